@@ -1,0 +1,149 @@
+#include "core/Selectors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/HostSuites.h"
+#include "core/RenderDriving.h"
+#include "core/WorkMemory.h"
+#include "dialog/Alerts.h"
+#include "dialog/DialogRunner.h"
+#include "dialog/FactorySettings.h"
+#include "dialog/Undo.h"
+#include "files/ScriptingDescriptor.h"
+#include "files/StateFiles.h"
+#include "platform/cf/CFAbsoluteTime.h"
+#include "platform/quickdraw/QDRandom.h"
+#include "platform/services/NavServices.h"
+
+namespace {
+
+// The work-memory pointers and buffer handles of a fresh instance.
+void nullifyWorkMemory(Globals* globals) {
+  globals->lineBuffer = nullptr;
+  globals->lineBufferHandle = nullptr;
+  globals->storage = nullptr;
+  globals->storageHandle = nullptr;
+  globals->navServicesAvailable = 0;
+}
+
+void setNewRecordDefaults(TParameters* p) {
+  p->renderMode = renderFinal;
+  p->zoomFactor = 1;
+  p->layerMode = layerNormal;
+  std::strncpy(p->presetName, kDefaultPresetName, sizeof p->presetName - 1);
+}
+
+// The platform's seconds since 2001, clamped into 32 bits and truncated.
+uint32 absoluteSecondsSeed() {
+  return uint32(std::clamp(CFAbsoluteTimeGetCurrent(), 0.0, 4294967295.0));
+}
+
+// Step 5 of start: scripted settings, the dialog, then the final render.
+// Leaves a result when the run must be shut down.
+void runDialogAndRender(Globals* globals) {
+  ReadScriptParams(globals);
+  TParameters* p = ParametersOf(globals);
+  if (p->showDialog) {
+    UndoSnapshot(globals);
+    PromptUserForInput(globals);
+    ParametersOf(globals)->showDialog = 0;
+    if (globals->result != resultOK) return;
+    Settings2Cache(globals);
+  }
+  ParametersOf(globals)->renderMode = renderFinal;
+  CommenceLineByLine(globals);
+}
+
+}  // namespace
+
+void ValidateParameters(Globals* globals) {
+  FilterRecord* record = globals->filterRecord;
+  if (record->parameters) return;
+  record->parameters = HostNewHandleClear(record, int32(sizeof(TParameters)));
+  if (!record->parameters) {
+    globals->result = resultOutOfMemory;
+    return;
+  }
+  nullifyWorkMemory(globals);
+  setNewRecordDefaults(ParametersOf(globals));
+  GrabDefaultSettings(globals);
+}
+
+void DoParameters(Globals* globals) {
+  globals->navServicesAvailable = NavServicesAvailable() ? 1 : 0;
+  ValidateParameters(globals);
+  if (globals->result != resultOK) return;
+  ParametersOf(globals)->showDialog = 1;
+}
+
+void DoPrepare(Globals* globals) {
+  FilterRecord* record = globals->filterRecord;
+  record->bufferSpace = 0;
+  ValidateParameters(globals);
+  if (globals->result != resultOK) return;
+  record->bufferSpace = 0;
+
+  globals->imageRect = record->filterRect;
+  CalcTemporaryDimensions(globals, &record->filterRect, 1);
+  CalcPermanentDimensions(globals);
+  MakeBufferRequest(globals);
+
+  globals->progressWindow = nullptr;
+  globals->dialogWindow = nullptr;
+  globals->dialogOutcome = 0;
+
+  TParameters* p = ParametersOf(globals);
+  p->clickPointX = (record->filterRect.right - record->filterRect.left) / 2;
+  p->clickPointY = (record->filterRect.bottom - record->filterRect.top) / 2;
+
+  SetQDGlobalsRandomSeed(int32(absoluteSecondsSeed()));
+}
+
+void DoStart(Globals* globals) {
+  ValidateParameters(globals);
+  if (globals->result != resultOK || !DoGrabbing(globals)) {
+    globals->result = resultAlreadyReported;
+    return;
+  }
+  OncePerInvocationTasksNeedingMemory(globals);
+
+  if (!ImageModeIsSupported(globals->filterRecord->imageMode)) {
+    ShowRefusalMessage3();
+    globals->result = resultAlreadyReported;
+  }
+  if (globals->result == resultOK) {
+    runDialogAndRender(globals);
+    if (globals->result == resultOK) return;
+  }
+  DoShutDown(globals);
+  KillRects(globals);
+}
+
+void DoFinish(Globals* globals) { WriteScriptParams(globals); }
+
+int DoAbout(WindowRef) {
+  // Not built yet: the about window and its reply come with the dialog.
+  ShowTarvelAlertoid("about", nullptr);
+  return 0;
+}
+
+bool ImageModeIsSupported(int16 imageMode) {
+  switch (imageMode) {
+    case plugInModeGrayScale:
+    case plugInModeRGBColor:
+    case plugInModeGray16:
+    case plugInModeRGB48:
+    case plugInModeGray32:
+    case plugInModeRGB96:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ShowRefusalMessage3() {
+  // "’" is byte 0xD5 in Mac Roman.
+  ShowOSAlertoid("Can\xD5t handle multichannel images",
+                 "This plug-in only understands grayscale and RGB images.");
+}

@@ -1,0 +1,16 @@
+// Alerts the rest of the program shows without a dialog of its own.
+//
+// Texts are C strings in Mac Roman.
+#pragma once
+
+#include "platform/mactypes/MacTypes.h"
+
+struct QemZReply;
+
+// A standard caution alert with a message and an explanation; waits until
+// it is dismissed and answers the button hit.
+int16 ShowOSAlertoid(const char* message, const char* explanation);
+
+// Shows the named window of the dialog's nib modally; the exit code goes to
+// the reply.
+void ShowTarvelAlertoid(const char* name, QemZReply* reply);

@@ -1,0 +1,4 @@
+#include "dialog/Undo.h"
+
+// Not built yet: no snapshot is taken.
+void UndoSnapshot(Globals*) {}

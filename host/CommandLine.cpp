@@ -1,0 +1,117 @@
+#include "host/CommandLine.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr int32_t kMaxSide = 30000;  // the plug-in interface's rectangles are 16-bit
+
+bool parseSide(std::string_view text, int32_t* side) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *side);
+  return ec == std::errc() && end == text.data() + text.size() && *side >= 1 && *side <= kMaxSide;
+}
+
+bool parseSize(const std::string& text, CommandLine* line) {
+  size_t x = text.find('x');
+  return x != std::string::npos && parseSide(std::string_view(text).substr(0, x), &line->width) &&
+         parseSide(std::string_view(text).substr(x + 1), &line->height);
+}
+
+bool parseDepth(const std::string& text, int* depth) {
+  if (text != "8" && text != "16" && text != "32") return false;
+  *depth = std::stoi(text);
+  return true;
+}
+
+bool parseMode(const std::string& text, bool* colour) {
+  if (text == "rgb") return (*colour = true), true;
+  if (text == "grey" || text == "gray") return (*colour = false), true;
+  return false;
+}
+
+// Applies one option that takes a value; false with a message when it is bad.
+bool applyValueOption(const std::string& option, const std::string& value, CommandLine* line, std::string* error) {
+  if (option == "--in") line->input = value;
+  else if (option == "--size" && !parseSize(value, line))
+    *error = "--size wants WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) + ", not '" + value + "'";
+  else if (option == "--depth" && !parseDepth(value, &line->depth))
+    *error = "--depth wants 8, 16 or 32, not '" + value + "'";
+  else if (option == "--mode" && !parseMode(value, &line->colour))
+    *error = "--mode wants rgb or grey, not '" + value + "'";
+  else if (option == "--play") line->play = value;
+  else if (option == "--record") line->record = value;
+  else if (option == "--host-sig" && value.size() != 4)
+    *error = "--host-sig wants four characters, not '" + value + "'";
+  else if (option == "--host-sig") line->hostSig = value;
+  else if (option == "--prefs") line->prefs = value;
+  else if (option == "--plugin") line->plugin = value;
+  else if (option == "-o") line->output = value;
+  return error->empty();
+}
+
+bool takesValue(const std::string& option) {
+  for (const char* name : {"--in", "--size", "--depth", "--mode", "--play", "--record", "--host-sig", "--prefs",
+                           "--plugin", "-o"})
+    if (option == name) return true;
+  return false;
+}
+
+bool checkRender(const CommandLine& line, bool shapeGiven, std::string* error) {
+  if (line.output.empty()) *error = "render needs an output file: -o OUT";
+  else if (line.input && shapeGiven) *error = "--in cannot be combined with --size, --depth, --mode or --alpha";
+  return error->empty();
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* line, std::string* error) {
+  error->clear();
+  if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    line->command = CommandLine::Command::Help;
+    return true;
+  }
+  if (words[0] == "render") line->command = CommandLine::Command::Render;
+  else if (words[0] == "about") line->command = CommandLine::Command::About;
+  else return (*error = "unknown command '" + words[0] + "' (try --help)"), false;
+
+  bool shapeGiven = false;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "--help" || word == "-h") return (line->command = CommandLine::Command::Help), true;
+    if (word == "--dialog") line->dialog = true;
+    else if (word == "--alpha") line->alpha = shapeGiven = true;
+    else if (!takesValue(word)) return (*error = "unknown option '" + word + "' (try --help)"), false;
+    else if (i + 1 >= words.size()) return (*error = word + " needs a value"), false;
+    else if (!applyValueOption(word, words[++i], line, error)) return false;
+    if (word == "--size" || word == "--depth" || word == "--mode") shapeGiven = true;
+  }
+  return line->command != CommandLine::Command::Render || checkRender(*line, shapeGiven, error);
+}
+
+const char* UsageText() {
+  return "Usage:\n"
+         "  kesmara render [--in FILE | --size WxH --depth 8|16|32 --mode rgb|grey --alpha]\n"
+         "                 [--play FILE] [--record FILE] [--dialog] [--host-sig SIG]\n"
+         "                 [--prefs DIR] [--plugin PATH] -o OUT\n"
+         "  kesmara about [--plugin PATH]\n"
+         "  kesmara --help\n"
+         "\n"
+         "render  filters an image through the plug-in and writes the result to OUT\n"
+         "        (.png for 8 and 16 bits, .tif or .tiff for 8, 16 and 32 bits).\n"
+         "  --in FILE        the image to filter (PNG or TIFF); without it a blank canvas\n"
+         "  --size WxH       canvas size (default 1024x1024)\n"
+         "  --depth N        canvas bits per channel: 8, 16 or 32 (default 8)\n"
+         "  --mode M         canvas mode: rgb or grey (default rgb)\n"
+         "  --alpha          give the canvas a transparency plane\n"
+         "  --play FILE      hand the plug-in this scripting descriptor, one key a line:\n"
+         "                   KEY TYPE VALUE, TYPE integer, float, boolean or enum\n"
+         "                   (an enum VALUE is TYPE:VALUE, e.g. VQky enum VQty:VQ04)\n"
+         "  --record FILE    save the descriptor the plug-in writes at the end, same format\n"
+         "  --dialog         ask the plug-in for its dialog\n"
+         "  --host-sig SIG   the four-character host signature (default 8BIM)\n"
+         "  --prefs DIR      the folder used as the Preferences folder (else\n"
+         "                   $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara)\n"
+         "  --plugin PATH    the plug-in bundle or module (default: the one beside kesmara)\n"
+         "  -o OUT           the output image\n"
+         "about   shows the plug-in's about box\n";
+}

@@ -1,0 +1,37 @@
+// The command line of the kesmara program.
+//
+//   kesmara render [--in FILE | --size WxH --depth 8|16|32 --mode rgb|grey
+//                  --alpha] [--play FILE] [--record FILE] [--dialog]
+//                  [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT
+//   kesmara about [--plugin PATH]
+//   kesmara --help
+//
+// Parsing only checks the words; files are opened by the caller.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+  enum class Command { Render, About, Help } command = Command::Help;
+  std::optional<std::string> input;
+  int32_t width = 1024;
+  int32_t height = 1024;
+  int depth = 8;
+  bool colour = true;
+  bool alpha = false;
+  std::optional<std::string> play;
+  std::optional<std::string> record;
+  bool dialog = false;
+  std::string hostSig = "8BIM";
+  std::optional<std::string> prefs;
+  std::optional<std::string> plugin;
+  std::string output;
+};
+
+// Parses the words after the program name; false with a message on bad input.
+bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* line, std::string* error);
+
+// The text that --help prints.
+const char* UsageText();

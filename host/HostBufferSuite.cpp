@@ -1,0 +1,63 @@
+#include "host/HostBufferSuite.h"
+
+#include <vector>
+
+#include "host/ActiveInstance.h"
+
+namespace {
+constexpr int32 kBufferSpace = 1 << 30;
+}
+
+struct HostBufferSuite::Block {
+  std::vector<char> bytes;
+  bool locked = false;
+};
+
+HostBufferSuite::HostBufferSuite() {
+  procs_.bufferProcsVersion = kCurrentBufferProcsVersion;
+  procs_.numBufferProcs = kCurrentBufferProcsCount;
+  procs_.allocateProc = &HostBufferSuite::allocate;
+  procs_.lockProc = &HostBufferSuite::lock;
+  procs_.unlockProc = &HostBufferSuite::unlock;
+  procs_.freeProc = &HostBufferSuite::free;
+  procs_.spaceProc = &HostBufferSuite::space;
+}
+
+HostBufferSuite::~HostBufferSuite() = default;
+
+HostBufferSuite::Block* HostBufferSuite::find(BufferID id) {
+  auto it = buffers_.find(id);
+  if (it != buffers_.end()) return it->second.get();
+  ++unknownBufferCalls_;
+  return nullptr;
+}
+
+OSErr HostBufferSuite::allocate(int32 size, BufferID* id) {
+  HostBufferSuite* suite = ActiveInstance<HostBufferSuite>::current;
+  *id = nullptr;
+  if (size < 0 || suite->allocationFailures_.shouldFail()) return memFullErr;
+  auto block = std::make_unique<Block>();
+  block->bytes.resize(size_t(size));
+  *id = reinterpret_cast<BufferID>(block.get());
+  suite->buffers_.emplace(*id, std::move(block));
+  return noErr;
+}
+
+Ptr HostBufferSuite::lock(BufferID id, Boolean) {
+  HostBufferSuite* suite = ActiveInstance<HostBufferSuite>::current;
+  Block* block = suite->find(id);
+  if (!block || suite->lockFailures_.shouldFail()) return nullptr;
+  block->locked = true;
+  return block->bytes.data();
+}
+
+void HostBufferSuite::unlock(BufferID id) {
+  if (Block* block = ActiveInstance<HostBufferSuite>::current->find(id)) block->locked = false;
+}
+
+void HostBufferSuite::free(BufferID id) {
+  HostBufferSuite* suite = ActiveInstance<HostBufferSuite>::current;
+  if (suite->find(id)) suite->buffers_.erase(id);
+}
+
+int32 HostBufferSuite::space() { return kBufferSpace; }

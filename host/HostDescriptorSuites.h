@@ -1,0 +1,61 @@
+// The host's scripting descriptor suites (read and write, version 0).
+//
+// A descriptor handed to the plug-in is a handle of the host's handle suite
+// holding descriptor text (DescriptorText), so the plug-in can dispose of it
+// through that suite as the interface expects. The reader answers null for a
+// null descriptor, hands out the items in their stored order, and its close
+// answers -1715 when a key of the plug-in's key array was not present. The
+// writer collects items and, on close, hands back a new descriptor handle.
+// The procedures serve the active instance (ActiveScope).
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "host/DescriptorText.h"
+#include "host/HostHandleSuite.h"
+
+class HostDescriptorSuites {
+ public:
+  explicit HostDescriptorSuites(HostHandleSuite& handles);
+  ~HostDescriptorSuites();
+  HostDescriptorSuites(const HostDescriptorSuites&) = delete;
+  HostDescriptorSuites& operator=(const HostDescriptorSuites&) = delete;
+
+  PIDescriptorParameters* parameters() { return &parameters_; }
+  // Hands the plug-in a descriptor to play (replacing any held one).
+  void setDescriptor(const DescriptorItems& items);
+  // Gives back the descriptor the host holds, if any.
+  void clearDescriptor();
+  // The descriptor the host holds now (after finish: the one the plug-in
+  // wrote); nullopt when it holds none or the text cannot be read.
+  std::optional<DescriptorItems> descriptor() const;
+  // Tests: the reader's close answers this instead of its own status.
+  void setCloseReaderResult(std::optional<OSErr> result) { closeReaderResult_ = result; }
+
+ private:
+  struct Reader;
+  struct Writer;
+  static PIReadDescriptor openReader(PIDescriptorHandle descriptor, DescriptorKeyIDArray keys);
+  static OSErr closeReader(PIReadDescriptor token);
+  static Boolean getKey(PIReadDescriptor token, DescriptorKeyID* key, DescType* type, int32* flags);
+  static OSErr getInteger(PIReadDescriptor token, int32* value);
+  static OSErr getFloat(PIReadDescriptor token, double* value);
+  static OSErr getBoolean(PIReadDescriptor token, Boolean* value);
+  static OSErr getEnumerated(PIReadDescriptor token, DescriptorEnumID* value);
+  static PIWriteDescriptor openWriter();
+  static OSErr closeWriter(PIWriteDescriptor token, PIDescriptorHandle* descriptor);
+  static OSErr putInteger(PIWriteDescriptor token, DescriptorKeyID key, int32 value);
+  static OSErr putFloat(PIWriteDescriptor token, DescriptorKeyID key, const double* value);
+  static OSErr putBoolean(PIWriteDescriptor token, DescriptorKeyID key, Boolean value);
+  static OSErr putEnumerated(PIWriteDescriptor token, DescriptorKeyID key, DescType type,
+                             DescriptorEnumID value);
+  static const DescriptorItem* current(PIReadDescriptor token, DescType wanted);
+  static OSErr put(PIWriteDescriptor token, const DescriptorItem& item);
+
+  HostHandleSuite& handles_;
+  ReadDescriptorProcs readProcs_{};
+  WriteDescriptorProcs writeProcs_{};
+  PIDescriptorParameters parameters_{};
+  std::optional<OSErr> closeReaderResult_;
+};

@@ -1,0 +1,18 @@
+// Reading and writing the host's documents as PNG and TIFF files.
+//
+// PNG: 8 and 16 bits, grey or RGB, with or without alpha (palette and
+// low-bit-depth files are expanded to 8 bits). TIFF: 8 and 16-bit integer
+// and 32-bit float samples, grey or RGB, with or without an alpha plane.
+// 16-bit files hold 0..65535 and are converted to and from the document's
+// 0..32768 with rounding. The format is chosen by the file name's extension
+// (.png, .tif, .tiff). Saving writes a temporary file beside the target and
+// renames it, so a failed save leaves any earlier file untouched.
+// Errors come back as a message naming the file; nothing is printed.
+#pragma once
+
+#include <string>
+
+#include "host/HostImage.h"
+
+bool LoadImageFile(const std::string& path, HostImage* image, std::string* error);
+bool SaveImageFile(const std::string& path, const HostImage& image, std::string* error);

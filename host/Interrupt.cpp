@@ -1,0 +1,15 @@
+#include "host/Interrupt.h"
+
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+}  // namespace
+
+void InstallInterruptHandler() { std::signal(SIGINT, onInterrupt); }
+
+bool InterruptRequested() { return interrupted != 0; }

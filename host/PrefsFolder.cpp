@@ -1,0 +1,34 @@
+#include "host/PrefsFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string chosenFolder(const std::optional<std::string>& requested) {
+  if (requested) return *requested;
+  if (std::string dir = environment("KESMARA_PREFS_DIR"); !dir.empty()) return dir;
+  if (std::string config = environment("XDG_CONFIG_HOME"); !config.empty()) return config + "/Kesmara";
+  return environment("HOME") + "/.config/Kesmara";
+}
+
+}  // namespace
+
+bool SetUpPrefsFolder(const std::optional<std::string>& requested, std::string* folder, std::string* error) {
+  *folder = chosenFolder(requested);
+  std::error_code ec;
+  fs::create_directories(*folder, ec);
+  if (ec || !fs::is_directory(*folder, ec)) {
+    *error = "cannot use " + *folder + " as the Preferences folder: " + (ec ? ec.message() : "not a folder");
+    return false;
+  }
+  setenv("KESMARA_PREFS_DIR", folder->c_str(), 1);
+  return true;
+}

@@ -1,0 +1,12 @@
+// The folder that stands for the user's Preferences folder.
+//
+// Chosen from --prefs, else $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara,
+// else ~/.config/Kesmara; created when missing and handed to the plug-in
+// through $KESMARA_PREFS_DIR.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Picks, creates and publishes the folder; false with a message on failure.
+bool SetUpPrefsFolder(const std::optional<std::string>& requested, std::string* folder, std::string* error);

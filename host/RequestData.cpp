@@ -1,0 +1,84 @@
+#include "host/RequestData.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr Fixed kUnitRate = 0x10000;
+
+bool rectEmpty(const Rect& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+
+// Document coordinate of a request coordinate at a rate.
+int32 documentCoordinate(int32 requested, Fixed rate) {
+  if (rate <= 0) rate = kUnitRate;
+  int64_t scaled = int64_t(requested) * kUnitRate;
+  int64_t quotient = scaled / rate;
+  if (scaled % rate != 0 && scaled < 0) --quotient;  // floor for negative positions
+  return int32(quotient);
+}
+
+// One padding sample at the document's depth.
+void writePadding(uint8_t* out, int depth, int16 padding) {
+  double value = (padding >= 0 && padding <= 255) ? padding / 255.0 : 0.0;
+  if (depth == 8) {
+    *out = uint8_t(padding >= 0 && padding <= 255 ? padding : 0);
+  } else if (depth == 16) {
+    auto sample = uint16_t(value * 32768.0 + 0.5);
+    std::memcpy(out, &sample, sizeof sample);
+  } else {
+    auto sample = float(value);
+    std::memcpy(out, &sample, sizeof sample);
+  }
+}
+
+}  // namespace
+
+int PlaneCount(const HostImage& image, int16 lo, int16 hi) {
+  int top = std::min<int>(hi, image.planes() - 1);
+  int bottom = std::max<int>(lo, 0);
+  return top >= bottom ? top - bottom + 1 : 0;
+}
+
+int32 GatherRequest(const HostImage& image, const Rect& rect, int16 lo, int16 hi, Fixed rate, int16 padding,
+                    std::vector<uint8_t>* buffer) {
+  int planes = PlaneCount(image, lo, hi);
+  buffer->clear();
+  if (rectEmpty(rect) || planes == 0 || image.width == 0 || image.height == 0) return 0;
+  int sampleBytes = image.sampleBytes();
+  int32 width = rect.right - rect.left;
+  int32 rowBytes = width * planes * sampleBytes;
+  buffer->resize(size_t(rowBytes) * size_t(rect.bottom - rect.top));
+  uint8_t* out = buffer->data();
+  bool replicate = padding == plugInWantsEdgeReplication;
+  for (int32 y = rect.top; y < rect.bottom; ++y) {
+    int32 sy = documentCoordinate(y, rate);
+    for (int32 x = rect.left; x < rect.right; ++x) {
+      int32 sx = documentCoordinate(x, rate);
+      bool inside = sx >= 0 && sy >= 0 && sx < image.width && sy < image.height;
+      int32 cx = std::clamp(sx, 0, image.width - 1);
+      int32 cy = std::clamp(sy, 0, image.height - 1);
+      for (int p = 0; p < planes; ++p, out += sampleBytes) {
+        if (inside || replicate)
+          std::memcpy(out, image.sampleAddress(cx, cy, std::max<int>(lo, 0) + p), size_t(sampleBytes));
+        else
+          writePadding(out, image.depth, padding);
+      }
+    }
+  }
+  return rowBytes;
+}
+
+void ScatterOutput(HostImage* image, const Rect& rect, int16 lo, int16 hi, const std::vector<uint8_t>& buffer) {
+  int planes = PlaneCount(*image, lo, hi);
+  if (rectEmpty(rect) || planes == 0 || buffer.empty()) return;
+  int sampleBytes = image->sampleBytes();
+  size_t rowBytes = size_t(rect.right - rect.left) * size_t(planes) * size_t(sampleBytes);
+  for (int32 y = std::max<int32>(rect.top, 0); y < std::min<int32>(rect.bottom, image->height); ++y) {
+    const uint8_t* row = buffer.data() + size_t(y - rect.top) * rowBytes;
+    for (int32 x = std::max<int32>(rect.left, 0); x < std::min<int32>(rect.right, image->width); ++x) {
+      const uint8_t* pixel = row + size_t(x - rect.left) * size_t(planes) * size_t(sampleBytes);
+      std::memcpy(image->sampleAddress(x, y, std::max<int>(lo, 0)), pixel, size_t(planes) * size_t(sampleBytes));
+    }
+  }
+}

@@ -1,0 +1,99 @@
+// kesmara: runs the plug-in through the substitute host from the command line.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "host/CommandLine.h"
+#include "host/DescriptorText.h"
+#include "host/HostSession.h"
+#include "host/ImageFiles.h"
+#include "host/Interrupt.h"
+#include "host/PluginModule.h"
+#include "host/PrefsFolder.h"
+
+namespace {
+
+enum ExitCode { kExitOK = 0, kExitPluginFailed = 1, kExitUsage = 2, kExitFiles = 3 };
+
+int fail(ExitCode code, const std::string& message) {
+  std::fprintf(stderr, "kesmara: %s\n", message.c_str());
+  return code;
+}
+
+std::string programPath(const char* argv0) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(argv0) : self.string();
+}
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool loadDocument(const CommandLine& line, HostImage* document, std::string* error) {
+  if (line.input) return LoadImageFile(*line.input, document, error);
+  *document = BlankImage(line.width, line.height, line.depth, line.colour, line.alpha);
+  return true;
+}
+
+std::string resultText(int16 result) {
+  if (result == userCanceledErr) return "the render was cancelled";
+  return "the plug-in ended with result " + std::to_string(result);
+}
+
+int runAbout(PluginEntryProc entry) {
+  HostImage document = BlankImage(1, 1, 8, true, false);
+  HostSession session(entry, document);
+  session.call(filterSelectorAbout);
+  return kExitOK;
+}
+
+int runRender(const CommandLine& line, PluginEntryProc entry) {
+  HostImage document;
+  std::string error, prefs;
+  if (!loadDocument(line, &document, &error)) return fail(kExitFiles, error);
+  if (document.depth == 32 && lowerExtension(line.output) == ".png")
+    return fail(kExitUsage, "PNG holds 8 or 16 bits per channel; write 32-bit results to .tif");
+  if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
+
+  HostOptions options;
+  ParseFourCC(line.hostSig, &options.hostSig);
+  options.playInfo = line.dialog ? plugInDialogDisplay : plugInDialogDontDisplay;
+  options.progressBar = isatty(STDERR_FILENO) != 0;
+  if (line.play) {
+    DescriptorItems items;
+    if (!ReadDescriptorFile(*line.play, &items, &error)) return fail(kExitFiles, error);
+    options.playDescriptor = items;
+  }
+
+  HostSession session(entry, document, options);
+  int16 result = session.runFilter(line.dialog);
+  if (result != noErr) return fail(kExitPluginFailed, resultText(result));
+  if (!SaveImageFile(line.output, document, &error)) return fail(kExitFiles, error);
+  if (line.record) {
+    DescriptorItems recorded = session.descriptors().descriptor().value_or(DescriptorItems{});
+    if (!WriteDescriptorFile(*line.record, recorded, &error)) return fail(kExitFiles, error);
+  }
+  return kExitOK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error))
+    return fail(kExitUsage, error);
+  if (line.command == CommandLine::Command::Help) {
+    std::fputs(UsageText(), stdout);
+    return kExitOK;
+  }
+  InstallInterruptHandler();
+  std::string bundle = line.plugin.value_or(DefaultPluginBundle(programPath(argv[0])));
+  PluginEntryProc entry = LoadPluginEntry(bundle, &error);
+  if (!entry) return fail(kExitFiles, error);
+  return line.command == CommandLine::Command::About ? runAbout(entry) : runRender(line, entry);
+}

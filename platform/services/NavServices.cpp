@@ -1,0 +1,3 @@
+#include "platform/services/NavServices.h"
+
+bool NavServicesAvailable() { return false; }

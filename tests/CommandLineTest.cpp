@@ -1,0 +1,83 @@
+// Parsing the kesmara command line.
+#include <gtest/gtest.h>
+
+#include "host/CommandLine.h"
+
+namespace {
+
+CommandLine parse(std::vector<std::string> words, std::string* error) {
+  CommandLine line;
+  EXPECT_TRUE(ParseCommandLine(words, &line, error)) << *error;
+  return line;
+}
+
+TEST(CommandLine, DefaultsAreA1024SquareRgb8BitCanvas) {
+  std::string error;
+  CommandLine line = parse({"render", "-o", "out.png"}, &error);
+  EXPECT_EQ(line.command, CommandLine::Command::Render);
+  EXPECT_FALSE(line.input.has_value());
+  EXPECT_EQ(line.width, 1024);
+  EXPECT_EQ(line.height, 1024);
+  EXPECT_EQ(line.depth, 8);
+  EXPECT_TRUE(line.colour);
+  EXPECT_FALSE(line.alpha);
+  EXPECT_FALSE(line.dialog);
+  EXPECT_EQ(line.hostSig, "8BIM");
+  EXPECT_EQ(line.output, "out.png");
+}
+
+TEST(CommandLine, EveryOptionLandsInItsField) {
+  std::string error;
+  CommandLine line = parse({"render", "--size", "300x200", "--depth", "16", "--mode", "grey", "--alpha", "--play",
+                            "p.txt", "--record", "r.txt", "--dialog", "--host-sig", "PSP9", "--prefs", "/tmp/p",
+                            "--plugin", "x.plugin", "-o", "o.tif"},
+                           &error);
+  EXPECT_EQ(line.width, 300);
+  EXPECT_EQ(line.height, 200);
+  EXPECT_EQ(line.depth, 16);
+  EXPECT_FALSE(line.colour);
+  EXPECT_TRUE(line.alpha);
+  EXPECT_EQ(line.play, "p.txt");
+  EXPECT_EQ(line.record, "r.txt");
+  EXPECT_TRUE(line.dialog);
+  EXPECT_EQ(line.hostSig, "PSP9");
+  EXPECT_EQ(line.prefs, "/tmp/p");
+  EXPECT_EQ(line.plugin, "x.plugin");
+  EXPECT_EQ(line.output, "o.tif");
+}
+
+TEST(CommandLine, HelpAndAbout) {
+  std::string error;
+  EXPECT_EQ(parse({}, &error).command, CommandLine::Command::Help);
+  EXPECT_EQ(parse({"--help"}, &error).command, CommandLine::Command::Help);
+  EXPECT_EQ(parse({"render", "--help"}, &error).command, CommandLine::Command::Help);
+  EXPECT_EQ(parse({"about"}, &error).command, CommandLine::Command::About);
+}
+
+TEST(CommandLine, BadInputIsRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* message;
+  } cases[] = {
+      {{"paint"}, "unknown command 'paint' (try --help)"},
+      {{"render"}, "render needs an output file: -o OUT"},
+      {{"render", "--bogus", "-o", "x.png"}, "unknown option '--bogus' (try --help)"},
+      {{"render", "-o"}, "-o needs a value"},
+      {{"render", "--size", "0x10", "-o", "x.png"}, "--size wants WIDTHxHEIGHT, each 1 to 30000, not '0x10'"},
+      {{"render", "--size", "40000x10", "-o", "x.png"}, "--size wants WIDTHxHEIGHT, each 1 to 30000, not '40000x10'"},
+      {{"render", "--size", "10", "-o", "x.png"}, "--size wants WIDTHxHEIGHT, each 1 to 30000, not '10'"},
+      {{"render", "--depth", "12", "-o", "x.png"}, "--depth wants 8, 16 or 32, not '12'"},
+      {{"render", "--mode", "cmyk", "-o", "x.png"}, "--mode wants rgb or grey, not 'cmyk'"},
+      {{"render", "--host-sig", "8BIMX", "-o", "x.png"}, "--host-sig wants four characters, not '8BIMX'"},
+      {{"render", "--in", "a.png", "--alpha", "-o", "x.png"},
+       "--in cannot be combined with --size, --depth, --mode or --alpha"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(c.words, &line, &error)) << c.message;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The kesmara program as a user runs it: exit codes, messages and files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "host/ImageFiles.h"
+#include "tests/support/Python.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int exitCode;
+  std::string output;  // stdout and stderr together
+};
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kesmara-program-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome run(const std::string& arguments) {
+    std::string command = "KESMARA_PREFS_DIR=" + ShellQuote((dir_ / "prefs").string()) + " " +
+                          ShellQuote(KESMARA_PROGRAM) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Outcome outcome{-1, ""};
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) outcome.output.append(chunk, n);
+    int status = pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string quoted(const std::string& name) const { return ShellQuote(path(name)); }
+
+  fs::path dir_;
+};
+
+TEST_F(Program, HelpPrintsTheUsage) {
+  Outcome outcome = run("--help");
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_NE(outcome.output.find("kesmara render"), std::string::npos);
+}
+
+TEST_F(Program, DefaultRenderWritesA1024SquareRgbImage) {
+  Outcome outcome = run("render -o " + quoted("planet.png"));
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  HostImage image;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(path("planet.png"), &image, &error)) << error;
+  EXPECT_EQ(image.width, 1024);
+  EXPECT_EQ(image.height, 1024);
+  EXPECT_EQ(image.depth, 8);
+  EXPECT_TRUE(image.colour);
+  EXPECT_FALSE(image.alpha);
+  EXPECT_TRUE(fs::is_directory(dir_ / "prefs"));
+}
+
+TEST_F(Program, PrefsOptionNamesAndCreatesTheFolder) {
+  Outcome outcome = run("render --size 8x8 --prefs " + quoted("my prefs") + " -o " + quoted("o.png"));
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_TRUE(fs::is_directory(dir_ / "my prefs"));
+}
+
+TEST_F(Program, FailuresGiveAMessageAndTheirExitCode) {
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"render", 2, "needs an output file"},
+      {"render --depth 3 -o x.png", 2, "--depth wants 8, 16 or 32"},
+      {"render --size 8x8 --depth 32 -o " + quoted("x.png"), 2, "PNG holds 8 or 16 bits"},
+      {"render --in " + quoted("missing.png") + " -o " + quoted("x.png"), 3, "missing.png"},
+      {"render --size 8x8 --play " + quoted("missing.txt") + " -o " + quoted("x.png"), 3, "missing.txt"},
+      {"render --size 8x8 --plugin " + quoted("nowhere.plugin") + " -o " + quoted("x.png"), 3, "cannot load plug-in"},
+      {"render --size 8x8 -o " + quoted("no-such-folder/x.png"), 3, "no-such-folder"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << "\n" << outcome.output;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+TEST_F(Program, RecordedDescriptorReplays) {
+  HostImage input = BlankImage(16, 9, 16, true, true);
+  std::mt19937 random(5);
+  auto* samples = reinterpret_cast<uint16_t*>(input.samples.data());
+  for (size_t i = 0; i < input.samples.size() / 2; ++i) samples[i] = uint16_t(random() % 32769);
+  std::string error;
+  ASSERT_TRUE(SaveImageFile(path("in.png"), input, &error)) << error;
+  std::ofstream(path("play.txt")) << "0014 integer 80\nVQky enum VQty:VQ04\n0039 float -0.68\n";
+
+  Outcome outcome = run("render --plugin " + ShellQuote(KESMARA_IDENTITY_WHOLE) + " --in " + quoted("in.png") +
+                        " --play " + quoted("play.txt") + " --record " + quoted("rec.txt") + " -o " +
+                        quoted("out.png"));
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  HostImage output;
+  ASSERT_TRUE(LoadImageFile(path("out.png"), &output, &error)) << error;
+  EXPECT_EQ(output.samples, input.samples);
+
+  std::ifstream recorded(path("rec.txt"));
+  std::string text((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "0014 integer 80\nVQky enum VQty:VQ04\n0039 float -0.68000000000000005\n");
+}
+
+}  // namespace

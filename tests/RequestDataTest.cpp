@@ -1,0 +1,78 @@
+// Request rectangles between a document and interleaved row data: rates,
+// plane ranges, padding and write-back.
+#include <gtest/gtest.h>
+
+#include "host/RequestData.h"
+
+namespace {
+
+// A 4 x 3 RGB 8-bit document whose samples encode their position:
+// red = 10 * y + x, green = 100 + red, blue = 200 + x.
+HostImage positionImage() {
+  HostImage image = BlankImage(4, 3, 8, true, false);
+  for (int32 y = 0; y < 3; ++y)
+    for (int32 x = 0; x < 4; ++x) {
+      *image.sampleAddress(x, y, 0) = uint8_t(10 * y + x);
+      *image.sampleAddress(x, y, 1) = uint8_t(110 + 10 * y + x);
+      *image.sampleAddress(x, y, 2) = uint8_t(200 + x);
+    }
+  return image;
+}
+
+constexpr Fixed kFull = 0x10000;
+
+TEST(RequestData, FullRateCopiesThePlanesAskedFor) {
+  HostImage image = positionImage();
+  std::vector<uint8_t> buffer;
+  int32 rowBytes = GatherRequest(image, Rect{1, 1, 3, 3}, 1, 2, kFull, -1, &buffer);
+  EXPECT_EQ(rowBytes, 4);  // 2 pixels x planes 1..2
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{121, 201, 122, 202, 131, 201, 132, 202}));
+}
+
+TEST(RequestData, HalfRateReadsEverySecondPixel) {
+  HostImage image = positionImage();
+  std::vector<uint8_t> buffer;
+  // Request space at rate 0.5: pixel (x, y) is document pixel (2x, 2y).
+  int32 rowBytes = GatherRequest(image, Rect{0, 0, 2, 2}, 0, 0, kFull / 2, -1, &buffer);
+  EXPECT_EQ(rowBytes, 2);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 2, 20, 22}));
+}
+
+TEST(RequestData, OutsideTheDocumentRepeatsTheEdgeOrPads) {
+  HostImage image = positionImage();
+  std::vector<uint8_t> buffer;
+  GatherRequest(image, Rect{-1, 3, 0, 5}, 0, 0, kFull, plugInWantsEdgeReplication, &buffer);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{3, 3})) << "top-right corner repeated";
+  GatherRequest(image, Rect{2, 3, 3, 5}, 0, 0, kFull, 77, &buffer);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{23, 77})) << "inside copied, outside padded";
+}
+
+TEST(RequestData, EmptyRequestsGiveNoData) {
+  HostImage image = positionImage();
+  std::vector<uint8_t> buffer{1, 2, 3};
+  EXPECT_EQ(GatherRequest(image, Rect{0, 0, 0, 4}, 0, 2, kFull, -1, &buffer), 0);
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_EQ(GatherRequest(image, Rect{0, 0, 1, 1}, 2, 1, kFull, -1, &buffer), 0) << "no planes";
+  EXPECT_TRUE(buffer.empty());
+}
+
+TEST(RequestData, ScatterWritesOnlyTheRequestedPlanesInsideTheDocument) {
+  HostImage image = positionImage();
+  std::vector<uint8_t> buffer = {1, 2, 3, 4};  // planes 2 only, a 2 x 2 block at (3, 2)..(4, 3)
+  ScatterOutput(&image, Rect{2, 3, 4, 5}, 2, 2, buffer);
+  EXPECT_EQ(*image.sampleAddress(3, 2, 2), 1);
+  EXPECT_EQ(*image.sampleAddress(3, 2, 0), 23) << "other planes untouched";
+  EXPECT_EQ(*image.sampleAddress(2, 2, 2), 202) << "outside the rect untouched";
+}
+
+TEST(RequestData, SixteenAndThirtyTwoBitSamplesMoveWhole) {
+  for (int depth : {16, 32}) {
+    HostImage image = BlankImage(2, 1, depth, false, true);
+    for (size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = uint8_t(i + 1);
+    std::vector<uint8_t> buffer;
+    GatherRequest(image, Rect{0, 0, 1, 2}, 0, 1, kFull, -1, &buffer);
+    EXPECT_EQ(buffer, image.samples) << depth;
+  }
+}
+
+}  // namespace
