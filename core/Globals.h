@@ -12,6 +12,7 @@
 #include "core/ResultCode.h"
 #include "core/TParameters.h"
 #include "platform/psapi/PIFilter.h"
+#include "pyramids/PyramidDescriptor.h"
 #include "platform/toolbox/MacWindows.h"
 
 struct Storage;  // the work record of one run
@@ -54,6 +55,9 @@ struct Globals {
   BufferID lineBufferHandle;
   BufferID storageHandle;
   float* lineBuffer;
+  PyramidDescriptor previewPyramid;  // 128 x 128 preset preview, kPyrColor32bit
+  // One-channel 8-bit images: 0 real clouds, 1 terrain, 2..5 craters, 6 and 7 spare.
+  PyramidDescriptor pyramidSlots[8];
   int32 dialogOutcome;
   int32 undoSlot;
   WindowRef dialogWindow;
@@ -61,6 +65,11 @@ struct Globals {
   uint8 optionKeyDown;
   uint8 controlKeyDown;
 };
+
+constexpr int kCloudPyramidSlot = 0;
+constexpr int kTerrainPyramidSlot = 1;
+constexpr int kFirstCraterPyramidSlot = 2;
+constexpr int kCraterPyramidCount = 4;
 
 // The live settings record behind the host's parameters handle; null when
 // the host holds none.

@@ -18,15 +18,6 @@
 
 namespace {
 
-// The work-memory pointers and buffer handles of a fresh instance.
-void nullifyWorkMemory(Globals* globals) {
-  globals->lineBuffer = nullptr;
-  globals->lineBufferHandle = nullptr;
-  globals->storage = nullptr;
-  globals->storageHandle = nullptr;
-  globals->navServicesAvailable = 0;
-}
-
 void setNewRecordDefaults(TParameters* p) {
   p->renderMode = renderFinal;
   p->zoomFactor = 1;
@@ -65,7 +56,8 @@ void ValidateParameters(Globals* globals) {
     globals->result = resultOutOfMemory;
     return;
   }
-  nullifyWorkMemory(globals);
+  Nullify_buffers(globals);
+  globals->navServicesAvailable = 0;
   setNewRecordDefaults(ParametersOf(globals));
   GrabDefaultSettings(globals);
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/cf/CFBundle.h"
+#include "pyramids/PyramidAllocation.h"
+#include "pyramids/StampLoading.h"
+
 void CalcTemporaryDimensions(Globals* globals, const Rect* rect, int32 factor) {
   ParametersOf(globals)->zoomFactor = factor;
   globals->areaWidth = rect->right - rect->left;
@@ -20,6 +24,29 @@ void CalcPermanentDimensions(Globals* globals) {
 void MakeBufferRequest(Globals* globals) {
   globals->lineBufferBytes = kLineBufferColumnBytes * globals->lineBufferColumns;
   globals->filterRecord->bufferSpace = globals->lineBufferBytes + kExtraBufferSpace;
+}
+
+void Nullify_buffers(Globals* globals) {
+  globals->lineBuffer = nullptr;
+  globals->lineBufferHandle = nullptr;
+  globals->storage = nullptr;
+  globals->storageHandle = nullptr;
+  InitPyramidProcs(&globals->previewPyramid, globals);
+  for (PyramidDescriptor& slot : globals->pyramidSlots) InitPyramidProcs(&slot, globals);
+}
+
+bool FillKesmaCraters(Globals* globals) {
+  constexpr int32 kGreyOldType = 1;
+  CFBundleRef bundle = CFBundleGetMainPluginBundle();
+  ResFileRefNum resources = CFBundleOpenBundleResourceMap(bundle);
+  bool loaded = MakePyramidCopyRaw_old(&globals->pyramidSlots[kTerrainPyramidSlot], kTerrainImageResource,
+                                       kTerrainImageSide, kTerrainImageSide, kGreyOldType);
+  for (int i = 0; i < kCraterPyramidCount; ++i)
+    loaded = MakePyramidCopyRaw_old(&globals->pyramidSlots[kFirstCraterPyramidSlot + i],
+                                    int16(kFirstCraterResource + i), kCraterImageSide, kCraterImageSide, kGreyOldType);
+  if (resources != -1) CFBundleCloseBundleResourceMap(bundle, resources);
+  globals->terrainImageSize = kTerrainImageSide;
+  return loaded;
 }
 
 // Not built yet: the run takes no work memory, so there is nothing to fail.

@@ -17,6 +17,20 @@ void CalcPermanentDimensions(Globals* globals);
 // lineBufferBytes = 200 * columns; the host's bufferSpace = that + 1112.
 void MakeBufferRequest(Globals* globals);
 
+// The line buffer, Storage and their host buffers become null; the preview
+// pyramid and the eight image slots are bound to this Globals without tiles.
+void Nullify_buffers(Globals* globals);
+
+constexpr int32 kTerrainImageSide = 512;
+constexpr int32 kCraterImageSide = 384;
+constexpr int16 kTerrainImageResource = 1001;
+constexpr int16 kFirstCraterResource = 1002;
+
+// Loads the terrain image and the four crater stamps from the bundle's
+// resources into their image slots (allocating them); a missing resource
+// loads as a black image. Gives the last load's result.
+bool FillKesmaCraters(Globals* globals);
+
 // Takes the run's work memory; true on success.
 bool DoGrabbing(Globals* globals);
 // The per-run set-up after the work memory was taken.

@@ -2,9 +2,11 @@
 
 #include <charconv>
 
+#include "host/ImageFiles.h"
+
 namespace {
 
-constexpr int32_t kMaxSide = 30000;  // the plug-in interface's rectangles are 16-bit
+constexpr int32_t kMaxSide = kMaxImageSide;  // the plug-in interface's rectangles are 16-bit
 
 bool parseSide(std::string_view text, int32_t* side) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *side);

@@ -7,12 +7,16 @@
 // 0..32768 with rounding. The format is chosen by the file name's extension
 // (.png, .tif, .tiff). Saving writes a temporary file beside the target and
 // renames it, so a failed save leaves any earlier file untouched.
-// Errors come back as a message naming the file; nothing is printed.
+// Errors come back as a message naming the file (error may be null);
+// nothing is printed, and on failure *image is left unchanged. Images wider
+// or taller than kMaxImageSide are refused before any pixel memory is taken.
 #pragma once
 
 #include <string>
 
 #include "host/HostImage.h"
+
+constexpr int32_t kMaxImageSide = 30000;
 
 bool LoadImageFile(const std::string& path, HostImage* image, std::string* error);
 bool SaveImageFile(const std::string& path, const HostImage& image, std::string* error);

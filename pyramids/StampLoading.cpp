@@ -1,0 +1,33 @@
+#include "pyramids/StampLoading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/memory/MacMemory.h"
+#include "platform/resources/Resources.h"
+#include "pyramids/Painting.h"
+#include "pyramids/PyramidAllocation.h"
+
+namespace {
+
+// The resource's bytes over a zeroed width x height image.
+std::vector<uint8> stampBytes(int16 resourceID, size_t pixels) {
+  std::vector<uint8> bytes(pixels, 0);
+  Handle resource = GetResource(kStampResourceType, resourceID);
+  if (!resource) return bytes;
+  size_t available = size_t(std::max<int32>(GetHandleSize(resource), 0));
+  if (*resource) std::memcpy(bytes.data(), *resource, std::min(available, pixels));
+  ReleaseResource(resource);
+  return bytes;
+}
+
+}  // namespace
+
+bool MakePyramidCopyRaw_old(PyramidDescriptor* pyramid, int16 resourceID, int32 width, int32 height, int32 oldType) {
+  if (!TryToAllocatePyramid_old(pyramid, width, height, oldType, kPyrEdgeClamp)) return false;
+  size_t bytesPerPixel = pyramid->pyrkind == kPyrColor32bit ? 3 : 1;
+  std::vector<uint8> bytes = stampBytes(resourceID, size_t(width) * size_t(height) * bytesPerPixel);
+  CopyRawToPyramid(bytes.data(), pyramid, width, height);
+  return true;
+}

@@ -1,0 +1,17 @@
+// Loading grey images stored as 'DATA' resources into pyramids.
+//
+// A stamp resource holds width x height bytes with no header, one unsigned
+// byte per pixel, row-major, top row first. Whatever the resource holds,
+// the pyramid ends fully defined: a short or missing resource leaves the
+// pixels it does not cover at 0, so the same resources always give the same
+// image. The smaller levels are rebuilt.
+#pragma once
+
+#include "pyramids/PyramidDescriptor.h"
+
+constexpr uint32 kStampResourceType = 0x44415441;  // 'DATA'
+
+// Allocates the bound pyramid at width x height (old type code, clamped
+// edges) and fills it from resource 'DATA' id of the current resource
+// chain. False only when the allocation fails.
+bool MakePyramidCopyRaw_old(PyramidDescriptor* pyramid, int16 resourceID, int32 width, int32 height, int32 oldType);
