@@ -11,9 +11,10 @@
 
 #include "core/ResultCode.h"
 #include "core/TParameters.h"
+#include "dialog/QemZReply.h"
 #include "platform/psapi/PIFilter.h"
+#include "platform/toolbox/ToolboxTypes.h"
 #include "pyramids/PyramidDescriptor.h"
-#include "platform/toolbox/MacWindows.h"
 
 struct Storage;  // the work record of one run
 
@@ -26,6 +27,7 @@ struct Globals {
   uint8 navServicesAvailable;
   Storage* storage;
   WindowRef progressWindow;
+  QemZReply progressReply;
   int32 firstRow;
   int32 lastRow;
   int32 lastColumn;
@@ -70,6 +72,10 @@ constexpr int kCloudPyramidSlot = 0;
 constexpr int kTerrainPyramidSlot = 1;
 constexpr int kFirstCraterPyramidSlot = 2;
 constexpr int kCraterPyramidCount = 4;
+
+inline PyramidDescriptor* CloudPyramid(Globals* g) { return &g->pyramidSlots[kCloudPyramidSlot]; }
+inline PyramidDescriptor* TerrainPyramid(Globals* g) { return &g->pyramidSlots[kTerrainPyramidSlot]; }
+inline PyramidDescriptor* CraterPyramid(Globals* g, int i) { return &g->pyramidSlots[kFirstCraterPyramidSlot + i]; }
 
 // The live settings record behind the host's parameters handle; null when
 // the host holds none.

@@ -1,17 +1,189 @@
 #include "core/RenderDriving.h"
 
-// Not built yet: no rows are requested, so the host's image comes back as it went in.
-void CommenceLineByLine(Globals*) {}
+#include <algorithm>
 
-// Not built yet: with no rows requested the host never asks to continue.
-void DoContinue(Globals* globals) { KillRects(globals); }
+#include "core/PreviewDisplay.h"
+#include "core/Storage.h"
+#include "core/WorkMemory.h"
+#include "dialog/Alerts.h"
+#include "files/StateFiles.h"
+#include "pyramids/PyramidAllocation.h"
+#include "render/RenderPreparation.h"
+#include "render/RowShading.h"
 
-// Not built yet: a run holds no work memory to release.
-void DoShutDown(Globals*) {}
+namespace {
+
+constexpr Fixed kUnitRate = 0x10000;
+
+int16 rowsOf(const Rect& r) { return int16(r.bottom - r.top); }
+
+// Planes, rates and paddings shared by every request.
+void setRequestFormat(FilterRecord* record) {
+  record->inLoPlane = record->outLoPlane = 0;
+  record->inHiPlane = record->outHiPlane = int16(record->planes - 1);
+  record->inputRate = record->maskRate = kUnitRate;
+  record->inputPadding = record->outputPadding = record->maskPadding = plugInWantsEdgeReplication;
+}
+
+bool maskWanted(const Globals* globals) { return globals->filterRecord->haveMask && globals->rowLoopStarted; }
+
+// The empty mask request at the filter area's top-left corner.
+Rect emptyMaskRect(const Rect& area) { return Rect{area.top, area.left, area.top, area.left}; }
+
+void rememberMaskRows(Globals* globals) {
+  const FilterRecord* record = globals->filterRecord;
+  globals->maskFirstRow = record->maskRect.top - record->filterRect.top;
+  globals->maskLastRow = record->maskRect.bottom - record->filterRect.top - 1;
+}
+
+// The end of the continue loop: the run is over, by success, abort or error.
+void finishRun(Globals* globals) {
+  Postroll(globals);
+  DoShutDown(globals);
+  KillRects(globals);
+}
+
+void reportFinalProgress(Globals* globals, int32 done, int32 total) {
+  Storage* s = globals->storage;
+  int32 counter = s->progressCallCounter % kProgressCallInterval;
+  if (done - s->lastProgressRow > kProgressJumpRows) counter = 0;
+  FilterRecord* record = globals->filterRecord;
+  if ((counter == 0 || done == 0) && record->progressProc) record->progressProc(done, total);
+  s->progressCallCounter = counter + 1;
+  s->lastProgressRow = done;
+}
+
+}  // namespace
+
+void CommenceLineByLine(Globals* globals) {
+  FilterRecord* record = globals->filterRecord;
+  UponFinalFiltrationTasks(globals);
+  MaybeAllocatePyramids(globals);
+  record->filterRect = globals->imageRect;
+  CalcTemporaryDimensions(globals, &record->filterRect, 1);
+  PrerollManipulation(globals);
+  if (globals->result != resultOK) return;
+  globals->rowLoopStarted = 1;
+  SetOneRowHighRects(globals);
+  if (Advanceable(globals)) globals->result = record->advanceState();
+}
+
+void DoContinue(Globals* globals) {
+  if (!globals->storage) {
+    // Continue without a run in progress: nothing to render into.
+    globals->result = filterBadParameters;
+    KillRects(globals);
+    return;
+  }
+  bool advanceable = Advanceable(globals);
+  while (true) {
+    Manipulate1Line(globals);
+    if (globals->result != resultOK)
+      globals->moreRows = 0;
+    else
+      SetOneRowHighRects(globals);
+    if (!globals->moreRows) break;
+    if (!advanceable) return;  // the host delivers the requested row and calls again
+    globals->result = globals->filterRecord->advanceState();
+    if (globals->result != resultOK) break;
+  }
+  finishRun(globals);
+}
+
+bool Manipulate1Line(Globals* globals) {
+  CCUpdateProgressMulti(globals, globals->rowsDone, globals->progressTotal, globals->passCount);
+  globals->rowsDone += 1;
+  globals->shadingRow = globals->currentRow;
+  DoSolarRect(globals);
+  MaybeUpdateProgressivePreview(globals, globals->shadingRow);
+  if (globals->currentRow == globals->areaHeight - 1) {
+    globals->moreRows = 0;
+    globals->currentRow = 0;
+  } else {
+    globals->currentRow += 1;
+  }
+  bool cancelled = CCTestAbort(globals);
+  if (cancelled) globals->result = resultUserCancelled;
+  return cancelled;
+}
+
+void MaybeAllocatePyramids(Globals* globals) {
+  if (ParametersOf(globals)->cloudCacheLoaded) return;
+  const Rect& image = globals->imageRect;
+  if (!AllocateColorPyramids(image.right - image.left, image.bottom - image.top, globals))
+    globals->result = resultPyramidAllocationFailed;
+}
+
+void SetOneRowHighRects(Globals* globals) {
+  FilterRecord* record = globals->filterRecord;
+  const Rect area = record->filterRect;
+  CalcTemporaryDimensions(globals, &area, 1);
+  auto row = int16(area.top + std::clamp(globals->currentRow, 0, std::max(rowsOf(area) - 1, 0)));
+  record->inRect = record->outRect = Rect{row, area.left, int16(row + 1), area.right};
+  if (maskWanted(globals)) {
+    Rect mask{std::max<int16>(int16(row - 2), area.top), area.left, std::min<int16>(int16(row + 2), area.bottom),
+              area.right};
+    if (mask.bottom <= mask.top) mask.bottom = int16(mask.top + 1);
+    record->maskRect = mask;
+  } else {
+    record->maskRect = emptyMaskRect(area);
+  }
+  setRequestFormat(record);
+  rememberMaskRows(globals);
+}
+
+void SetFullsizeRects(Globals* globals) {
+  FilterRecord* record = globals->filterRecord;
+  const Rect area = record->filterRect;
+  CalcTemporaryDimensions(globals, &area, 1);
+  record->inRect = record->outRect = area;
+  record->maskRect = maskWanted(globals) ? area : emptyMaskRect(area);
+  setRequestFormat(record);
+  rememberMaskRows(globals);
+}
 
 void KillRects(Globals* globals) {
   FilterRecord* record = globals->filterRecord;
   record->inRect = Rect{};
   record->outRect = Rect{};
   record->maskRect = Rect{};
+}
+
+void UponFinalFiltrationTasks(Globals* globals) {
+  TParameters* p = ParametersOf(globals);
+  p->panX = p->panY = 0;
+}
+
+void Postroll(Globals*) {}
+
+bool CCTestAbort(Globals* globals) {
+  if (ParametersOf(globals)->renderMode == renderDialogPreview) return false;
+  Storage* s = globals->storage;
+  s->abortPollCounter = (s->abortPollCounter + 1) % kAbortPollInterval;
+  if (s->abortPollCounter != 0) return false;
+  TestAbortProc abort = globals->filterRecord->abortProc;
+  return abort && abort();
+}
+
+void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes) {
+  switch (ParametersOf(globals)->renderMode) {
+    case renderFinal: reportFinalProgress(globals, done, total); break;
+    case renderIntoPyramid: MondoProgressUpdate(globals, done, total, passes); break;
+    default: break;  // the dialog preview reports nothing
+  }
+}
+
+int32 fetchMaskTruly_Always8(int32 x, int32 y, Globals* globals) {
+  if (x < 0 || x > globals->lastColumn || y < globals->firstRow || y > globals->lastRow) return 0;
+  const FilterRecord* record = globals->filterRecord;
+  if (!record->haveMask || !record->maskData) return 255;
+  if (y < globals->maskFirstRow || y > globals->maskLastRow) return 0;
+  return static_cast<const uint8*>(record->maskData)[x + (y - globals->maskFirstRow) * record->maskRowBytes];
+}
+
+bool Advanceable(const Globals* globals) { return globals->filterRecord->advanceState != nullptr; }
+
+void DoShutDown(Globals* globals) {
+  if (globals->storage) WriteInvocationBracketingSettingsFile(globals);
+  dump_Storage(globals);
 }

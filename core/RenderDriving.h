@@ -1,16 +1,52 @@
-// Driving the final render: the request rectangles, the row loop of the
-// continue selector and the shutdown at the end of a run.
+// Driving the final render row by row: request rectangles, the continue
+// selector's row loop, progress, abort and the shutdown of a run.
 //
-// Zeroed request rectangles tell the host that filtering is done.
+// A row-by-row render asks the host for one row of input and output and
+// for the mask rows from two above to one below it; whole-area renders ask
+// for the filter area. Request rows are relative to the filter area's top.
+// Zeroed request rectangles tell the host that filtering is done. The host
+// is asked about abort on every 32nd poll and told of progress on row 0,
+// every 32nd call and after jumps of more than 4 rows.
 #pragma once
 
 #include "core/Globals.h"
 
-// Begins the final render at the end of start.
+constexpr int32 kAbortPollInterval = 32;
+constexpr int32 kProgressCallInterval = 32;
+constexpr int32 kProgressJumpRows = 4;
+
+// Begins the final render at the end of start: allocates the image
+// pyramids, prepares the render and requests row 0.
 void CommenceLineByLine(Globals* globals);
-// The continue selector.
+// The continue selector: renders rows until the host must deliver the next
+// one or the run ends.
 void DoContinue(Globals* globals);
-// End of a run: writes what must outlive it and releases the work memory.
-void DoShutDown(Globals* globals);
+// Renders row Globals.currentRow and advances; true when the user cancelled.
+bool Manipulate1Line(Globals* globals);
+// The eight image pyramids at the size of the filter area, unless cached
+// clouds were loaded since start; failure gives result 999.
+void MaybeAllocatePyramids(Globals* globals);
+
+void SetOneRowHighRects(Globals* globals);
+void SetFullsizeRects(Globals* globals);
 // inRect, outRect and maskRect = (0, 0, 0, 0).
 void KillRects(Globals* globals);
+
+// Zeroes the preview's pan offsets before a full-size render.
+void UponFinalFiltrationTasks(Globals* globals);
+// End-of-render hook, after the last row.
+void Postroll(Globals* globals);
+
+// The abort poll: never in the dialog preview; the host is asked on every 32nd call.
+bool CCTestAbort(Globals* globals);
+// The progress report of the current render mode.
+void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes);
+
+// The selection mask at working-area (x, y): 0 outside the area or the
+// delivered mask rows, 255 without a mask.
+int32 fetchMaskTruly_Always8(int32 x, int32 y, Globals* globals);
+// True when the host supplies advanceState.
+bool Advanceable(const Globals* globals);
+
+// End of a run: writes the memory-dot map and releases the work memory.
+void DoShutDown(Globals* globals);

@@ -1,10 +1,28 @@
 #include "core/WorkMemory.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "clouds/CloudCache.h"
+#include "core/RenderDriving.h"
+#include "core/RobustMemory.h"
+#include "core/Storage.h"
+#include "dialog/MemoryDots.h"
+#include "files/ScriptingDescriptor.h"
+#include "files/StateFiles.h"
 #include "platform/cf/CFBundle.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
+
+namespace {
+
+const BufferProcs* bufferSuite(const Globals* globals) { return globals->filterRecord->bufferProcs; }
+
+void releaseLineBuffer(Globals* globals) {
+  RobustDispose(&globals->lineBuffer, &globals->lineBufferHandle, bufferSuite(globals));
+}
+
+}  // namespace
 
 void CalcTemporaryDimensions(Globals* globals, const Rect* rect, int32 factor) {
   ParametersOf(globals)->zoomFactor = factor;
@@ -26,6 +44,23 @@ void MakeBufferRequest(Globals* globals) {
   globals->filterRecord->bufferSpace = globals->lineBufferBytes + kExtraBufferSpace;
 }
 
+void FixBuffersThatDependOnOutputDimensions(Globals* globals) {
+  globals->lineBufferColumns = globals->areaWidth + 4;
+  int32 needed = kLineBufferColumnBytes * globals->lineBufferColumns;
+  if (globals->lineBuffer && globals->lineBufferBytes >= needed) return;
+  BufferID grownHandle = nullptr;
+  void* grown = RobustNewPtr(needed, &grownHandle, bufferSuite(globals));
+  releaseLineBuffer(globals);
+  if (!grown) {
+    globals->lineBufferBytes = 0;
+    globals->result = resultUserCancelled;
+    return;
+  }
+  globals->lineBuffer = static_cast<float*>(grown);
+  globals->lineBufferHandle = grownHandle;
+  globals->lineBufferBytes = needed;
+}
+
 void Nullify_buffers(Globals* globals) {
   globals->lineBuffer = nullptr;
   globals->lineBufferHandle = nullptr;
@@ -35,22 +70,70 @@ void Nullify_buffers(Globals* globals) {
   for (PyramidDescriptor& slot : globals->pyramidSlots) InitPyramidProcs(&slot, globals);
 }
 
+bool DoGrabbing(Globals* globals) {
+  Nullify_buffers(globals);
+  const BufferProcs* suite = bufferSuite(globals);
+  globals->lineBuffer = static_cast<float*>(RobustNewPtr(globals->lineBufferBytes, &globals->lineBufferHandle, suite));
+  // A preview that cannot be had only means there is no preset preview.
+  TryToAllocatePyramid_new(&globals->previewPyramid, kPreviewPyramidSide, kPreviewPyramidSide, kPyrColor32bit,
+                           kPyrEdgeClamp);
+  globals->storage = static_cast<Storage*>(RobustNewPtr(int32(sizeof(Storage)), &globals->storageHandle, suite));
+  if (!globals->lineBuffer || !globals->storage) {
+    dump_Storage(globals);
+    die(globals);
+    return false;
+  }
+  std::memset(globals->storage, 0, sizeof(Storage));
+  Storage* s = globals->storage;
+  s->cloudWidth = s->cloudHeight = 1;
+  s->cloudMaxX = s->cloudMaxY = 0;
+  s->realCloudsLoaded = s->urlListLoaded = 0;
+  return true;
+}
+
+void die(Globals* globals) { KillRects(globals); }
+
+void dump_Storage(Globals* globals) {
+  const BufferProcs* suite = bufferSuite(globals);
+  if (globals->storage) DisposePyramidData(&globals->storage->memdotPyramid);
+  releaseLineBuffer(globals);
+  DisposePyramidData(&globals->previewPyramid);
+  RobustDispose(&globals->storage, &globals->storageHandle, suite);
+  for (PyramidDescriptor& slot : globals->pyramidSlots) DisposePyramidData(&slot);
+}
+
+void OncePerInvocationTasksNeedingMemory(Globals* globals) {
+  Storage* s = globals->storage;
+  TParameters* p = ParametersOf(globals);
+  InitPyramidProcs(&s->memdotPyramid, globals);
+  globals->optionKeyDown = globals->controlKeyDown = 0;
+  if (!ScriptingParamsAreComing(globals)) Cache2Settings(globals);
+  globals->previewWidth = globals->previewHeight = 0;
+  p->loadedCloudSource = -1;
+  Cache2MassagedClouds(globals, p->cloudSource);
+  s->urlListLoaded = 0;
+  FillKesmaCraters(globals);
+  std::fill(std::begin(s->memdotPersistent), std::end(s->memdotPersistent), 0);
+  ParametersOf(globals)->cloudCacheLoaded = 0;
+  s->undoSlots[0].undoSlotValid = s->undoSlots[1].undoSlotValid = 0;
+  globals->undoSlot = 0;
+  std::fill(std::begin(s->lightPoint), std::end(s->lightPoint), 0.0f);
+  globals->dialogWindow = nullptr;
+  NullifyPICT_Memdot_Thumbnail(globals);
+  globals->dialogReady = 0;
+  ReadInvocationBracketingSettingsFile(globals);
+}
+
 bool FillKesmaCraters(Globals* globals) {
   constexpr int32 kGreyOldType = 1;
   CFBundleRef bundle = CFBundleGetMainPluginBundle();
   ResFileRefNum resources = CFBundleOpenBundleResourceMap(bundle);
-  bool loaded = MakePyramidCopyRaw_old(&globals->pyramidSlots[kTerrainPyramidSlot], kTerrainImageResource,
-                                       kTerrainImageSide, kTerrainImageSide, kGreyOldType);
+  bool loaded = MakePyramidCopyRaw_old(TerrainPyramid(globals), kTerrainImageResource, kTerrainImageSide,
+                                       kTerrainImageSide, kGreyOldType);
   for (int i = 0; i < kCraterPyramidCount; ++i)
-    loaded = MakePyramidCopyRaw_old(&globals->pyramidSlots[kFirstCraterPyramidSlot + i],
-                                    int16(kFirstCraterResource + i), kCraterImageSide, kCraterImageSide, kGreyOldType);
+    loaded = MakePyramidCopyRaw_old(CraterPyramid(globals, i), int16(kFirstCraterResource + i), kCraterImageSide,
+                                    kCraterImageSide, kGreyOldType);
   if (resources != -1) CFBundleCloseBundleResourceMap(bundle, resources);
   globals->terrainImageSize = kTerrainImageSide;
   return loaded;
 }
-
-// Not built yet: the run takes no work memory, so there is nothing to fail.
-bool DoGrabbing(Globals*) { return true; }
-
-// Not built yet: no per-run set-up.
-void OncePerInvocationTasksNeedingMemory(Globals*) {}

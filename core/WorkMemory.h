@@ -1,14 +1,24 @@
-// Sizes of the working area and the run's work memory.
+// The working area's sizes and the run's work memory.
 //
-// Prepare measures the working area and asks the host for buffer space from
-// these sizes; start takes the work memory (DoGrabbing) and runs the per-run
-// set-up. The line buffer holds lineBufferColumns columns of 50 floats.
+// Prepare measures the working area and asks the host for buffer space;
+// start takes the work memory (DoGrabbing: the line buffer, the preset
+// preview and Storage), runs the per-run set-up and loads the stamp
+// images; the shutdown releases everything (dump_Storage). Every block
+// comes from RobustNewPtr, so it is the host's when the host offers a
+// buffer suite. The line buffer holds lineBufferColumns columns of 50
+// floats; the renderer keeps output column x in column x + 1.
 #pragma once
 
 #include "core/Globals.h"
 
 constexpr int32 kLineBufferColumnBytes = 200;  // 50 floats
 constexpr int32 kExtraBufferSpace = 1112;
+constexpr int32 kPreviewPyramidSide = 128;
+
+constexpr int32 kTerrainImageSide = 512;
+constexpr int32 kCraterImageSide = 384;
+constexpr int16 kTerrainImageResource = 1001;
+constexpr int16 kFirstCraterResource = 1002;
 
 // zoomFactor = factor; the working area is the rect's size; rows 0..h-1.
 void CalcTemporaryDimensions(Globals* globals, const Rect* rect, int32 factor);
@@ -17,21 +27,28 @@ void CalcPermanentDimensions(Globals* globals);
 // lineBufferBytes = 200 * columns; the host's bufferSpace = that + 1112.
 void MakeBufferRequest(Globals* globals);
 
+// Grows the line buffer to (working-area width + 4) columns when it is
+// smaller; the new block is taken before the old one is given back. When it
+// cannot be had the result is -128 and there is no line buffer.
+void FixBuffersThatDependOnOutputDimensions(Globals* globals);
+
 // The line buffer, Storage and their host buffers become null; the preview
 // pyramid and the eight image slots are bound to this Globals without tiles.
 void Nullify_buffers(Globals* globals);
 
-constexpr int32 kTerrainImageSide = 512;
-constexpr int32 kCraterImageSide = 384;
-constexpr int16 kTerrainImageResource = 1001;
-constexpr int16 kFirstCraterResource = 1002;
+// Takes the run's work memory; false (everything released, the request
+// rectangles zeroed) when the line buffer or Storage cannot be had.
+bool DoGrabbing(Globals* globals);
+// Records a failed start: the request rectangles become zero.
+void die(Globals* globals);
+// Releases the run's work memory; null-safe, so it also cleans up after a
+// partial DoGrabbing.
+void dump_Storage(Globals* globals);
+
+// The per-run set-up after the work memory was taken.
+void OncePerInvocationTasksNeedingMemory(Globals* globals);
 
 // Loads the terrain image and the four crater stamps from the bundle's
 // resources into their image slots (allocating them); a missing resource
 // loads as a black image. Gives the last load's result.
 bool FillKesmaCraters(Globals* globals);
-
-// Takes the run's work memory; true on success.
-bool DoGrabbing(Globals* globals);
-// The per-run set-up after the work memory was taken.
-void OncePerInvocationTasksNeedingMemory(Globals* globals);

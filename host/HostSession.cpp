@@ -150,6 +150,8 @@ void HostSession::serveRequests() {
   r.inData = inBuffer_.empty() ? nullptr : inBuffer_.data();
   r.outData = outBuffer_.empty() ? nullptr : outBuffer_.data();
   r.maskData = maskBuffer_.empty() ? nullptr : maskBuffer_.data();
+  servedOutRects_.push_back(r.outRect);
+  servedMaskRects_.push_back(r.maskRect);
   servedOutRect_ = r.outRect;
   servedOutLo_ = r.outLoPlane;
   servedOutHi_ = r.outHiPlane;
@@ -177,7 +179,7 @@ Boolean HostSession::abortCallback() {
 
 void HostSession::progressCallback(int32 done, int32 total) {
   HostSession* session = ActiveInstance<HostSession>::current;
-  ++session->progressCalls_;
+  session->progressLog_.emplace_back(done, total);
   if (!session->options_.progressBar) return;
   drawProgressBar(done, total);
   session->progressDrawn_ = true;

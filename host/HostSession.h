@@ -79,7 +79,12 @@ class HostSession {
 
   const std::vector<DisplayCall>& displayCalls() const { return displayCalls_; }
   int advanceStateCalls() const { return advanceStateFailures_.calls(); }
-  int progressCalls() const { return progressCalls_; }
+  int progressCalls() const { return int(progressLog_.size()); }
+  // Every progress report as (done, total), oldest first.
+  const std::vector<std::pair<int32, int32>>& progressLog() const { return progressLog_; }
+  // The output and mask rectangles of every request served, oldest first.
+  const std::vector<Rect>& servedOutRects() const { return servedOutRects_; }
+  const std::vector<Rect>& servedMaskRects() const { return servedMaskRects_; }
   int abortCalls() const { return abortCalls_; }
   // Gives back the host's own handles (parameters, descriptor), so that the
   // handle ledger then shows only what the plug-in still holds.
@@ -115,7 +120,9 @@ class HostSession {
   FailureInjector advanceStateFailures_;
   OSErr advanceStateError_ = paramErr;
   std::vector<DisplayCall> displayCalls_;
-  int progressCalls_ = 0;
+  std::vector<std::pair<int32, int32>> progressLog_;
+  std::vector<Rect> servedOutRects_;
+  std::vector<Rect> servedMaskRects_;
   int abortCalls_ = 0;
   bool progressDrawn_ = false;
 };
