@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
 
 #include "pyramids/PixelAccess.h"
 
@@ -61,22 +64,159 @@ struct FloatChannels {
   }
 };
 
-// One pixel of level L+1 through the 32-tap kernel.
+// The kernel is the outer product of (1, 16, 64, 64, 16, 1) / 4 with itself
+// less its four corners (1/16 each), so integer sums can be formed
+// separably and exactly: 16 x sum = rows of weighted row sums - corners.
+constexpr int32 kSeparableWeights[kKernelSide] = {1, 16, 64, 64, 16, 1};
+
+// The 6 x 6 source block of pixel (x, y) of level L+1, with clamped
+// coordinates. A block inside one tile is read straight from its memory;
+// the others pixel by pixel through the tile table.
+class SourceBlock {
+ public:
+  SourceBlock(const PyramidDescriptor* p, int32 level, int32 x, int32 y) {
+    int32 left = 2 * x - 2, top = 2 * y - 2;
+    insideOneTile_ = left >= 0 && top >= 0 && left + kKernelSide - 1 <= p->levelMaxX[level] &&
+                     top + kKernelSide - 1 <= p->levelMaxY[level] &&
+                     (left & kPyrTileMask) <= kPyrTileSize - kKernelSide &&
+                     (top & kPyrTileMask) <= kPyrTileSize - kKernelSide;
+    pixelBytes_ = p->bytesPerPixel;
+    if (insideOneTile_) {
+      corner_ = PyrPixelAddress(p, left, top, level);
+      stride_ = std::ptrdiff_t(PyrTileOf(p, left, top, level).width) * pixelBytes_;
+      return;
+    }
+    int32 columns[kKernelSide];
+    for (int k = 0; k < kKernelSide; ++k) columns[k] = std::clamp(left + k, 0, p->levelMaxX[level]);
+    for (int r = 0; r < kKernelSide; ++r) {
+      int32 row = std::clamp(top + r, 0, p->levelMaxY[level]);
+      for (int k = 0; k < kKernelSide; ++k) taps_[r][k] = PyrPixelAddress(p, columns[k], row, level);
+    }
+  }
+  const uint8* at(int r, int k) const {
+    return insideOneTile_ ? corner_ + r * stride_ + k * pixelBytes_ : taps_[r][k];
+  }
+
+ private:
+  bool insideOneTile_ = false;
+  const uint8* corner_ = nullptr;
+  std::ptrdiff_t stride_ = 0;
+  int32 pixelBytes_ = 0;
+  const uint8* taps_[kKernelSide][kKernelSide] = {};
+};
+
+// One pixel of level L+1 through the 32-tap kernel, tap by tap in reading
+// order (rows top to bottom, columns left to right), so float rounding is
+// the same wherever the pixel lies.
 template <typename K>
 void reducePixel(const PyramidDescriptor* p, int32 level, int32 x, int32 y, uint8* target) {
+  SourceBlock block(p, level, x, y);
   for (int c = 0; c < K::channels; ++c) {
     typename K::Sum sum = 0;
-    for (int r = 0; r < kKernelSide; ++r) {
-      int32 row = std::clamp(2 * y - 2 + r, 0, p->levelMaxY[level]);
-      for (int k = 0; k < kKernelSide; ++k) {
-        if (kKernel[r][k] == 0) continue;
-        int32 column = std::clamp(2 * x - 2 + k, 0, p->levelMaxX[level]);
-        sum += typename K::Sum(kKernel[r][k]) * K::read(PyrPixelAddress(p, column, row, level), c);
-      }
-    }
+    for (int r = 0; r < kKernelSide; ++r)
+      for (int k = 0; k < kKernelSide; ++k)
+        if (kKernel[r][k] != 0) sum += typename K::Sum(kKernel[r][k]) * K::read(block.at(r, k), c);
     K::write(target, c, sum);
   }
 }
+
+// Integer kinds, row by row: each source row is read once into a padded
+// line (its edge pixels repeated, as clamped taps would read them) and
+// filtered across with the separable weights; the filtered rows are kept
+// in a small ring, since neighbouring output rows share four of their six
+// source rows, and combined down. Integer arithmetic makes this exactly the
+// tap-by-tap sum.
+template <typename K>
+class IntegerRowReducer {
+ public:
+  IntegerRowReducer(const PyramidDescriptor* p, int32 level, const Rect& rect)
+      : p_(p), level_(level), rect_(rect), width_(size_t(rect.right - rect.left)),
+        line_(size_t(kPad + p->levelWidth[level] + kRightPad) * K::channels),
+        ring_(kRingRows * kPlanesPerRow * width_ * K::channels) {
+    std::fill(std::begin(ringRow_), std::end(ringRow_), -1);
+  }
+
+  void run() {
+    for (int32 y = rect_.top; y < rect_.bottom; ++y) {
+      const Sum* rows[kKernelSide];
+      for (int r = 0; r < kKernelSide; ++r) rows[r] = filteredRow(std::clamp(2 * y - 2 + r, 0, p_->levelMaxY[level_]));
+      writeRow(y, rows);
+    }
+  }
+
+ private:
+  using Sum = typename K::Sum;
+  // Taps reach two pixels left of 2x and three right; a level that was
+  // evened up reaches up to five pixels past the source's last column.
+  static constexpr int32 kPad = 2;
+  static constexpr int32 kRightPad = 6;
+  static constexpr int kRingRows = 8;
+  // Per filtered row: the weighted sums, then the block's left and right
+  // taps (the kernel's corners when the row is the block's first or last).
+  static constexpr int kPlanesPerRow = 3;
+
+  // One source row into line_, channels interleaved, padded by repeated edges.
+  void loadLine(int32 row) {
+    const int32 width = p_->levelWidth[level_];
+    const int32 first = p_->firstTile[level_] + (row >> kPyrTileShift) * p_->tilesAcross[level_];
+    for (int32 t = 0; t < p_->tilesAcross[level_]; ++t) {
+      const PyrTile& tile = p_->tileTable[first + t];
+      const uint8* pixels = static_cast<const uint8*>(tile.data) +
+                            std::ptrdiff_t(row & kPyrTileMask) * tile.width * p_->bytesPerPixel;
+      Sum* out = &line_[size_t(kPad + tile.left) * K::channels];
+      for (int32 i = 0; i < tile.width; ++i, pixels += p_->bytesPerPixel)
+        for (int c = 0; c < K::channels; ++c) *out++ = K::read(pixels, c);
+    }
+    for (int32 i = 0; i < kPad; ++i) std::copy_n(&line_[kPad * K::channels], K::channels, &line_[i * K::channels]);
+    for (int32 i = 0; i < kRightPad; ++i)
+      std::copy_n(&line_[(kPad + width - 1) * K::channels], K::channels, &line_[(kPad + width + i) * K::channels]);
+  }
+
+  // The filtered source row, from the ring or made now.
+  const Sum* filteredRow(int32 row) {
+    int slot = row % kRingRows;
+    Sum* plane = &ring_[size_t(slot) * kPlanesPerRow * width_ * K::channels];
+    if (ringRow_[slot] == row) return plane;
+    ringRow_[slot] = row;
+    loadLine(row);
+    const size_t stride = width_ * K::channels;
+    for (int32 x = rect_.left; x < rect_.right; ++x) {
+      const Sum* taps = &line_[size_t(2 * x - 2 + kPad) * K::channels];
+      size_t at = size_t(x - rect_.left) * K::channels;
+      for (int c = 0; c < K::channels; ++c) {
+        Sum sum = 0;
+        for (int k = 0; k < kKernelSide; ++k) sum += kSeparableWeights[k] * taps[k * K::channels + c];
+        plane[at + c] = sum;
+        plane[stride + at + c] = taps[c];
+        plane[2 * stride + at + c] = taps[(kKernelSide - 1) * K::channels + c];
+      }
+    }
+    return plane;
+  }
+
+  void writeRow(int32 y, const Sum* const rows[kKernelSide]) {
+    const size_t stride = width_ * K::channels;
+    for (int32 x = rect_.left; x < rect_.right; ++x) {
+      uint8* target = PyrPixelAddress(p_, x, y, level_ + 1);
+      size_t at = size_t(x - rect_.left) * K::channels;
+      for (int c = 0; c < K::channels; ++c) {
+        Sum total = 0;
+        for (int r = 0; r < kKernelSide; ++r) total += kSeparableWeights[r] * rows[r][at + c];
+        total -= rows[0][stride + at + c] + rows[0][2 * stride + at + c];
+        total -= rows[kKernelSide - 1][stride + at + c] + rows[kKernelSide - 1][2 * stride + at + c];
+        K::write(target, c, total / 16);
+      }
+    }
+  }
+
+  const PyramidDescriptor* p_;
+  int32 level_;
+  Rect rect_;
+  size_t width_;
+  std::vector<Sum> line_;
+  std::vector<Sum> ring_;
+  int32 ringRow_[kRingRows];
+};
 
 // One pixel of slopes through the 2 x 2 box: ch1 and ch2 halved, ch3 quartered.
 void reduceSlopes(const PyramidDescriptor* p, int32 level, int32 x, int32 y, uint8* target) {
@@ -93,14 +233,21 @@ void reduceSlopes(const PyramidDescriptor* p, int32 level, int32 x, int32 y, uin
   }
 }
 
+// The integer kinds' row-by-row reduction; false for the other kinds.
+bool reduceIntegerRows(const PyramidDescriptor* p, int32 level, const Rect& rect) {
+  if (p->bytesPerPixel == 1) return IntegerRowReducer<Gray8Channels>(p, level, rect).run(), true;
+  switch (p->pyrkind) {
+    case kPyrGray16bit: return IntegerRowReducer<Gray16Channels>(p, level, rect).run(), true;
+    case kPyrColor32bit: return IntegerRowReducer<Color32Channels>(p, level, rect).run(), true;
+    case kPyrColor64bit: return IntegerRowReducer<Color64Channels>(p, level, rect).run(), true;
+    default: return false;
+  }
+}
+
 using PixelReducer = void (*)(const PyramidDescriptor*, int32, int32, int32, uint8*);
 
 PixelReducer reducerFor(const PyramidDescriptor* p) {
-  if (p->bytesPerPixel == 1) return reducePixel<Gray8Channels>;
   switch (p->pyrkind) {
-    case kPyrGray16bit: return reducePixel<Gray16Channels>;
-    case kPyrColor32bit: return reducePixel<Color32Channels>;
-    case kPyrColor64bit: return reducePixel<Color64Channels>;
     case kPyrGray32bitFloat: return reducePixel<FloatChannels<1>>;
     case kPyrColor128bit: return reducePixel<FloatChannels<4>>;
     case kPyrSlopes48bit: return reduceSlopes;
@@ -117,8 +264,10 @@ void UpdateNextSmallerLevel_core(PyramidDescriptor* p, int32 level, Rect* rect) 
   rect->top = std::max<int16>(rect->top, 0);
   rect->right = int16(std::min<int32>(rect->right, p->levelWidth[next]));
   rect->bottom = int16(std::min<int32>(rect->bottom, p->levelHeight[next]));
+  if (!p->tileTable || rect->right <= rect->left || rect->bottom <= rect->top) return;
+  if (reduceIntegerRows(p, level, *rect)) return;
   PixelReducer reduce = reducerFor(p);
-  if (!reduce || !p->tileTable) return;
+  if (!reduce) return;
   for (int32 y = rect->top; y < rect->bottom; ++y)
     for (int32 x = rect->left; x < rect->right; ++x) reduce(p, level, x, y, PyrPixelAddress(p, x, y, next));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/Storage.h"
 #include "pyramids/PixelAccess.h"
@@ -55,7 +56,7 @@ bool windowInsideOneTile(const PyramidDescriptor* p, int32 level, const SamplePo
 void windowAddresses(const PyramidDescriptor* p, int32 level, const SamplePoint& s, const uint8* window[kTaps][kTaps]) {
   if (windowInsideOneTile(p, level, s)) {
     const uint8* corner = PyrPixelAddress(p, s.cx - 2, s.cy - 2, level);
-    ptrdiff_t stride = ptrdiff_t(PyrTileOf(p, s.cx - 2, s.cy - 2, level).width) * p->bytesPerPixel;
+    std::ptrdiff_t stride = std::ptrdiff_t(PyrTileOf(p, s.cx - 2, s.cy - 2, level).width) * p->bytesPerPixel;
     for (int r = 0; r < kTaps; ++r)
       for (int k = 0; k < kTaps; ++k) window[r][k] = corner + r * stride + k * p->bytesPerPixel;
     return;
