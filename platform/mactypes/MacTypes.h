@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/mactypes/MacErrors.h"
+
 using int8 = int8_t;
 using int16 = int16_t;
 using int32 = int32_t;
@@ -23,7 +25,6 @@ using UInt16 = uint16_t;
 using UInt32 = uint32_t;
 
 using Boolean = uint8_t;
-using OSErr = int16_t;
 using OSStatus = int32_t;
 using OSType = uint32_t;
 using ResType = uint32_t;
@@ -32,11 +33,6 @@ using Ptr = char*;
 using Handle = char**;
 using StringPtr = unsigned char*;
 using Str255 = unsigned char[256];  // length byte, then up to 255 Mac Roman bytes
-
-constexpr OSErr noErr = 0;
-constexpr OSErr paramErr = -50;
-constexpr OSErr memFullErr = -108;
-constexpr OSErr userCanceledErr = -128;
 
 // Four-character code from a string literal, first character in the high byte.
 constexpr OSType FourCC(const char (&code)[5]) {

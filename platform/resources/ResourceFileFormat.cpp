@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/resources/ResourceErrors.h"
+#include "platform/mactypes/MacErrors.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/mactypes/MacTypes.h"
-#include "platform/resources/ResourceErrors.h"
+#include "platform/mactypes/MacErrors.h"
 
 using ResFileRefNum = int16;
 using ConstStr255Param = const unsigned char*;  // a Pascal string: length byte, then bytes

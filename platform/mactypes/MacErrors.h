@@ -1,14 +1,21 @@
-// Result codes of the Resource Manager stand-in and of the file calls it makes.
+// The platform's result codes that the stand-ins answer with.
 //
 // The values are the platform's own, so code written against the platform
 // compares against the numbers it always has. File-system failures from the
-// system are reported as the nearest of these (see Resources.cpp):
+// system are reported as the nearest of these (see platform/resources):
 // missing file fnfErr, refused access permErr, full disk or size limit
 // dskFulErr, anything else ioErr. A file too short for its header answers
 // eofErr; any other inconsistency in a file answers mapReadErr.
 #pragma once
 
-#include "platform/mactypes/MacTypes.h"
+#include <cstdint>
+
+using OSErr = int16_t;
+
+constexpr OSErr noErr = 0;
+constexpr OSErr paramErr = -50;
+constexpr OSErr memFullErr = -108;
+constexpr OSErr userCanceledErr = -128;
 
 constexpr OSErr dskFulErr = -34;      // disk full, or the file size limit reached
 constexpr OSErr ioErr = -36;          // any other input/output failure
