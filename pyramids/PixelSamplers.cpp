@@ -52,21 +52,41 @@ bool windowInsideOneTile(const PyramidDescriptor* p, int32 level, const SamplePo
          ((s.cx - 2) & kPyrTileMask) <= kPyrTileSize - kTaps && ((s.cy - 2) & kPyrTileMask) <= kPyrTileSize - kTaps;
 }
 
-// Addresses of the 25 window pixels, row-major from (cx - 2, cy - 2).
-void windowAddresses(const PyramidDescriptor* p, int32 level, const SamplePoint& s, const uint8* window[kTaps][kTaps]) {
-  if (windowInsideOneTile(p, level, s)) {
-    const uint8* corner = PyrPixelAddress(p, s.cx - 2, s.cy - 2, level);
-    std::ptrdiff_t stride = std::ptrdiff_t(PyrTileOf(p, s.cx - 2, s.cy - 2, level).width) * p->bytesPerPixel;
-    for (int r = 0; r < kTaps; ++r)
-      for (int k = 0; k < kTaps; ++k) window[r][k] = corner + r * stride + k * p->bytesPerPixel;
-    return;
+// A window inside one tile: its rows one tile stride apart.
+struct TileWindow {
+  TileWindow(const PyramidDescriptor* p, int32 level, const SamplePoint& s)
+      : corner(PyrPixelAddress(p, s.cx - 2, s.cy - 2, level)),
+        stride(std::ptrdiff_t(PyrTileOf(p, s.cx - 2, s.cy - 2, level).width) * p->bytesPerPixel),
+        pixelBytes(p->bytesPerPixel) {}
+  const uint8* at(int r, int k) const { return corner + r * stride + k * pixelBytes; }
+  const uint8* corner;
+  std::ptrdiff_t stride;
+  std::ptrdiff_t pixelBytes;
+};
+
+// A window near an edge or across tiles: every tap clamped (or wrapped) and
+// looked up through the tile table.
+struct ClampedWindow {
+  ClampedWindow(const PyramidDescriptor* p, int32 level, const SamplePoint& s) {
+    int32 columns[kTaps];
+    for (int k = 0; k < kTaps; ++k) columns[k] = tapColumn(p, level, s.cx - 2 + k);
+    for (int r = 0; r < kTaps; ++r) {
+      int32 row = tapRow(p, level, s.cy - 2 + r);
+      for (int k = 0; k < kTaps; ++k) taps[r][k] = PyrPixelAddress(p, columns[k], row, level);
+    }
   }
-  int32 columns[kTaps];
-  for (int k = 0; k < kTaps; ++k) columns[k] = tapColumn(p, level, s.cx - 2 + k);
-  for (int r = 0; r < kTaps; ++r) {
-    int32 row = tapRow(p, level, s.cy - 2 + r);
-    for (int k = 0; k < kTaps; ++k) window[r][k] = PyrPixelAddress(p, columns[k], row, level);
-  }
+  const uint8* at(int r, int k) const { return taps[r][k]; }
+  const uint8* taps[kTaps][kTaps];
+};
+
+// Runs combine on the sample's window, read straight from the tile when the
+// whole window lies inside one; both ways give the same result.
+template <typename Combine>
+void withWindow(const PyramidDescriptor* p, int32 level, const SamplePoint& s, Combine combine) {
+  if (windowInsideOneTile(p, level, s))
+    combine(TileWindow(p, level, s));
+  else
+    combine(ClampedWindow(p, level, s));
 }
 
 // Weighted channel values of one pixel, added into per-channel sums, by kind.
@@ -112,21 +132,21 @@ void sampleInteger(const Globals* globals, const PyramidDescriptor* p, int32 lev
     return;
   }
   SamplePoint s = locate(x, y);
-  const uint8* window[kTaps][kTaps];
-  windowAddresses(p, level, s, window);
   const int32* table = Scale == 2048 ? globals->storage->gaussPyrTable2048 : globals->storage->gaussPyrTable32768;
   int32 wx[kTaps], wy[kTaps];
   axisWeights(table, s.px, wx);
   axisWeights(table, s.py, wy);
   typename Kind::Sum total[Kind::channels] = {};
-  for (int r = 0; r < kTaps; ++r) {
-    typename Kind::Sum row[Kind::channels] = {};
-    for (int k = 0; k < kTaps; ++k) Kind::add(window[r][k], wx[k], row);
-    for (int c = 0; c < Kind::channels; ++c) {
-      if constexpr (Scale == 32768) row[c] /= 32768;
-      total[c] += wy[r] * row[c];
+  withWindow(p, level, s, [&](const auto& window) {
+    for (int r = 0; r < kTaps; ++r) {
+      typename Kind::Sum row[Kind::channels] = {};
+      for (int k = 0; k < kTaps; ++k) Kind::add(window.at(r, k), wx[k], row);
+      for (int c = 0; c < Kind::channels; ++c) {
+        if constexpr (Scale == 32768) row[c] /= 32768;
+        total[c] += wy[r] * row[c];
+      }
     }
-  }
+  });
   constexpr float kTotalScale = Scale == 2048 ? 1.0f / 4194304.0f : 1.0f / 32768.0f;
   for (int c = 0; c < Kind::channels; ++c) out[c] = float(total[c]) * kTotalScale;
 }
@@ -138,20 +158,20 @@ void sampleFloat(const Globals* globals, const PyramidDescriptor* p, int32 level
     return;
   }
   SamplePoint s = locate(x, y);
-  const uint8* window[kTaps][kTaps];
-  windowAddresses(p, level, s, window);
   float wx[kTaps], wy[kTaps];
   axisWeights(globals->storage->gaussPyrTableFloat, s.px, wx);
   axisWeights(globals->storage->gaussPyrTableFloat, s.py, wy);
-  for (int c = 0; c < 4; ++c) {
-    float total = 0.0f;
-    for (int r = 0; r < kTaps; ++r) {
-      float rowSum = 0.0f;
-      for (int k = 0; k < kTaps; ++k) rowSum += wx[k] * PyrLoad<float>(window[r][k], c);
-      total += wy[r] * rowSum;
+  withWindow(p, level, s, [&](const auto& window) {
+    for (int c = 0; c < 4; ++c) {
+      float total = 0.0f;
+      for (int r = 0; r < kTaps; ++r) {
+        float rowSum = 0.0f;
+        for (int k = 0; k < kTaps; ++k) rowSum += wx[k] * PyrLoad<float>(window.at(r, k), c);
+        total += wy[r] * rowSum;
+      }
+      out[c] = total;
     }
-    out[c] = total;
-  }
+  });
 }
 
 void spread(const float values[4], float* c1, float* c2, float* c3, float* c4) {
