@@ -24,6 +24,7 @@
 
 #include "host/ImageFiles.h"
 #include "tests/support/Python.h"
+#include "tests/support/WithoutRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -1001,19 +1002,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSave{"NoPixels", "out.tif", BlankImage(0, 5, 8, true, false), "do not match"},
                       BadSave{"MissingFolder", "no-such-folder/out.png", patternImage(8, true, false), "No such file"}),
     [](const ::testing::TestParamInfo<BadSave>& info) { return std::string(info.param.name); });
-
-// Drops root's power to write anywhere for the lifetime of the guard.
-class WithoutRoot {
- public:
-  WithoutRoot() : wasRoot_(geteuid() == 0), dropped_(!wasRoot_ || seteuid(65534) == 0) {}
-  ~WithoutRoot() {
-    if (wasRoot_ && dropped_ && seteuid(0) != 0) ADD_FAILURE() << "cannot return to root: " << std::strerror(errno);
-  }
-  bool ok() const { return dropped_; }
-
- private:
-  bool wasRoot_, dropped_;
-};
 
 TEST(ImageFilesSaving, ReadOnlyFolderKeepsTheOldFileAndLeavesNoTemporary) {
   ScratchDir dir;

@@ -183,20 +183,30 @@ TEST_F(RenderDriving, FailedWorkMemoryEndsStartWithOneAndHoldsNothing) {
   }
 }
 
+// A Globals made by hand over a host that offers only its buffer suite, and
+// a settings record held in place of the host's handle.
+struct HandMadeInstance {
+  HandMadeInstance() {
+    record.bufferProcs = suite.procs();
+    record.parameters = &master;
+    globals.filterRecord = &record;
+    Nullify_buffers(&globals);
+  }
+  HostBufferSuite suite;
+  ActiveScope<HostBufferSuite> active{&suite};
+  TParameters parameters{};
+  char* master = reinterpret_cast<char*>(&parameters);
+  FilterRecord record{};
+  Globals globals{};
+};
+
 // The eight image slots are taken in order; when one cannot be had the
 // render ends with 999 and the run's clean-up frees those taken before it.
 TEST_F(RenderDriving, ImagePyramidsThatCannotBeHadGive999) {
-  HostBufferSuite suite;
-  ActiveScope<HostBufferSuite> active(&suite);
-  FilterRecord record{};
-  record.bufferProcs = suite.procs();
-  TParameters parameters{};
-  char* master = reinterpret_cast<char*>(&parameters);
-  record.parameters = &master;
-  Globals g{};
-  g.filterRecord = &record;
+  HandMadeInstance instance;
+  HostBufferSuite& suite = instance.suite;
+  Globals& g = instance.globals;
   g.imageRect = Rect{0, 0, 40, 60};
-  Nullify_buffers(&g);
   // Each 60 x 40 slot takes a table and seven tiles (60, 30, 16, 8, 4, 2, 1 wide):
   // fail the fourth slot's table.
   suite.allocationFailures().failAt(3 * 8 + 1);
@@ -209,7 +219,7 @@ TEST_F(RenderDriving, ImagePyramidsThatCannotBeHadGive999) {
   EXPECT_EQ(suite.liveBuffers(), 0u);
 
   g.result = resultOK;
-  parameters.cloudCacheLoaded = 1;  // clouds loaded since start keep their slots
+  instance.parameters.cloudCacheLoaded = 1;  // clouds loaded since start keep their slots
   MaybeAllocatePyramids(&g);
   EXPECT_EQ(g.result, resultOK);
   EXPECT_EQ(g.pyramidSlots[0].tileTable, nullptr);
@@ -218,12 +228,9 @@ TEST_F(RenderDriving, ImagePyramidsThatCannotBeHadGive999) {
 // The line buffer grows to the working area's width + 4 columns when it is
 // smaller; a larger one stays.
 TEST_F(RenderDriving, LineBufferGrowsOnlyWhenTooSmall) {
-  HostBufferSuite suite;
-  ActiveScope<HostBufferSuite> active(&suite);
-  FilterRecord record{};
-  record.bufferProcs = suite.procs();
-  Globals g{};
-  g.filterRecord = &record;
+  HandMadeInstance instance;
+  HostBufferSuite& suite = instance.suite;
+  Globals& g = instance.globals;
   g.areaWidth = 100;
   FixBuffersThatDependOnOutputDimensions(&g);
   ASSERT_NE(g.lineBuffer, nullptr);

@@ -25,6 +25,7 @@
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/Python.h"
+#include "tests/support/WithoutRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -468,16 +469,20 @@ TEST_F(ResourceFile, WriteFailingPartWayLeavesTheFileAsItWas) {
 }
 
 TEST_F(ResourceFile, UnwritableFolderLeavesTheFileAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not hold back root";
   make("locked.rsrc", {samples()[0]});
   const std::string before = readBytes(path("locked.rsrc"));
   ResFileRefNum refNum = open("locked.rsrc", fsRdWrPerm);
   addSample(samples()[1]);
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  UpdateResFile(refNum);
-  EXPECT_EQ(ResError(), permErr);
-  close(refNum);
-  EXPECT_EQ(ResError(), permErr);
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  {
+    WithoutRoot guard;
+    if (!guard.ok()) GTEST_SKIP() << "running as root and cannot drop to an ordinary user";
+    UpdateResFile(refNum);
+    EXPECT_EQ(ResError(), permErr);
+    close(refNum);
+    EXPECT_EQ(ResError(), permErr);
+  }
   fs::permissions(dir_, fs::perms::owner_all);
   EXPECT_EQ(readBytes(path("locked.rsrc")), before);
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"locked.rsrc"});
