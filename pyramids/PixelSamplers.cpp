@@ -18,12 +18,15 @@ struct SamplePoint {
   int32 px, py;
 };
 
-// Centre pixel and phase on one axis; NaN is taken as 0.
+// Centre pixel and phase on one axis; NaN is taken as 0. The floor is taken
+// by hand (a is clamped well inside the int32 range), which saves a library
+// call on machines without a rounding instruction.
 void locate(float position, int32* centre, int32* phase) {
   float a = std::isnan(position) ? 0.5f : std::clamp(position, -kCoordinateLimit, kCoordinateLimit) + 0.5f;
-  float floorA = std::floor(a);
-  *centre = int32(floorA);
-  *phase = std::clamp(int32((a - floorA) * 128.0f), 0, kFilterPhases - 1);
+  int32 floorA = int32(a);
+  if (float(floorA) > a) --floorA;
+  *centre = floorA;
+  *phase = std::clamp(int32((a - float(floorA)) * 128.0f), 0, kFilterPhases - 1);
 }
 
 SamplePoint locate(float x, float y) {
