@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "pyramids/LevelReduction.h"
 #include "pyramids/PixelAccess.h"
@@ -38,6 +40,18 @@ void levelOfDetail(const PyramidDescriptor* source, const Rect* sourceRect, cons
   d = std::min(d, double(source->lastLevel));
   *level = int32(d);
   *fraction = float(d - *level);
+}
+
+// Grey bytes into level 0, a tile row at a time; the part of the bytes that
+// falls outside the level is left out, as the pixel writer would.
+void copyGreyRowsIntoTiles(const uint8* bytes, PyramidDescriptor* p, int32 width, int32 height) {
+  for (int32 index = p->firstTile[0]; index <= p->lastTile[0]; ++index) {
+    const PyrTile& tile = p->tileTable[index];
+    int32 columns = std::clamp(width - tile.left, 0, tile.width);
+    for (int32 row = 0; row < tile.height && tile.top + row < height; ++row)
+      std::memcpy(static_cast<uint8*>(tile.data) + std::ptrdiff_t(row) * tile.width,
+                  bytes + size_t(tile.top + row) * size_t(width) + size_t(tile.left), size_t(columns));
+  }
 }
 
 }  // namespace
@@ -116,13 +130,15 @@ void Copy1ToAlpha4(const PyramidDescriptor* grey, PyramidDescriptor* colour, int
 
 void CopyRawToPyramid(const uint8* bytes, PyramidDescriptor* pyramid, int32 width, int32 height) {
   if (!bytes || !pyramid) return;
-  for (int32 y = 0; y < height; ++y)
-    for (int32 x = 0; x < width; ++x) {
-      size_t k = size_t(y) * size_t(width) + size_t(x);
-      if (pyramid->pyrkind == kPyrGray8bit)
-        set_pyramid_sample_point1(x, y, pyramid, 0, bytes[k]);
-      else if (pyramid->pyrkind == kPyrColor32bit)
-        set_pyramid_sample_point4(x, y, pyramid, 0, bytes[3 * k], bytes[3 * k + 1], bytes[3 * k + 2], 255);
-    }
+  if (pyramid->pyrkind == kPyrGray8bit && pyramid->tileTable) {
+    copyGreyRowsIntoTiles(bytes, pyramid, width, height);
+  } else {
+    for (int32 y = 0; y < height; ++y)
+      for (int32 x = 0; x < width; ++x) {
+        size_t k = size_t(y) * size_t(width) + size_t(x);
+        if (pyramid->pyrkind == kPyrColor32bit)
+          set_pyramid_sample_point4(x, y, pyramid, 0, bytes[3 * k], bytes[3 * k + 1], bytes[3 * k + 2], 255);
+      }
+  }
   paint_mipmap_of_pyramid(pyramid);
 }

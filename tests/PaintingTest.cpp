@@ -134,6 +134,13 @@ TEST_F(Painting, RawBytesFillLevelZeroRowMajor) {
   EXPECT_EQ(get_pyramid_sample_point1(1, 0, grey, 0), bytes[1]);
   EXPECT_EQ(get_pyramid_sample_point1(0, 1, grey, 0), bytes[384]);
 
+  std::vector<uint8> wide(600 * 3);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = uint8(i * 13 + 1);
+  PyramidDescriptor* twoTiles = make(600, 3, kPyrGray8bit);
+  CopyRawToPyramid(wide.data(), twoTiles, 600, 3);
+  for (int32 x : {0, 511, 512, 599})
+    for (int32 y : {0, 2}) EXPECT_EQ(get_pyramid_sample_point1(x, y, twoTiles, 0), wide[size_t(y) * 600 + size_t(x)]);
+
   std::vector<uint8> rgb = {1, 2, 3, 4, 5, 6};
   PyramidDescriptor* colour = make(2, 1, kPyrColor32bit);
   CopyRawToPyramid(rgb.data(), colour, 2, 1);
