@@ -107,6 +107,8 @@ int16 HostSession::runFilter(bool showDialog) {
   commitOutput();
   dropRequestData();
   if (result == noErr) result = call(filterSelectorFinish);
+  // The plug-in reports progress only now and then: show the finished bar.
+  if (result == noErr && progressDrawn_) drawProgressBar(1, 1);
   return result;
 }
 
