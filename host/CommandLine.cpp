@@ -6,11 +6,10 @@
 
 namespace {
 
-constexpr int32_t kMaxSide = kMaxImageSide;  // the plug-in interface's rectangles are 16-bit
 
 bool parseSide(std::string_view text, int32_t* side) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *side);
-  return ec == std::errc() && end == text.data() + text.size() && *side >= 1 && *side <= kMaxSide;
+  return ec == std::errc() && end == text.data() + text.size() && *side >= 1 && *side <= kMaxImageSide;
 }
 
 bool parseSize(const std::string& text, CommandLine* line) {
@@ -35,7 +34,7 @@ bool parseMode(const std::string& text, bool* colour) {
 bool applyValueOption(const std::string& option, const std::string& value, CommandLine* line, std::string* error) {
   if (option == "--in") line->input = value;
   else if (option == "--size" && !parseSize(value, line))
-    *error = "--size wants WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) + ", not '" + value + "'";
+    *error = "--size wants WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxImageSide) + ", not '" + value + "'";
   else if (option == "--depth" && !parseDepth(value, &line->depth))
     *error = "--depth wants 8, 16 or 32, not '" + value + "'";
   else if (option == "--mode" && !parseMode(value, &line->colour))

@@ -56,14 +56,14 @@ void HostDescriptorSuites::setDescriptor(const DescriptorItems& items) {
   parameters_.descriptor = reinterpret_cast<PIDescriptorHandle>(h);
 }
 
-std::optional<DescriptorItems> HostDescriptorSuites::descriptor() const {
+bool HostDescriptorSuites::descriptor(DescriptorItems* items, std::string* error) const {
+  items->clear();
   auto h = reinterpret_cast<Handle>(parameters_.descriptor);
-  if (!h) return std::nullopt;
+  if (!h) return true;
   std::string text(*h, size_t(handles_.size(h)));
-  DescriptorItems items;
-  std::string error;
-  if (!ParseDescriptorText(text, &items, &error)) return std::nullopt;
-  return items;
+  if (ParseDescriptorText(text, items, error)) return true;
+  *error = "the plug-in's descriptor is not readable: " + *error;
+  return false;
 }
 
 // ---- Reading ---------------------------------------------------------------

@@ -28,8 +28,9 @@ class HostDescriptorSuites {
   // Gives back the descriptor the host holds, if any.
   void clearDescriptor();
   // The descriptor the host holds now (after finish: the one the plug-in
-  // wrote); nullopt when it holds none or the text cannot be read.
-  std::optional<DescriptorItems> descriptor() const;
+  // wrote); an empty list when it holds none. False, with a message, when
+  // the handle holds something that is not descriptor text.
+  bool descriptor(DescriptorItems* items, std::string* error) const;
   // Tests: the reader's close answers this instead of its own status.
   void setCloseReaderResult(std::optional<OSErr> result) { closeReaderResult_ = result; }
 

@@ -74,7 +74,8 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   if (result != noErr) return fail(kExitPluginFailed, resultText(result));
   if (!SaveImageFile(line.output, document, &error)) return fail(kExitFiles, error);
   if (line.record) {
-    DescriptorItems recorded = session.descriptors().descriptor().value_or(DescriptorItems{});
+    DescriptorItems recorded;
+    if (!session.descriptors().descriptor(&recorded, &error)) return fail(kExitPluginFailed, error);
     if (!WriteDescriptorFile(*line.record, recorded, &error)) return fail(kExitFiles, error);
   }
   return kExitOK;

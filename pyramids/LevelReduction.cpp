@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <type_traits>
 #include <vector>
 
 #include "pyramids/PixelAccess.h"
+#include "pyramids/PixelBlock.h"
 
 namespace {
 
@@ -64,61 +64,28 @@ struct FloatChannels {
   }
 };
 
-// The kernel is the outer product of (1, 16, 64, 64, 16, 1) / 4 with itself
-// less its four corners (1/16 each), so integer sums can be formed
-// separably and exactly: 16 x sum = rows of weighted row sums - corners.
-constexpr int32 kSeparableWeights[kKernelSide] = {1, 16, 64, 64, 16, 1};
-
-// The 6 x 6 source block of pixel (x, y) of level L+1, with clamped
-// coordinates. A block inside one tile is read straight from its memory;
-// the others pixel by pixel through the tile table.
-class SourceBlock {
- public:
-  SourceBlock(const PyramidDescriptor* p, int32 level, int32 x, int32 y) {
-    int32 left = 2 * x - 2, top = 2 * y - 2;
-    insideOneTile_ = left >= 0 && top >= 0 && left + kKernelSide - 1 <= p->levelMaxX[level] &&
-                     top + kKernelSide - 1 <= p->levelMaxY[level] &&
-                     (left & kPyrTileMask) <= kPyrTileSize - kKernelSide &&
-                     (top & kPyrTileMask) <= kPyrTileSize - kKernelSide;
-    pixelBytes_ = p->bytesPerPixel;
-    if (insideOneTile_) {
-      corner_ = PyrPixelAddress(p, left, top, level);
-      stride_ = std::ptrdiff_t(PyrTileOf(p, left, top, level).width) * pixelBytes_;
-      return;
-    }
-    int32 columns[kKernelSide];
-    for (int k = 0; k < kKernelSide; ++k) columns[k] = std::clamp(left + k, 0, p->levelMaxX[level]);
-    for (int r = 0; r < kKernelSide; ++r) {
-      int32 row = std::clamp(top + r, 0, p->levelMaxY[level]);
-      for (int k = 0; k < kKernelSide; ++k) taps_[r][k] = PyrPixelAddress(p, columns[k], row, level);
-    }
-  }
-  const uint8* at(int r, int k) const {
-    return insideOneTile_ ? corner_ + r * stride_ + k * pixelBytes_ : taps_[r][k];
-  }
-
- private:
-  bool insideOneTile_ = false;
-  const uint8* corner_ = nullptr;
-  std::ptrdiff_t stride_ = 0;
-  int32 pixelBytes_ = 0;
-  const uint8* taps_[kKernelSide][kKernelSide] = {};
-};
-
 // One pixel of level L+1 through the 32-tap kernel, tap by tap in reading
 // order (rows top to bottom, columns left to right), so float rounding is
 // the same wherever the pixel lies.
 template <typename K>
 void reducePixel(const PyramidDescriptor* p, int32 level, int32 x, int32 y, uint8* target) {
-  SourceBlock block(p, level, x, y);
-  for (int c = 0; c < K::channels; ++c) {
-    typename K::Sum sum = 0;
-    for (int r = 0; r < kKernelSide; ++r)
-      for (int k = 0; k < kKernelSide; ++k)
-        if (kKernel[r][k] != 0) sum += typename K::Sum(kKernel[r][k]) * K::read(block.at(r, k), c);
-    K::write(target, c, sum);
-  }
+  auto clampColumn = [p, level](int32 column) { return std::clamp(column, 0, p->levelMaxX[level]); };
+  auto clampRow = [p, level](int32 row) { return std::clamp(row, 0, p->levelMaxY[level]); };
+  WithPixelBlock<kKernelSide>(p, level, 2 * x - 2, 2 * y - 2, clampColumn, clampRow, [&](const auto& block) {
+    for (int c = 0; c < K::channels; ++c) {
+      typename K::Sum sum = 0;
+      for (int r = 0; r < kKernelSide; ++r)
+        for (int k = 0; k < kKernelSide; ++k)
+          if (kKernel[r][k] != 0) sum += typename K::Sum(kKernel[r][k]) * K::read(block.at(r, k), c);
+      K::write(target, c, sum);
+    }
+  });
 }
+
+// The kernel is the outer product of (1, 16, 64, 64, 16, 1) / 4 with itself
+// less its four corners (1/16 each), so integer sums can be formed
+// separably and exactly: 16 x sum = rows of weighted row sums - corners.
+constexpr int32 kSeparableWeights[kKernelSide] = {1, 16, 64, 64, 16, 1};
 
 // Integer kinds, row by row: each source row is read once into a padded
 // line (its edge pixels repeated, as clamped taps would read them) and

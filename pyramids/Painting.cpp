@@ -132,12 +132,11 @@ void CopyRawToPyramid(const uint8* bytes, PyramidDescriptor* pyramid, int32 widt
   if (!bytes || !pyramid) return;
   if (pyramid->pyrkind == kPyrGray8bit && pyramid->tileTable) {
     copyGreyRowsIntoTiles(bytes, pyramid, width, height);
-  } else {
+  } else if (pyramid->pyrkind == kPyrColor32bit) {
     for (int32 y = 0; y < height; ++y)
       for (int32 x = 0; x < width; ++x) {
         size_t k = size_t(y) * size_t(width) + size_t(x);
-        if (pyramid->pyrkind == kPyrColor32bit)
-          set_pyramid_sample_point4(x, y, pyramid, 0, bytes[3 * k], bytes[3 * k + 1], bytes[3 * k + 2], 255);
+        set_pyramid_sample_point4(x, y, pyramid, 0, bytes[3 * k], bytes[3 * k + 1], bytes[3 * k + 2], 255);
       }
   }
   paint_mipmap_of_pyramid(pyramid);

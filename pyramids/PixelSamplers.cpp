@@ -6,6 +6,7 @@
 
 #include "core/Storage.h"
 #include "pyramids/PixelAccess.h"
+#include "pyramids/PixelBlock.h"
 
 namespace {
 
@@ -50,46 +51,13 @@ int32 tapRow(const PyramidDescriptor* p, int32 level, int32 y) {
   return p->edgeMode == kPyrEdgeWrapXY ? wrap(y, p->levelHeight[level]) : std::clamp(y, 0, p->levelMaxY[level]);
 }
 
-bool windowInsideOneTile(const PyramidDescriptor* p, int32 level, const SamplePoint& s) {
-  return s.cx >= 2 && s.cx <= p->levelMaxX[level] - 2 && s.cy >= 2 && s.cy <= p->levelMaxY[level] - 2 &&
-         ((s.cx - 2) & kPyrTileMask) <= kPyrTileSize - kTaps && ((s.cy - 2) & kPyrTileMask) <= kPyrTileSize - kTaps;
-}
-
-// A window inside one tile: its rows one tile stride apart.
-struct TileWindow {
-  TileWindow(const PyramidDescriptor* p, int32 level, const SamplePoint& s)
-      : corner(PyrPixelAddress(p, s.cx - 2, s.cy - 2, level)),
-        stride(std::ptrdiff_t(PyrTileOf(p, s.cx - 2, s.cy - 2, level).width) * p->bytesPerPixel),
-        pixelBytes(p->bytesPerPixel) {}
-  const uint8* at(int r, int k) const { return corner + r * stride + k * pixelBytes; }
-  const uint8* corner;
-  std::ptrdiff_t stride;
-  std::ptrdiff_t pixelBytes;
-};
-
-// A window near an edge or across tiles: every tap clamped (or wrapped) and
-// looked up through the tile table.
-struct ClampedWindow {
-  ClampedWindow(const PyramidDescriptor* p, int32 level, const SamplePoint& s) {
-    int32 columns[kTaps];
-    for (int k = 0; k < kTaps; ++k) columns[k] = tapColumn(p, level, s.cx - 2 + k);
-    for (int r = 0; r < kTaps; ++r) {
-      int32 row = tapRow(p, level, s.cy - 2 + r);
-      for (int k = 0; k < kTaps; ++k) taps[r][k] = PyrPixelAddress(p, columns[k], row, level);
-    }
-  }
-  const uint8* at(int r, int k) const { return taps[r][k]; }
-  const uint8* taps[kTaps][kTaps];
-};
-
-// Runs combine on the sample's window, read straight from the tile when the
-// whole window lies inside one; both ways give the same result.
+// Runs combine on the sample's 5 x 5 window, whose taps beyond the level
+// follow the pyramid's edge mode.
 template <typename Combine>
 void withWindow(const PyramidDescriptor* p, int32 level, const SamplePoint& s, Combine combine) {
-  if (windowInsideOneTile(p, level, s))
-    combine(TileWindow(p, level, s));
-  else
-    combine(ClampedWindow(p, level, s));
+  WithPixelBlock<kTaps>(
+      p, level, s.cx - 2, s.cy - 2, [p, level](int32 x) { return tapColumn(p, level, x); },
+      [p, level](int32 y) { return tapRow(p, level, y); }, combine);
 }
 
 // Weighted channel values of one pixel, added into per-channel sums, by kind.

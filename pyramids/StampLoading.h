@@ -9,7 +9,7 @@
 
 #include "pyramids/PyramidDescriptor.h"
 
-constexpr uint32 kStampResourceType = 0x44415441;  // 'DATA'
+constexpr ResType kStampResourceType = FourCC("DATA");
 
 // Allocates the bound pyramid at width x height (old type code, clamped
 // edges) and fills it from resource 'DATA' id of the current resource

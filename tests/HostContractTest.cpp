@@ -155,9 +155,9 @@ TEST(HostContract, PlayedDescriptorComesBackFromFinish) {
   options.playDescriptor = items;
   HostSession session(entry, document, options);
   ASSERT_EQ(session.runFilter(), 0);
-  auto written = session.descriptors().descriptor();
-  ASSERT_TRUE(written.has_value());
-  EXPECT_EQ(FormatDescriptorText(*written), FormatDescriptorText(items));
+  DescriptorItems written;
+  ASSERT_TRUE(session.descriptors().descriptor(&written, &error)) << error;
+  EXPECT_EQ(FormatDescriptorText(written), FormatDescriptorText(items));
   expectLedgersEmpty(session);
 }
 
@@ -172,6 +172,25 @@ TEST(HostContract, HostStateOutlivesOneRun) {
   ASSERT_EQ(session.runFilter(), 0);
   EXPECT_EQ(session.record().parameters, parameters) << "the settings handle is kept between runs";
   expectLedgersEmpty(session);
+}
+
+}  // namespace
+
+namespace {
+
+// What the plug-in leaves in the descriptor slot is read back, and text the
+// host cannot read is reported, not taken for an empty descriptor.
+TEST(HostContract, DescriptorSlotIsReadBackOrReported) {
+  HostImage document = BlankImage(2, 2, 8, true, false);
+  HostSession session(loadIdentity(KESMARA_IDENTITY_WHOLE), document);
+  DescriptorItems items{DescriptorItem{}};
+  std::string error;
+  EXPECT_TRUE(session.descriptors().descriptor(&items, &error));
+  EXPECT_TRUE(items.empty()) << "no descriptor held reads as an empty one";
+  Handle garbage = session.handles().newHandleWith("this is not descriptor text\n");
+  session.descriptors().parameters()->descriptor = reinterpret_cast<PIDescriptorHandle>(garbage);
+  EXPECT_FALSE(session.descriptors().descriptor(&items, &error));
+  EXPECT_NE(error.find("not readable"), std::string::npos) << error;
 }
 
 }  // namespace

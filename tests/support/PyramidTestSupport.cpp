@@ -129,6 +129,22 @@ FloatImage ReadFloatLevel(const PyramidDescriptor* p, int32 level) {
   return image;
 }
 
+namespace {
+
+// A picture in 32-pixel squares of three zones (random, flat at the limits,
+// random near the top), filled pixel by pixel in reading order, each value
+// from value(zone, channel).
+template <typename T, typename Value>
+PlainImage<T> zonedImage(int32 width, int32 height, int32 channels, Value value) {
+  PlainImage<T> image(width, height, channels);
+  for (int32 y = 0; y < height; ++y)
+    for (int32 x = 0; x < width; ++x)
+      for (int32 c = 0; c < channels; ++c) image.at(x, y, c) = value(((x >> 5) + (y >> 5)) % 3, c);
+  return image;
+}
+
+}  // namespace
+
 IntImage RandomIntImage(int32 width, int32 height, int32 kind, unsigned seed) {
   // The stored range of each kind and the value at its top.
   int32 lo = 0, hi = 255, top = 255;
@@ -148,58 +164,42 @@ IntImage RandomIntImage(int32 width, int32 height, int32 kind, unsigned seed) {
       break;
   }
   std::mt19937 rng(seed);
-  IntImage image(width, height, ChannelsOfKind(kind));
-  for (int32 y = 0; y < height; ++y)
-    for (int32 x = 0; x < width; ++x)
-      for (int32 c = 0; c < image.channels; ++c) {
-        int32 zone = ((x >> 5) + (y >> 5)) % 3;
-        int32 value;
-        if (zone == 0) {
-          value = std::uniform_int_distribution<int32>(lo, hi)(rng);
-        } else if (zone == 1) {
-          // Flat at the top; slopes alternate top and bottom by channel.
-          value = (kind == kPyrSlopes48bit && (c & 1)) ? lo : top;
-        } else {
-          value = std::uniform_int_distribution<int32>(hi - hi / 8, hi)(rng);
-        }
-        image.at(x, y, c) = value;
-      }
-  return image;
+  return zonedImage<int32>(width, height, ChannelsOfKind(kind), [&](int32 zone, int32 c) {
+    if (zone == 0) return std::uniform_int_distribution<int32>(lo, hi)(rng);
+    // Flat at the top; slopes alternate top and bottom by channel.
+    if (zone == 1) return (kind == kPyrSlopes48bit && (c & 1)) ? lo : top;
+    return std::uniform_int_distribution<int32>(hi - hi / 8, hi)(rng);
+  });
 }
 
 FloatImage RandomFloatImage(int32 width, int32 height, int32 kind, unsigned seed) {
   std::mt19937 rng(seed);
-  FloatImage image(width, height, ChannelsOfKind(kind));
-  for (int32 y = 0; y < height; ++y)
-    for (int32 x = 0; x < width; ++x)
-      for (int32 c = 0; c < image.channels; ++c) {
-        int32 zone = ((x >> 5) + (y >> 5)) % 3;
-        float value;
-        if (zone == 0)
-          value = std::uniform_real_distribution<float>(-2.0f, 70000.0f)(rng);
-        else if (zone == 1)
-          value = (c & 1) ? -1.0f : 70000.0f;
-        else
-          value = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
-        image.at(x, y, c) = value;
-      }
+  return zonedImage<float>(width, height, ChannelsOfKind(kind), [&](int32 zone, int32 c) {
+    if (zone == 0) return std::uniform_real_distribution<float>(-2.0f, 70000.0f)(rng);
+    if (zone == 1) return (c & 1) ? -1.0f : 70000.0f;
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+  });
+}
+
+namespace {
+
+// Every value drawn independently from [lo, hi] by the given distribution.
+template <typename T, typename Distribution>
+PlainImage<T> uniformImage(int32 width, int32 height, int32 channels, Distribution dist, unsigned seed) {
+  std::mt19937 rng(seed);
+  PlainImage<T> image(width, height, channels);
+  for (T& v : image.values) v = dist(rng);
   return image;
 }
 
+}  // namespace
+
 IntImage UniformIntImage(int32 width, int32 height, int32 channels, int32 lo, int32 hi, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int32> dist(lo, hi);
-  IntImage image(width, height, channels);
-  for (int32& v : image.values) v = dist(rng);
-  return image;
+  return uniformImage<int32>(width, height, channels, std::uniform_int_distribution<int32>(lo, hi), seed);
 }
 
 FloatImage UniformFloatImage(int32 width, int32 height, int32 channels, float lo, float hi, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(lo, hi);
-  FloatImage image(width, height, channels);
-  for (float& v : image.values) v = dist(rng);
-  return image;
+  return uniformImage<float>(width, height, channels, std::uniform_real_distribution<float>(lo, hi), seed);
 }
 
 std::vector<float> SampleAnyKind(const Globals* g, const PyramidDescriptor* p, int32 level, float x, float y) {
