@@ -10,3 +10,7 @@ int16 QDRandom();
 
 // True when every exponent bit is set: NaN and plus or minus infinity.
 bool qem_isnan(float value);
+
+// The integer part of value, saturated into the int32 range; NaN gives 0.
+// For values from settings or arithmetic that may leave the range.
+int32 SaturatingTruncate(double value);

@@ -1,44 +1,180 @@
 #include "render/RowShading.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
+
+#include "core/NumberHelpers.h"
+#include "core/Storage.h"
+#include "render/ColorHelpers.h"
+#include "render/LineBuffer.h"
+#include "render/PixelGeometry.h"
+#include "render/PixelCoverage.h"
+#include "render/PixelOutput.h"
+#include "render/Placements.h"
+#include "render/PlanetSizes.h"
+#include "render/SeededNoise.h"
+
+twirlies vort;
 
 namespace {
 
-// The largest sample value of the document: 255, 32768, or 1.0 for floats.
-double documentMaximum(const FilterRecord* record) {
-  if (record->depth == 8) return 255.0;
-  return record->depth == 16 ? 32768.0 : 1.0;
+constexpr double kLn384 = 5.950642552587727;
+
+// A level of detail log2(size / (2 radius)) as a whole level within the
+// pyramid and the fraction beyond it (negative before level 0, above 1
+// past the last level). Sizes that give no finite level read level 0.
+void levelOfDetail(double size, float radius, const PyramidDescriptor* pyramid, int32* level, float* fraction) {
+  double e = std::log2(size / (2.0 * double(radius)));
+  if (!std::isfinite(e)) {
+    *level = 0;
+    *fraction = 0.0f;
+    return;
+  }
+  double whole = std::clamp(std::trunc(e), 0.0, double(std::max(pyramid->lastLevel, 0)));
+  *level = int32(whole);
+  *fraction = float(e - whole);
 }
 
-void storeSample(uint8* address, int32 depth, double unit, double maximum) {
-  if (depth == 8) {
-    *address = uint8(unit * maximum + 0.5);
-  } else if (depth == 16) {
-    auto value = uint16(unit * maximum + 0.5);
-    std::memcpy(address, &value, sizeof value);
-  } else {
-    auto value = float(unit);
-    std::memcpy(address, &value, sizeof value);
+float planetRadius(const TParameters* params, const twirlies* v) {
+  float radius;
+  if (v->flatMap)
+    radius = v->imageHeight * 0.5f / float(v->zoom);
+  else
+    radius = float(KesmaAdjustedSunRadius(params->planetSize, int32(v->imageWidth), int32(v->imageHeight)) / v->zoom) -
+             0.5f;
+  return radius > 0.0f ? radius : 1.0f;
+}
+
+void setPlanetCentre(const TParameters* params, twirlies* v) {
+  float inverseZoom = 1.0f / float(v->zoom);
+  v->centerX = SaturatingTruncate((v->imageWidth * params->planetCenterX - float(params->panX)) / float(v->zoom));
+  v->centerY = SaturatingTruncate((v->imageHeight * params->planetCenterY - float(params->panY)) * inverseZoom);
+}
+
+// 4 x the planet's whole-pixel radius over the zoom: pixels at or beyond it
+// take no surface colour.
+int32 diskLimit(const TParameters* params, const twirlies* v) {
+  int64_t radius = KesmaAdjustedSunRadius(params->planetSize, int32(v->imageWidth), int32(v->imageHeight));
+  int64_t limit = 4 * radius / v->zoom;
+  return int32(std::clamp<int64_t>(limit, 0, INT32_MAX));
+}
+
+bool hypsometric() { return vort.switches.mode == layerHypsometric; }
+
+// The other parity's contour accumulators start empty for the next row;
+// on row 0 this row's too.
+void clearContourAccumulators(Globals* globals, int32 row) {
+  int32 next = 1 - vort.rowParity;
+  for (int32 x = -1; x <= globals->areaWidth; ++x) {
+    LineBufferColumn* column = ColumnOfPixel(globals, x);
+    column->contour[next] = 0.0f;
+    if (row == 0) column->contour[vort.rowParity] = 0.0f;
   }
+}
+
+// Until terrain, colour and clouds are shaded, the surface is the shallow
+// ocean colour, lit, over flat ground at height 0.
+void plainSurface(Globals* globals, PixelShade* pixel) {
+  const Storage* s = globals->storage;
+  pixel->record.surfaceHeight = 0.0f;
+  float light = vort.litLayer ? std::max(pixel->lambert, 0.0f) : 1.0f;
+  float night[3] = {pixel->nightR, pixel->nightG, pixel->nightB};
+  for (int i = 0; i < 3; ++i) pixel->surface[i] = s->oceanColor[i] * light * night[i];
+}
+
+void accumulateSurface(PixelShade* pixel) {
+  bool onDisk = vort.flatMap || pixel->record.distance4 < vort.diskLimit4;
+  int32* accumulators[3] = {&pixel->red, &pixel->green, &pixel->blue};
+  for (int i = 0; i < 3; ++i) {
+    if (onDisk) *accumulators[i] = SaturatingTruncate(double(*accumulators[i]) + double(pixel->surface[i]));
+    *accumulators[i] = SaturatingTruncate(double(*accumulators[i]) * double(pixel->limbCoverage));
+  }
+}
+
+void handOff(Globals* globals, int32 x, int32 row, const RowConstants& constants, PixelShade* pixel) {
+  float maximum = constants.scale.channelMaximum;
+  CorralBrightnessMAXIMUM(&pixel->red, &pixel->green, &pixel->blue, maximum, 1.0f / maximum);
+  float out[4] = {float(pixel->red) / maximum, float(pixel->green) / maximum, float(pixel->blue) / maximum, 1.0f};
+  PixelOutputExtras extras{pixel->opacity, pixel->limbCoverage};
+  Output_a_Pixel_core(x, row, out, globals, &extras);
+}
+
+void startPixel(const RowConstants& constants, PixelShade* pixel) {
+  *pixel = PixelShade{};
+  for (int i = 0; i < 3; ++i) {
+    pixel->light[i] = constants.light.light[i];
+    pixel->lightFar[i] = constants.light.lightFar[i];
+  }
+}
+
+// Steps of a pixel that lies on the planet (every map pixel, sphere pixels
+// on the disk); the row's previous-pixel height moves along.
+void shadeSurface(Globals* globals, int32 x, RowConstants* constants, PixelShade* pixel, float* previousHeight) {
+  LightThePixel(globals, constants->light, pixel);
+  pixel->cityByte = HashByte(globals->storage, constants->cityCounter++);
+  plainSurface(globals, pixel);
+  accumulateSurface(pixel);
+  ColumnOfPixel(globals, x - 1)->prevHeight = *previousHeight;
+  *previousHeight = pixel->record.surfaceHeight;
 }
 
 }  // namespace
 
-// Not built yet: until the planet renderer lands, each row shows a test
-// pattern of the working area: red ramps across, green down, blue in
-// 16-pixel checks, alpha opaque.
+void DoRowZeroSetup(Globals* globals, twirlies* v) {
+  const TParameters* params = ParametersOf(globals);
+  Storage* s = globals->storage;
+  v->rowParity = 0;
+  v->imageWidth = float(globals->imageRect.right - globals->imageRect.left);
+  v->imageHeight = float(globals->imageRect.bottom - globals->imageRect.top);
+  v->useRealClouds = params->realClouds && s->realCloudsLoaded ? params->realClouds : 0;
+  v->warpAmplitude = 1.0f;
+  v->cloudShear = float(params->cloudShear) * 0.04f;
+  v->switches = LayerSwitchesOf(params->layerMode);
+  v->flatMap = v->switches.flatMap;
+  v->litLayer = v->switches.litLayer;
+  v->zoom = std::max(params->zoomFactor, 1);
+  v->radius = planetRadius(params, v);
+  v->logRadius = std::log(v->radius);
+  levelOfDetail(s->cloudDiskWidth, v->radius, CloudPyramid(globals), &v->cloudLevel, &v->cloudLevelFraction);
+  levelOfDetail(globals->terrainImageSize, v->radius, TerrainPyramid(globals), &v->terrainLevel,
+                &v->terrainLevelFraction);
+  s->craterLevelBias = float(std::log(2.0 * double(v->radius)) - kLn384);
+  Matrix3x4 unused;
+  PlanetAxisRotation(globals, unused);
+  s->terrainGain = 0.6f + float(params->terrainRoughness) * 0.0022500000000000003f;
+  setPlanetCentre(params, v);
+  s->alternatingTerrainSum = 0.0f;
+  v->reliefFactor = float(params->relief) * 0.02f;
+  v->diskLimit4 = diskLimit(params, v);
+}
+
 void DoSolarRect(Globals* globals) {
-  FilterRecord* record = globals->filterRecord;
-  if (!record->outData) return;
-  int32 sampleBytes = record->depth / 8;
-  double maximum = documentMaximum(record);
-  int32 y = globals->shadingRow;
-  auto* row = static_cast<uint8*>(record->outData);
-  for (int32 x = 0; x < globals->areaWidth; ++x) {
-    double channels[4] = {double(x) / double(globals->areaWidth), double(y) / double(globals->areaHeight),
-                          ((x / 16 + y / 16) & 1) ? 1.0 : 0.25, 1.0};
-    uint8* pixel = row + x * record->planes * sampleBytes;
-    for (int32 plane = 0; plane < record->planes; ++plane)
-      storeSample(pixel + plane * sampleBytes, record->depth, channels[plane < 3 ? plane : 3], maximum);
+  int32 row = globals->shadingRow;
+  if (row == 0) DoRowZeroSetup(globals, &vort);
+  vort.rowParity = 1 - vort.rowParity;
+  if (hypsometric()) clearContourAccumulators(globals, row);
+  DoSolarRect_deriv(globals, &vort);
+}
+
+void DoSolarRect_deriv(Globals* globals, twirlies* v) {
+  const FilterRecord* record = globals->filterRecord;
+  int32 row = globals->shadingRow;
+  int32 width = record->outRect.right - record->outRect.left;
+  RowConstants constants{};
+  constants.documentClass = DocumentClassOf(record);
+  constants.scale = ShadingScaleOf(constants.documentClass);
+  ComputeRowLight(globals, &constants.light);
+  constants.cityCounter = (row * 37 - 94) & 2047;
+  float previousHeight = kNoNeighbourValue;
+  for (int32 x = 0; x < width; ++x) {
+    PixelShade pixel;
+    startPixel(constants, &pixel);
+    bool onPlanet = true;
+    if (v->flatMap)
+      FlatMapPoint(globals, x, row, constants.light, &pixel);
+    else
+      onPlanet = SpherePoint(x, row, &pixel);
+    if (onPlanet) shadeSurface(globals, x, &constants, &pixel, &previousHeight);
+    handOff(globals, x, row, constants, &pixel);
   }
 }

@@ -15,6 +15,7 @@
 #include "host/HostSession.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "tests/support/HandMadeInstance.h"
 
 namespace {
 
@@ -182,23 +183,6 @@ TEST_F(RenderDriving, FailedWorkMemoryEndsStartWithOneAndHoldsNothing) {
     expectNothingHeld(session, platformBlocks);
   }
 }
-
-// A Globals made by hand over a host that offers only its buffer suite, and
-// a settings record held in place of the host's handle.
-struct HandMadeInstance {
-  HandMadeInstance() {
-    record.bufferProcs = suite.procs();
-    record.parameters = &master;
-    globals.filterRecord = &record;
-    Nullify_buffers(&globals);
-  }
-  HostBufferSuite suite;
-  ActiveScope<HostBufferSuite> active{&suite};
-  TParameters parameters{};
-  char* master = reinterpret_cast<char*>(&parameters);
-  FilterRecord record{};
-  Globals globals{};
-};
 
 // The eight image slots are taken in order; when one cannot be had the
 // render ends with 999 and the run's clean-up frees those taken before it.

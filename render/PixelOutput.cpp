@@ -1,0 +1,216 @@
+#include "render/PixelOutput.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/NumberHelpers.h"
+#include "core/RenderDriving.h"
+#include "core/Storage.h"
+#include "pyramids/PixelAccess.h"
+#include "render/DocumentClass.h"
+#include "render/LayerSwitches.h"
+
+namespace {
+
+struct ClassFormat {
+  float scale;          // full scale of a sample
+  int32 integerMaximum; // 8- and 16-bit only
+  float checkerLight;
+  float checkerDark;
+  int32 sampleBytes;
+};
+
+ClassFormat FormatOf(DocumentClass documentClass) {
+  switch (documentClass) {
+    case DocumentClass::eightBit: return {255.0f, 255, 255.0f, 204.0f, 1};
+    case DocumentClass::sixteenBit: return {32768.0f, 32768, 32640.0f, 26112.0f, 2};
+    default: return {1.0f, 0, 1.0f, 0.8f, 4};
+  }
+}
+
+// The destination of one pixel and what is known about the document.
+struct Destination {
+  const FilterRecord* record;
+  DocumentClass documentClass;
+  ClassFormat format;
+  bool colour;
+  bool transparency;
+  bool offScreen;    // into the target pyramid
+  uint8* out;        // host samples (null off-screen)
+  const uint8* in;   // host input samples, or null
+  int32 x, row;
+};
+
+bool EditableTransparency(const FilterRecord* r) {
+  return r->filterCase == filterCaseEditTransparencyNoSelection ||
+         r->filterCase == filterCaseEditTransparencyWithSelection;
+}
+
+Destination DestinationOf(Globals* globals, int32 x, int32 row, int32 renderMode) {
+  const FilterRecord* r = globals->filterRecord;
+  Destination d{r, DocumentClassOf(r), {}, r->planes > 2, EditableTransparency(r), renderMode == renderIntoPyramid,
+                nullptr, nullptr, x, row};
+  d.format = FormatOf(d.documentClass);
+  if (d.offScreen) return d;
+  int32 inPlanes = r->inHiPlane - r->inLoPlane + 1;
+  auto* out = static_cast<uint8*>(r->outData);
+  auto* in = static_cast<const uint8*>(r->inData);
+  if (renderMode == renderDialogPreview) {
+    if (out) out += size_t(row) * size_t(r->outRowBytes);
+    if (in) in += size_t(row) * size_t(r->inRowBytes);
+  }
+  if (out) d.out = out + size_t(x) * size_t(r->planes) * size_t(d.format.sampleBytes);
+  if (in) d.in = in + size_t(x) * size_t(inPlanes) * size_t(d.format.sampleBytes);
+  return d;
+}
+
+float LoadSample(const uint8* base, int32 index, const ClassFormat& f) {
+  const uint8* a = base + size_t(index) * size_t(f.sampleBytes);
+  if (f.sampleBytes == 1) return float(*a);
+  if (f.sampleBytes == 2) {
+    uint16 v;
+    std::memcpy(&v, a, sizeof v);
+    return float(v);
+  }
+  float v;
+  std::memcpy(&v, a, sizeof v);
+  return v;
+}
+
+void StoreSample(uint8* base, int32 index, const ClassFormat& f, float value) {
+  uint8* a = base + size_t(index) * size_t(f.sampleBytes);
+  if (f.sampleBytes == 1) {
+    *a = uint8(value);
+  } else if (f.sampleBytes == 2) {
+    auto v = uint16(value);
+    std::memcpy(a, &v, sizeof v);
+  } else {
+    std::memcpy(a, &value, sizeof value);
+  }
+}
+
+// The source image's red, green, blue (and alpha) under the pixel, on the sample scale.
+void SourcePixel(Globals* globals, const Destination& d, int32 source[4]) {
+  if (d.offScreen) {
+    get_pyramid_sample_pointColorcall(d.x, d.row, globals->storage->targetPyramid, 0, &source[0], &source[1],
+                                      &source[2], &source[3]);
+    return;
+  }
+  if (!d.in) {
+    std::fill(source, source + 4, 0);
+    return;
+  }
+  int32 inPlanes = d.record->inHiPlane - d.record->inLoPlane + 1;
+  for (int i = 0; i < 3; ++i) source[i] = int32(LoadSample(d.in, inPlanes < 3 ? 0 : i, d.format));
+  source[3] = d.transparency ? int32(LoadSample(d.in, d.record->inLayerPlanes, d.format)) : d.format.integerMaximum;
+}
+
+// The whole-number samples of an 8- or 16-bit document, with the layer mode's alpha rules.
+void WholeSamples(Globals* globals, const Destination& d, const float scaled[3], const PixelOutputExtras* extras,
+                  int32 samples[4]) {
+  int32 m = d.format.integerMaximum;
+  for (int i = 0; i < 3; ++i) samples[i] = SaturatingTruncate(scaled[i]);
+  if (!d.colour) samples[0] = int32((int64_t(77) * samples[0] + int64_t(150) * samples[1] + int64_t(28) * samples[2]) >> 8);
+  for (int i = 0; i < 3; ++i) samples[i] = std::min(samples[i], m);
+  samples[3] = m;
+  int32 mode = LayerSwitchesOf(ParametersOf(globals)->layerMode).mode;
+  if (mode == layerNormal || mode == layerMural) return;
+  if (mode != layerComposite) {
+    for (int i = 0; i < 3; ++i) samples[i] = std::clamp(samples[i], 0, m);
+    return;
+  }
+  if (d.transparency) {
+    samples[3] = std::clamp(SaturatingTruncate(double(m) * extras->opacity), 0, m);
+    return;
+  }
+  int32 source[4];
+  SourcePixel(globals, d, source);
+  for (int i = 0; i < 3; ++i)
+    samples[i] = std::min(samples[i] + SaturatingTruncate(source[i] * (1.0f - extras->limbCoverage)), m);
+}
+
+int32 SixteenToByte(int32 v) { return ((v + 1) & 0x8000) ? 255 : (v + 1) >> 7; }
+
+void StoreIntoPyramid(Globals* globals, const Destination& d, const float values[4]) {
+  const PyramidDescriptor* target = globals->storage->targetPyramid;
+  bool byteTarget = target->pyrkind == kPyrGray8bit || target->pyrkind == kPyrColor32bit;
+  int32 bytes[4];
+  switch (d.documentClass) {
+    case DocumentClass::eightBit:
+      set_pyramid_sample_point4(d.x, d.row, target, 0, int32(values[0]), int32(values[1]), int32(values[2]),
+                                int32(values[3]));
+      return;
+    case DocumentClass::sixteenBit:
+      if (!byteTarget) {
+        set_pyramid_sample_point64bit(d.x, d.row, target, 0, int32(values[0]), int32(values[1]), int32(values[2]),
+                                      int32(values[3]));
+        return;
+      }
+      for (int i = 0; i < 4; ++i) bytes[i] = SixteenToByte(int32(values[i]));
+      break;
+    default:
+      if (!byteTarget) {
+        set_pyramid_sample_point128bit_floats(d.x, d.row, target, 0, values[0], values[1], values[2], values[3]);
+        return;
+      }
+      for (int i = 0; i < 4; ++i) bytes[i] = make8from32f_for_little_previews(values[i]);
+      break;
+  }
+  set_pyramid_sample_point4(d.x, d.row, target, 0, bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+void StoreIntoRow(const Destination& d, const float values[4]) {
+  if (!d.out) return;
+  int32 colourSamples = d.colour ? 3 : 1;
+  for (int i = 0; i < colourSamples; ++i) StoreSample(d.out, i, d.format, values[i]);
+  if (d.transparency) StoreSample(d.out, d.record->outLayerPlanes, d.format, values[3]);
+}
+
+// The preview's pixel over the checkerboard, weighted by the selection mask.
+void StoreOverCheckerboard(Globals* globals, const Destination& d, float values[4]) {
+  if (!d.out) return;
+  int32 m = fetchMaskTruly_Always8(d.x, d.row, globals);
+  float checker = ((d.x ^ d.row) & 8) == 0 ? d.format.checkerLight : d.format.checkerDark;
+  int32 colourSamples = d.colour ? 3 : 1;
+  if (d.documentClass == DocumentClass::thirtyTwoBit) {
+    float weight = float(m) * 0.003921568627451f;
+    if (d.transparency) weight *= values[3];
+    for (int i = 0; i < colourSamples; ++i) values[i] = values[i] * weight + (1.0f - weight) * checker;
+    values[3] = weight;
+  } else {
+    bool eightBit = d.documentClass == DocumentClass::eightBit;
+    int32 alpha = int32(values[3]);
+    int32 weight = eightBit && m > 127 ? m + 1 : m;
+    if (d.transparency) weight = eightBit ? (weight * alpha) >> 8 : (weight * alpha) >> 15;
+    int32 base = eightBit ? 256 : 255;
+    int32 light = int32(checker);
+    for (int i = 0; i < colourSamples; ++i)
+      values[i] = float(((base - weight) * light + weight * int32(values[i])) >> 8);
+  }
+  StoreIntoRow(d, values);
+}
+
+}  // namespace
+
+void Output_a_Pixel_core(int32 x, int32 row, float pixel[4], Globals* globals, const PixelOutputExtras* extras) {
+  const FilterRecord* r = globals->filterRecord;
+  int32 width = r->outRect.right - r->outRect.left;
+  x = std::clamp(x, 0, std::max(width - 1, 0));
+  int32 renderMode = ParametersOf(globals)->renderMode;
+  Destination d = DestinationOf(globals, x, row, renderMode);
+  for (int i = 0; i < 4; ++i) pixel[i] *= d.format.scale;
+  float values[4] = {pixel[0], pixel[1], pixel[2], d.format.scale};
+  if (d.documentClass == DocumentClass::thirtyTwoBit) {
+    if (!d.colour) values[0] = (pixel[0] * 77.0f + pixel[1] * 150.0f + pixel[2] * 28.0f) * 0.003921568627451f;
+  } else {
+    int32 samples[4];
+    WholeSamples(globals, d, pixel, extras, samples);
+    for (int i = 0; i < 4; ++i) values[i] = float(samples[i]);
+  }
+  if (renderMode == renderIntoPyramid)
+    StoreIntoPyramid(globals, d, values);
+  else if (renderMode == renderDialogPreview)
+    StoreOverCheckerboard(globals, d, values);
+  else
+    StoreIntoRow(d, values);
+}

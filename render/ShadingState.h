@@ -1,0 +1,101 @@
+// The values the row shading hands from step to step.
+//
+// twirlies is the per-render record, filled on row 0 (DoRowZeroSetup) and
+// read by every pixel; RowConstants are recomputed at the start of each row;
+// PixelShade carries one pixel through the shading steps. Everything a
+// render keeps between pixels lives here, in the line buffer or in
+// Storage, so that the shading's state is in one place.
+#pragma once
+
+#include "core/Globals.h"
+#include "render/DocumentClass.h"
+#include "render/LayerSwitches.h"
+#include "render/VectorMath.h"
+
+struct twirlies {
+  int32 rowParity;      // row r has parity (r + 1) mod 2
+  float imageWidth;     // of the whole image (Globals.imageRect)
+  float imageHeight;
+  float radius;         // planet radius in working pixels, > 0
+  float logRadius;
+  uint8 flatMap;
+  uint8 litLayer;
+  int32 useRealClouds;  // real clouds asked for and loaded
+  int32 cloudLevel;
+  float cloudLevelFraction;
+  int32 terrainLevel;
+  float terrainLevelFraction;
+  int32 centerX;        // planet centre in working pixels
+  int32 centerY;
+  float reliefFactor;
+  float warpAmplitude;
+  float cloudShear;
+  LayerSwitches switches;  // what the render's layer mode draws
+  int32 zoom;              // the zoom factor, at least 1
+  int32 diskLimit4;        // 4 x the planet's whole-pixel radius / zoom, at least 0
+};
+
+// The one per-render record of the shading (one render at a time).
+extern twirlies vort;
+
+// The light of one row (or, in the mural and hypsometric maps, one pixel).
+struct RowLight {
+  float light[3];       // toward the sun
+  float lightFar[3];    // 1000 x light
+  float lightTilt;      // 0 .. pi/2: how far the light leans away from the viewer
+  float halfVector[3];  // between the light and the viewer
+  float terminatorWidth;
+  float contrast;
+  Matrix3x4 axisRotation;  // carries (0, 1, 0) onto the planet axis
+};
+
+struct RowConstants {
+  DocumentClass documentClass;
+  ShadingScale scale;
+  RowLight light;
+  int32 cityCounter;  // running index into the byte table
+};
+
+// Per pixel: the record the shading steps write and read.
+struct RowRecord {
+  float heightSq;
+  float craterRelief;
+  float heightAboveSea;
+  float reliefHeight;
+  float firstOctave;
+  float surfaceHeight;
+  float offsetHeight;
+  float toCenterX;  // planet centre minus pixel position, pixels
+  float toCenterY;
+  int32 distance4;  // 4 x the distance from the centre, whole
+  float point[3];   // the unit surface point
+  float logZ;
+  float zSquared;
+};
+
+struct PixelShade {
+  RowRecord record;
+  float light[3];  // the row's light, or the pixel's own in the local-light maps
+  float lightFar[3];
+  float limbCoverage;
+  float lambert;
+  float lambertLit;
+  float dayFactor;
+  float surfaceLight;
+  float nightR, nightG, nightB;
+  bool litSide;
+  float offsetPoint[3];
+  float octaves;
+  float reliefLight;
+  float landCoverage;
+  float iceCoverage;
+  float landIce;
+  float landNoise;
+  int32 cityByte;
+  float cityLight[3];
+  float cloudDensity;
+  float cloudCover;
+  float surface[3];  // the surface colour S
+  int32 red, green, blue;
+  float opacity;
+};
