@@ -13,6 +13,13 @@ enum class DocumentClass { eightBit, sixteenBit, thirtyTwoBit };
 
 DocumentClass DocumentClassOf(const FilterRecord* record);
 
+// The host lets the layer's transparency be edited (filter case 4 or 5):
+// the output has an alpha plane at outLayerPlanes.
+inline bool EditableTransparency(const FilterRecord* record) {
+  return record->filterCase == filterCaseEditTransparencyNoSelection ||
+         record->filterCase == filterCaseEditTransparencyWithSelection;
+}
+
 struct ShadingScale {
   float channelMaximum;  // C: 255, 32768, 65535
   float halfValue;       // grey mid value of the bump layers: 128, 16384, 32767

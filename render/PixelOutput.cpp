@@ -41,11 +41,6 @@ struct Destination {
   int32 x, row;
 };
 
-bool EditableTransparency(const FilterRecord* r) {
-  return r->filterCase == filterCaseEditTransparencyNoSelection ||
-         r->filterCase == filterCaseEditTransparencyWithSelection;
-}
-
 Destination DestinationOf(Globals* globals, int32 x, int32 row, int32 renderMode) {
   const FilterRecord* r = globals->filterRecord;
   Destination d{r, DocumentClassOf(r), {}, r->planes > 2, EditableTransparency(r), renderMode == renderIntoPyramid,

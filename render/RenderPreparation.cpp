@@ -56,7 +56,7 @@ void setCloudOctaves(Storage* s, const Globals* globals, const TParameters* para
   s->cloudExtraOctaves = int32(detail - double(octaves));
   s->cloudLastOctave = octaves - 1;
   s->cloudFrequency = 1.0f;
-  for (int32 i = 0; i < octaves; ++i) s->cloudFrequency *= 2.0987f;
+  for (int32 i = 0; i < octaves; ++i) s->cloudFrequency = float(double(s->cloudFrequency) * 2.0987);
 }
 
 void setCloudAndAirFactors(Storage* s, const TParameters* params) {

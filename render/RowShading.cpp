@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"
+#include "render/Atmosphere.h"
+#include "render/CloudsAndCities.h"
 #include "render/ColorHelpers.h"
+#include "render/LayerOutput.h"
 #include "render/LineBuffer.h"
 #include "render/PixelGeometry.h"
 #include "render/PixelCoverage.h"
@@ -13,6 +17,8 @@
 #include "render/Placements.h"
 #include "render/PlanetSizes.h"
 #include "render/SeededNoise.h"
+#include "render/SurfaceColor.h"
+#include "render/Terrain.h"
 
 twirlies vort;
 
@@ -72,16 +78,6 @@ void clearContourAccumulators(Globals* globals, int32 row) {
   }
 }
 
-// Until terrain, colour and clouds are shaded, the surface is the shallow
-// ocean colour, lit, over flat ground at height 0.
-void plainSurface(Globals* globals, PixelShade* pixel) {
-  const Storage* s = globals->storage;
-  pixel->record.surfaceHeight = 0.0f;
-  float light = vort.litLayer ? std::max(pixel->lambert, 0.0f) : 1.0f;
-  float night[3] = {pixel->nightR, pixel->nightG, pixel->nightB};
-  for (int i = 0; i < 3; ++i) pixel->surface[i] = s->oceanColor[i] * light * night[i];
-}
-
 void accumulateSurface(PixelShade* pixel) {
   bool onDisk = vort.flatMap || pixel->record.distance4 < vort.diskLimit4;
   int32* accumulators[3] = {&pixel->red, &pixel->green, &pixel->blue};
@@ -108,15 +104,30 @@ void startPixel(const RowConstants& constants, PixelShade* pixel) {
 }
 
 // Steps of a pixel that lies on the planet (every map pixel, sphere pixels
-// on the disk); the row's previous-pixel height moves along.
-void shadeSurface(Globals* globals, int32 x, RowConstants* constants, PixelShade* pixel, float* previousHeight) {
+// on the disk); the row's previous pixel moves along in carry.
+void shadeSurface(Globals* globals, int32 x, int32 row, RowConstants* constants, PixelShade* pixel, RowCarry* carry) {
   LightThePixel(globals, constants->light, pixel);
   pixel->cityByte = HashByte(globals->storage, constants->cityCounter++);
-  plainSurface(globals, pixel);
+  ShadeTerrain(globals, x, *carry, pixel);
+  ShadeSurfaceColor(globals, *constants, x, row, carry, pixel);
+  ShadeCityLights(globals, *constants, pixel);
+  ShadeClouds(globals, *constants, pixel);
   accumulateSurface(pixel);
-  ColumnOfPixel(globals, x - 1)->prevHeight = *previousHeight;
-  *previousHeight = pixel->record.surfaceHeight;
+  ColumnOfPixel(globals, x - 1)->prevHeight = carry->height;
+  carry->height = pixel->record.surfaceHeight;
 }
+
+void setUpRow(Globals* globals, int32 row, RowConstants* constants) {
+  const TParameters* params = ParametersOf(globals);
+  constants->documentClass = DocumentClassOf(globals->filterRecord);
+  constants->scale = ShadingScaleOf(constants->documentClass);
+  ComputeRowLight(globals, &constants->light);
+  constants->cityCounter = (row * 37 - 94) & 2047;
+  constants->cloudsOn = vort.switches.clouds && globals->storage->cloudGain > 0.0f && params->cloudAmount > 0;
+  SetUpSurfaceConstants(globals, constants);
+  SetUpAtmosphereConstants(globals, constants);
+}
+
 
 }  // namespace
 
@@ -146,6 +157,7 @@ void DoRowZeroSetup(Globals* globals, twirlies* v) {
   s->alternatingTerrainSum = 0.0f;
   v->reliefFactor = float(params->relief) * 0.02f;
   v->diskLimit4 = diskLimit(params, v);
+  v->shearAngle = std::numeric_limits<float>::quiet_NaN();
 }
 
 void DoSolarRect(Globals* globals) {
@@ -161,11 +173,9 @@ void DoSolarRect_deriv(Globals* globals, twirlies* v) {
   int32 row = globals->shadingRow;
   int32 width = record->outRect.right - record->outRect.left;
   RowConstants constants{};
-  constants.documentClass = DocumentClassOf(record);
-  constants.scale = ShadingScaleOf(constants.documentClass);
-  ComputeRowLight(globals, &constants.light);
-  constants.cityCounter = (row * 37 - 94) & 2047;
-  float previousHeight = kNoNeighbourValue;
+  setUpRow(globals, row, &constants);
+  bool transparency = EditableTransparency(record);
+  RowCarry carry{kNoNeighbourValue, kNoNeighbourValue};
   for (int32 x = 0; x < width; ++x) {
     PixelShade pixel;
     startPixel(constants, &pixel);
@@ -174,7 +184,9 @@ void DoSolarRect_deriv(Globals* globals, twirlies* v) {
       FlatMapPoint(globals, x, row, constants.light, &pixel);
     else
       onPlanet = SpherePoint(x, row, &pixel);
-    if (onPlanet) shadeSurface(globals, x, &constants, &pixel, &previousHeight);
+    if (onPlanet) shadeSurface(globals, x, row, &constants, &pixel, &carry);
+    ShadeAtmosphere(constants, transparency, &pixel);
+    ApplyLayerOutput(globals, constants, &pixel);
     handOff(globals, x, row, constants, &pixel);
   }
 }

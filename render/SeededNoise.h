@@ -27,16 +27,17 @@ void RandomPointOnUnitSphere(float* x, float* y, float* z, int32* hashIndex, con
 namespace noise_detail {
 
 // The lattice cell and the fraction within it of one coordinate. The cell is
-// taken from floor(t), so coordinates below -4096 still find their cell; a
+// floor(t), taken by truncation and a step down for negative fractions (no
+// library call), so coordinates below -4096 still find their cell; a
 // coordinate beyond the int range (only from broken input) is taken as 0.
 inline void Lattice(float coordinate, int32* cell0, int32* cell1, float* fraction0, float* fraction1) {
   float t = coordinate + 4096.0f;
-  float whole = std::floor(t);
-  bool representable = whole >= -2147483648.0f && whole < 2147483648.0f;
-  int32 cell = representable ? int32(whole) : 0;
+  bool representable = t > -2147483648.0f && t < 2147483648.0f;
+  int32 cell = representable ? int32(t) : 0;
+  if (float(cell) > t) --cell;
   *cell0 = cell & 255;
   *cell1 = (*cell0 + 1) & 255;
-  *fraction0 = representable ? t - whole : 0.0f;
+  *fraction0 = representable ? t - float(cell) : 0.0f;
   *fraction1 = *fraction0 - 1.0f;
 }
 

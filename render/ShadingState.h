@@ -33,6 +33,8 @@ struct twirlies {
   LayerSwitches switches;  // what the render's layer mode draws
   int32 zoom;              // the zoom factor, at least 1
   int32 diskLimit4;        // 4 x the planet's whole-pixel radius / zoom, at least 0
+  float shearAngle;        // the cloud shear last computed (NaN: none yet this render)
+  Matrix3x4 shear;         // its rotation about the planet axis
 };
 
 // The one per-render record of the shading (one render at a time).
@@ -49,11 +51,50 @@ struct RowLight {
   Matrix3x4 axisRotation;  // carries (0, 1, 0) onto the planet axis
 };
 
+// Colours and factors of the surface, clouds and city lights, on the shading scale.
+struct SurfaceConstants {
+  float landColor[3];
+  float landColor2[3];
+  float iceColor[3];
+  float cloudColor[3];
+  float cityColor[3];
+  float iceThreshold;     // of sea ice and land ice
+  float colorBalance;     // toward the second land colour
+  float roughnessScale;   // of the land-colour noise
+  float hypsometricGain;  // brightens the hypsometric tint under a tilted light
+  float cloudRelief;
+};
+
+// The atmosphere's colour and shell of one row.
+struct AtmosphereConstants {
+  float color[3];
+  float thickness;
+  float outerRadius;       // of the shell, pixels
+  float inverseShell;      // 1 / (1 + thickness)
+  float inverseThickness;  // 1 / thickness
+  float grazingCosine;     // where a line of sight grazes the planet (negative)
+  float backFactor;        // day side of the shell seen from behind
+  float behindFactor;
+  float glowFactor;        // light bent around the planet when lit from behind
+  float contrast;
+};
+
 struct RowConstants {
   DocumentClass documentClass;
   ShadingScale scale;
   RowLight light;
   int32 cityCounter;  // running index into the byte table
+  bool cloudsOn;      // the layer draws clouds and they have gain and amount
+  bool atmosphereOn;  // the layer draws the atmosphere and it has thickness and brightness
+  SurfaceConstants surface;
+  AtmosphereConstants air;
+};
+
+// What a row carries from one pixel to the next: the previous pixel's
+// height and sea-ice field (-2 at the row's start).
+struct RowCarry {
+  float height;
+  float iceField;
 };
 
 // Per pixel: the record the shading steps write and read.

@@ -11,16 +11,9 @@
 
 namespace {
 
-struct Shape {
-  int depth;
-  bool colour;
-  const char* name;
-};
+constexpr const DocumentShape* kShapes = kDocumentShapes;
 
-constexpr Shape kShapes[] = {{8, true, "rgb8"},    {16, true, "rgb16"},  {32, true, "rgb32"},
-                             {8, false, "grey8"}, {16, false, "grey16"}, {32, false, "grey32"}};
-
-PlanetRequest request(const Shape& shape, int32_t layerMode) {
+PlanetRequest request(const DocumentShape& shape, int32_t layerMode) {
   PlanetRequest r;
   r.width = 96;
   r.height = 72;
@@ -37,7 +30,7 @@ double sampleAt(const HostImage& image, int32_t x, int32_t y, int plane) {
 }  // namespace
 
 TEST(PlanetRender, SphereAndMapAtEveryDepthRepeatExactly) {
-  for (const Shape& shape : kShapes)
+  for (const DocumentShape& shape : kDocumentShapes)
     for (int32_t layerMode : {layerNormal, layerLitMap}) {
       int16_t result = -1;
       HostImage first = RenderPlanet(request(shape, layerMode), &result);

@@ -9,6 +9,16 @@
 #include "host/HostImage.h"
 #include "host/HostSession.h"
 
+// The six document shapes renders are tested in.
+struct DocumentShape {
+  int depth;
+  bool colour;
+  const char* name;
+};
+
+inline constexpr DocumentShape kDocumentShapes[] = {{8, true, "rgb8"},   {16, true, "rgb16"},   {32, true, "rgb32"},
+                                                    {8, false, "grey8"}, {16, false, "grey16"}, {32, false, "grey32"}};
+
 struct PlanetRequest {
   int32_t width = 64;
   int32_t height = 48;
@@ -18,6 +28,10 @@ struct PlanetRequest {
   std::function<void(TParameters&)> settings;  // applied to the factory settings
   HostOptions options;
 };
+
+// Points the plug-in at the bundle the build made (for its stamp images and
+// resources) unless KESMARA_BUNDLE_DIR already names one.
+void UseBuiltBundle();
 
 // The rendered document; *result receives the run's result code.
 HostImage RenderPlanet(const PlanetRequest& request, int16_t* result = nullptr);

@@ -2,8 +2,10 @@
 
 #include "core/WorkMemory.h"
 #include "dialog/FactorySettings.h"
+#include "tests/support/PlanetRender.h"
 
 RenderInstance::RenderInstance(int32 width, int32 height, int16 imageMode, int32 depth) {
+  UseBuiltBundle();
   record.imageMode = imageMode;
   record.depth = depth;
   record.planes = imageMode == plugInModeGrayScale || imageMode == plugInModeGray16 || imageMode == plugInModeGray32

@@ -1,0 +1,143 @@
+#include "render/CloudsAndCities.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/NumberHelpers.h"
+#include "core/Storage.h"
+#include "pyramids/UnitSamplers.h"
+#include "render/SeededNoise.h"
+#include "render/SkyGeometry.h"
+
+namespace {
+
+constexpr float kCloudOffset[3] = {954.77f, 784.65323f, 6521.31354f};
+
+float timesDouble(float value, double factor) { return float(double(value) * factor); }
+
+void scaleNoisePoint(float q[3]) {
+  for (int i = 0; i < 3; ++i) q[i] = timesDouble(q[i], 2.0987);
+}
+
+void swirlByHurricanes(const Globals* globals, const float p[3], float* density, float w[3]) {
+  const Storage* s = globals->storage;
+  for (int32 i = 0; i < globals->hurricanesPlaced; ++i) {
+    float centre[3] = {s->hurricaneX[i], s->hurricaneY[i], s->hurricaneZ[i]};
+    float d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+    float distanceSq = Dot3(d, d);
+    if (!(distanceSq < s->hurricaneRadiusSq[i])) continue;
+    float fall = 1.0f - SqrtQuakeyFloat(distanceSq / s->hurricaneRadiusSq[i]);
+    float h = fall * fall * fall;
+    *density += 0.3f * h;
+    Matrix3x4 swirl;
+    MatrixFromAxisAngle(centre, h * s->hurricaneTwist[i], swirl);
+    MultiplyRowVectorBy3x3(w, swirl, w);
+  }
+}
+
+// The real cloud picture's Earth disk laid on the sphere as seen from the
+// front: the picture's left on the image's left (the sphere's x grows to
+// the left) and its top at the north (y grows upward).
+float realCloudDensity(Globals* globals, const float point[3]) {
+  const Storage* s = globals->storage;
+  float u = s->cloudDiskU + s->cloudDiskUSpan * (0.5f - point[0] * 0.5f);
+  float v = s->cloudDiskV + s->cloudDiskVSpan * (0.5f - point[1] * 0.5f);
+  float sample = blurred_unit_gauss_pyramid_sample1(globals, CloudPyramid(globals), vort.cloudLevel,
+                                                    vort.cloudLevelFraction, u, v);
+  return sample * 0.005f + s->realCloudBias;
+}
+
+bool cityLightBurns(const Globals* globals, const PixelShade* pixel, float b) {
+  const Storage* s = globals->storage;
+  if (!(b < 0.7f) || pixel->landIce != 0.0f || !(pixel->landCoverage > 0.0f)) return false;
+  float w = 1.0f - (pixel->record.heightAboveSea - s->seaLevel) * 4.0f;
+  if (!(w > 0.0f && w < 1.0f)) return false;
+  float p = 1.0f - std::fabs(s->pixelSinLatitude);
+  float threshold = 0.03f * float(ParametersOf(globals)->cityDensity) * p * p * w * w * 2000.0f *
+                        std::fabs(pixel->landNoise) * (s->alternatingTerrainSum + 0.18f) -
+                    2.0f;
+  return float(pixel->cityByte) < threshold;
+}
+
+// The shear about the planet axis; the clouds of one pixel (shadow, point,
+// relief) share its latitude, so the last rotation is kept.
+const Matrix3x4& shearRotation(const Storage* s, float angle) {
+  if (!(angle == vort.shearAngle)) {
+    MatrixFromAxisAngle(s->planetAxis, angle, vort.shear);
+    vort.shearAngle = angle;
+  }
+  return vort.shear;
+}
+
+}  // namespace
+
+void synth_cloud_surface(float x, float y, float z, float* density, Globals* globals, const twirlies* v) {
+  const Storage* s = globals->storage;
+  float d = s->cloudBaseAmount;
+  float a = std::fabs(s->pixelSinLatitude);
+  d += a > 0.7f ? (a - 0.7f) * 1.5f : (0.7f - a) * -0.3f;
+  float p[3] = {x, y, z};
+  float w[3] = {x, y, z};
+  swirlByHurricanes(globals, p, &d, w);
+  MultiplyRowVectorBy3x3(w, shearRotation(s, v->cloudShear * s->pixelCosSqLatitude), w);
+  float warp = noise3(s, w) * v->warpAmplitude;
+  float q[3];
+  for (int i = 0; i < 3; ++i) q[i] = (w[i] + warp) * 3.0f + kCloudOffset[i];
+  d += noise3(s, q);
+  scaleNoisePoint(q);
+  float amplitude = 1.0f;
+  for (int32 i = 1; i < s->cloudLastOctave; ++i) {
+    d += noise3(s, q) * amplitude;
+    amplitude = timesDouble(amplitude, 0.67);
+    scaleNoisePoint(q);
+  }
+  for (int i = 0; i < 3; ++i) q[i] = (p[i] * 3.0f + kCloudOffset[i]) * s->cloudFrequency;
+  amplitude = timesDouble(amplitude, 0.67);
+  for (int32 i = 0; i < s->cloudExtraOctaves; ++i) {
+    d += noise3(s, q) * amplitude;
+    amplitude = timesDouble(amplitude, 0.67);
+    scaleNoisePoint(q);
+  }
+  *density = d;
+}
+
+float CloudDensity(Globals* globals, const float point[3]) {
+  if (vort.useRealClouds) return realCloudDensity(globals, point);
+  float density;
+  synth_cloud_surface(point[0], point[1], point[2], &density, globals, &vort);
+  return density;
+}
+
+void ShadeCityLights(Globals* globals, const RowConstants& constants, PixelShade* pixel) {
+  float b = vort.switches.mode == layerCities ? 0.5f : pixel->dayFactor;
+  if (!vort.switches.cityLights || !cityLightBurns(globals, pixel, b)) return;
+  float dark = 1.0f - b;
+  float g = dark * dark * float((QDRandom() & 63) + 10) * 0.03f;
+  for (int i = 0; i < 3; ++i) {
+    pixel->cityLight[i] = constants.surface.cityColor[i] * g;
+    pixel->surface[i] += pixel->cityLight[i];
+  }
+}
+
+void ShadeClouds(Globals* globals, const RowConstants& constants, PixelShade* pixel) {
+  if (!constants.cloudsOn) return;
+  const Storage* s = globals->storage;
+  const float* point = pixel->record.point;
+  if (pixel->reliefLight > 0.0f && vort.litLayer) {
+    float shell[3] = {point[0] * s->cloudShellScale, point[1] * s->cloudShellScale, point[2] * s->cloudShellScale};
+    float sky[3];
+    SkiesAbove(shell, pixel->light, sky);
+    float shadow = std::clamp(s->cloudGain * CloudDensity(globals, sky), 0.0f, 1.0f) * s->cloudShadowStrength;
+    for (float& c : pixel->surface) c *= 1.0f - shadow;
+  }
+  pixel->cloudDensity = CloudDensity(globals, point);
+  pixel->cloudCover = std::clamp(s->cloudGain * pixel->cloudDensity, 0.0f, 1.0f);
+  float relief = 0.0f;
+  if (pixel->cloudCover > 0.0f && pixel->litSide && vort.litLayer)
+    relief = (CloudDensity(globals, pixel->offsetPoint) - pixel->cloudDensity) * constants.surface.cloudRelief;
+  float v = std::clamp(relief + pixel->lambert, 0.0f, 1.0f);
+  float light = 1.0f - (1.0f - v) * (1.0f - v);
+  float night[3] = {pixel->nightR, pixel->nightG, pixel->nightB};
+  for (int i = 0; i < 3; ++i)
+    pixel->surface[i] += pixel->cloudCover * (constants.surface.cloudColor[i] * light * night[i] - pixel->surface[i]);
+}

@@ -1,0 +1,163 @@
+#include "render/Terrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/NumberHelpers.h"
+#include "core/Storage.h"
+#include "pyramids/UnitSamplers.h"
+#include "render/PixelCoverage.h"
+#include "render/SeededNoise.h"
+
+namespace {
+
+constexpr float kTerrainLacunarity = 1.584786f;
+constexpr float kTerrainScale = 1.5f;
+constexpr float kImageHeightScale = 0.003f;
+constexpr float kReliefLightGain = 59.99999865889549f;
+constexpr float kInverseLn2 = 1.442695040888963f;
+
+void scaleBy(float point[3], float k) {
+  point[0] *= k;
+  point[1] *= k;
+  point[2] *= k;
+}
+
+// The built-in terrain image at a unit point, as a height around 0.
+float imageHeight(Globals* globals, const float point[3]) {
+  float s = blurred_unit_gauss_pyramid_sample1(globals, TerrainPyramid(globals), vort.terrainLevel,
+                                               vort.terrainLevelFraction, point[0] * 0.5f + 0.5f,
+                                               point[1] * 0.5f + 0.5f);
+  return (s - 128.0f) * kImageHeightScale;
+}
+
+float fractalTerrain(Globals* globals, const float point[3], float octaves, float* firstOctave) {
+  float scaled[3] = {kTerrainScale * point[0], kTerrainScale * point[1], kTerrainScale * point[2]};
+  return DullTerrain(scaled, kTerrainLacunarity, octaves, globals->storage->terrainGain, firstOctave, globals);
+}
+
+// Below 0 the ocean floor softens: 0.7071 - sqrt(0.5 - height).
+float softFloor(float height) { return height < 0.0f ? 0.707106781186548f - std::sqrt(0.5f - height) : height; }
+
+void terrainAtPoint(Globals* globals, PixelShade* pixel) {
+  Storage* s = globals->storage;
+  RowRecord& r = pixel->record;
+  if (ParametersOf(globals)->useTerrainImage) {
+    float h = imageHeight(globals, r.point);
+    r.firstOctave = h;
+    s->alternatingTerrainSum = h;
+    r.heightSq = h;
+    r.heightAboveSea = h - s->seaLevel;
+  } else {
+    float t = fractalTerrain(globals, r.point, pixel->octaves, &r.firstOctave);
+    r.heightAboveSea = t - s->seaLevel;
+    r.heightSq = r.heightAboveSea * std::fabs(r.heightAboveSea);
+  }
+  r.reliefHeight = r.heightSq * vort.reliefFactor;
+  r.surfaceHeight = r.reliefHeight;
+  craterize(&r.surfaceHeight, r.point, &r.craterRelief, globals, r.logZ);
+  r.surfaceHeight = softFloor(r.surfaceHeight);
+}
+
+bool offsetTerrainSkipped(const Globals* globals, const PixelShade* pixel) {
+  return vort.switches.mode == layerHypsometric &&
+         (pixel->record.surfaceHeight < globals->storage->seaLevel - 0.8f || !pixel->litSide);
+}
+
+void terrainAtOffsetPoint(Globals* globals, PixelShade* pixel) {
+  Storage* s = globals->storage;
+  RowRecord& r = pixel->record;
+  if (offsetTerrainSkipped(globals, pixel)) {
+    r.offsetHeight = r.surfaceHeight;
+    return;
+  }
+  if (ParametersOf(globals)->useTerrainImage) {
+    float h = imageHeight(globals, pixel->offsetPoint);
+    r.firstOctave = h;
+    s->alternatingTerrainSum = h;
+    r.offsetHeight = h * vort.reliefFactor;
+  } else {
+    float d = fractalTerrain(globals, pixel->offsetPoint, pixel->octaves, &r.firstOctave) - s->seaLevel;
+    r.offsetHeight = d * std::fabs(d) * vort.reliefFactor;
+  }
+  float scratch;
+  craterize(&r.offsetHeight, pixel->offsetPoint, &scratch, globals, r.logZ);
+  r.offsetHeight = softFloor(r.offsetHeight);
+}
+
+// The stamp's pyramid level for a crater of radius at logZ; a level that is
+// not a number reads level 1.
+void craterLevel(const Storage* s, const CraterRecord& crater, float logZ, int32* level, float* fraction) {
+  float lf = (s->craterLevelBias + crater.logRadius + logZ) * -kInverseLn2;
+  if (std::isnan(lf)) {
+    *level = 1;
+    *fraction = 0.0f;
+    return;
+  }
+  lf = std::clamp(lf, -64.0f, 64.0f);  // far beyond any pyramid, whose levels the sampler clamps
+  *level = int32(lf);
+  *fraction = lf - float(*level);
+}
+
+}  // namespace
+
+float DullTerrain(float point[3], float lacunarity, float octaves, float gain, float* firstOctave, Globals* globals) {
+  const Storage* s = globals->storage;
+  float result = noise3(s, point);
+  *firstOctave = result;
+  float alternating = 0.0f;
+  scaleBy(point, lacunarity);
+  float amplitude = 1.0f;
+  float sign = -1.0f;
+  int32 i = 1;
+  for (; float(i) < octaves; ++i) {
+    float f = noise3(s, point);
+    result += f * amplitude;
+    alternating += f * amplitude * sign;
+    sign = -sign;
+    scaleBy(point, lacunarity);
+    amplitude *= gain;
+  }
+  float fraction = octaves - std::trunc(octaves);
+  if (fraction != 0.0f) {
+    float f = noise3(s, point);
+    result += fraction * f * amplitude;
+    alternating += f * amplitude * sign * fraction;
+  }
+  globals->storage->alternatingTerrainSum = alternating;
+  return result;
+}
+
+void craterize(float* height, const float point[3], float* sum, Globals* globals, float logZ) {
+  int32 placed = globals->cratersPlaced;
+  if (placed <= 0) return;
+  const Storage* s = globals->storage;
+  float total = 0.0f;
+  for (int32 i = 0; i < placed - 1; ++i) {
+    const CraterRecord& crater = s->craters[i];
+    float a = Dot3(point, crater.axisU);
+    if (!(a > -crater.radius && a < crater.radius)) continue;
+    float b = Dot3(point, crater.axisV);
+    if (!(b > -crater.radius && b < crater.radius)) continue;
+    float su = (i & 4) ? -0.5f : 0.5f;
+    float sv = (i & 8) ? -0.5f : 0.5f;
+    int32 level;
+    float fraction;
+    craterLevel(s, crater, logZ, &level, &fraction);
+    float stamp = blurred_unit_gauss_pyramid_sample1(globals, CraterPyramid(globals, i & 3), level, fraction,
+                                                     a * su * crater.invRadius + 0.5f, b * sv * crater.invRadius + 0.5f);
+    total += crater.radius * s->craterDepth * (stamp - 128.0f);
+  }
+  *sum = total;
+  *height += total;
+}
+
+void ShadeTerrain(Globals* globals, int32 x, const RowCarry& carry, PixelShade* pixel) {
+  terrainAtPoint(globals, pixel);
+  terrainAtOffsetPoint(globals, pixel);
+  pixel->reliefLight =
+      std::max(0.0f, pixel->lambert + (pixel->record.offsetHeight - pixel->record.surfaceHeight) * kReliefLightGain);
+  pixel->lambertLit = std::max(0.0f, pixel->lambert);
+  pixel->landCoverage = pixelcoverage(ColumnOfPixel(globals, x - 1)->prevHeight, ColumnOfPixel(globals, x)->prevHeight,
+                                      carry.height, pixel->record.surfaceHeight, globals->storage->seaLevel);
+}
