@@ -12,12 +12,10 @@
 
 #include "platform/mactypes/MacTypes.h"
 #include "platform/mactypes/MacErrors.h"
+#include "platform/files/Permissions.h"
 
 using ResFileRefNum = int16;
 using ConstStr255Param = const unsigned char*;  // a Pascal string: length byte, then bytes
-
-constexpr int8 fsRdPerm = 1;    // read only
-constexpr int8 fsRdWrPerm = 3;  // read and write
 
 // Opens a resource file and makes it the current one; its reference number
 // (1 and up) or -1 with ResError saying why: fnfErr, permErr, eofErr or

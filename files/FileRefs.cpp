@@ -1,0 +1,149 @@
+#include "files/FileRefs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/FileNameExtensions.h"
+#include "files/FileResultCodes.h"
+#include "files/FinderInfo.h"
+#include "files/StringHelpers.h"
+#include "platform/cf/MacRoman.h"
+#include "platform/files/FileManager.h"
+#include "platform/files/FindFolder.h"
+#include "platform/files/Forks.h"
+
+namespace {
+
+constexpr int32 kMostNumberedNames = 999;
+constexpr size_t kCNameCapacity = 256;
+
+struct KindLabel {
+  FileKind kind;
+  OSType type;
+  OSType creator;
+};
+
+constexpr KindLabel kKindLabels[] = {
+    {kFileKindPSD, FourCC("8BPS"), FourCC("8BIM")},
+    {kFileKindHTML, FourCC("TEXT"), FourCC("sfri")},
+    {kFileKindJPEG, FourCC("JPEG"), FourCC("8BIM")},
+    {kFileKindGIF, FourCC("GIFf"), FourCC("8BIM")},
+};
+
+const KindLabel* labelOf(FileKind kind) {
+  for (const KindLabel& label : kKindLabels)
+    if (label.kind == kind) return &label;
+  return nullptr;
+}
+
+// Looks for an existing item without creating anything.
+OSErr probe(const FSRef* parent, const std::string& name, FSRef* out, int16* existed, FSSpec* spec) {
+  OSErr err = FSMakeFSRefUnicode(parent, name, out);
+  if (existed) *existed = err == noErr;
+  if (!err && spec) err = FSGetCatalogInfo(out, kFSCatInfoNone, nullptr, nullptr, spec, nullptr);
+  return err;
+}
+
+// The named file in one of the special folders.
+OSErr specialFolderFile(OSType folderType, const char* name, FSRef* out, int16 reallyCreate) {
+  FSRef folder;
+  if (OSErr err = FSFindFolder(kOnSystemDisk, folderType, kCreateFolder, &folder)) return err;
+  return RefCreateCore(&folder, name, out, 0, nullptr, nullptr, reallyCreate);
+}
+
+}  // namespace
+
+OSErr OpenAFileRef(const FSRef* ref, int16* refNum, int16 writable, FileKind kind) {
+  return OpenAFileMacRef(ref, refNum, writable, kind);
+}
+
+OSErr OpenAFileMacRef(const FSRef* ref, int16* refNum, int16 writable, FileKind kind) {
+  const KindLabel* label = labelOf(kind);
+  // The label is the Finder's business; the file's bytes are what matter, so
+  // a file that cannot be labelled is still opened.
+  if (writable && label) MacApplyTypeCreator_ref(ref, label->type, label->creator);
+  return FSOpenFork(ref, ForkKind::data, writable ? fsRdWrPerm : fsRdPerm, refNum);
+}
+
+OSErr OpenAFileMacRef_resfork(const FSRef* ref, int16* refNum, int16 writable) {
+  return FSOpenFork(ref, ForkKind::resource, writable ? fsRdWrPerm : fsRdPerm, refNum);
+}
+
+OSErr QemCloseFile(int16 refNum) { return FSCloseFork(refNum); }
+
+OSErr TruncateFile(int16 refNum) { return FSSetForkSize(refNum, fsAtMark, 0); }
+
+OSErr MoveFilePointerToBegining(int16 refNum) { return FSSetForkPosition(refNum, fsFromStart, 0); }
+
+OSErr RefCreateCore(const FSRef* parent, const char* name, FSRef* out, int16 folder, int16* existed, FSSpec* spec,
+                    int16 reallyCreate) {
+  if (!parent || !name || !out) return kNullCreateArgumentErr;
+  std::string unicode = MacRomanToUTF8(name);
+  if (!reallyCreate) return probe(parent, unicode, out, existed, spec);
+  OSErr err = folder ? FSCreateDirectoryUnicode(parent, unicode, out, spec)
+                     : FSCreateFileUnicode(parent, unicode, out, spec);
+  if (existed) *existed = false;
+  if (err != dupFNErr) return err;
+  return probe(parent, unicode, out, existed, spec);
+}
+
+OSErr CreateNewFileRefFromParentRefAndCName(const FSRef* parent, const char* name, FSRef* out, int16 reallyCreate) {
+  return RefCreateCore(parent, name, out, 0, nullptr, nullptr, reallyCreate);
+}
+
+OSErr CreateNewFolderRefFromParentRefAndCName(const FSRef* parent, const char* name, FSRef* out) {
+  return RefCreateCore(parent, name, out, 1, nullptr, nullptr, 1);
+}
+
+OSErr QemDirCreate(const FSRef* parent, const char* name, FSRef* out) {
+  if (!parent || !name || !out) return kNullFolderArgumentErr;
+  return CreateNewFolderRefFromParentRefAndCName(parent, name, out);
+}
+
+OSErr CreateNewFileRef_noncolliding(const FSRef* parent, const char* name, FSRef* out, FSSpec* spec) {
+  if (!parent || !name || !out) return kNullCreateArgumentErr;
+  FSRef made;
+  FSSpec madeSpec;
+  char candidate[kCNameCapacity];
+  for (int32 number = 1; number <= kMostNumberedNames; ++number) {
+    if (number == 1) std::snprintf(candidate, sizeof candidate, "%s", name);
+    else GenerateRenumbered_C_Filename(candidate, sizeof candidate, name, number);
+    int16 existed = false;
+    OSErr err = RefCreateCore(parent, candidate, &made, 0, &existed, spec ? &madeSpec : nullptr, 1);
+    if (err) return err;
+    if (existed) continue;
+    *out = made;
+    if (spec) *spec = madeSpec;
+    return noErr;
+  }
+  return dupFNErr;
+}
+
+void GenerateRenumbered_C_Filename(char* out, size_t outSize, const char* name, int32 number) {
+  if (!out || !name || outSize == 0) return;
+  std::string extension(size_t(qem_PIstrlen(name)) + 1, '\0');
+  get_extender_with_dot(extension.data(), name);
+  extension.resize(std::strlen(extension.c_str()));
+  std::string bare(name, size_t(qem_PIstrlen(name)) - extension.size());
+  int written = std::snprintf(out, outSize, "%s %d%s", bare.c_str(), int(number), extension.c_str());
+  if (written < 0 || size_t(written) >= outSize) out[0] = '\0';
+}
+
+OSErr GetPrefsFileRefC_for_reading(FSRef* out, const char* name) {
+  return specialFolderFile(kPreferencesFolderType, name, out, 0);
+}
+
+OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name) {
+  return specialFolderFile(kPreferencesFolderType, name, out, 1);
+}
+
+OSErr GetTempFileRefC(FSRef* out, const char* name) { return specialFolderFile(kTemporaryFolderType, name, out, 1); }
+
+OSErr MacApplyTypeCreator_ref(const FSRef* ref, OSType type, OSType creator) {
+  FileInfo info{};
+  if (OSErr err = nuGetFileInfo(ref, &info)) return err;
+  info.fileType = type;
+  info.fileCreator = creator;
+  return nuSetFileInfo(ref, &info);
+}
