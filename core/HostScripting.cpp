@@ -53,6 +53,11 @@ bool HostDescriptorAvailable(const Globals* globals) {
          writeSuiteComplete(parameters->writeDescriptorProcs);
 }
 
+bool HostHoldsDescriptor(const Globals* globals) {
+  const PIDescriptorParameters* parameters = descriptorParameters(globals);
+  return parameters && parameters->descriptor;
+}
+
 bool HostPlayDialog(const Globals* globals) {
   const PIDescriptorParameters* parameters = descriptorParameters(globals);
   return parameters && parameters->playInfo == plugInDialogDisplay;

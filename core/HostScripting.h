@@ -10,6 +10,8 @@
 // True when the host offers descriptor parameters with complete read
 // (version 0, 18 procedures) and write (version 0, at least 16) suites.
 bool HostDescriptorAvailable(const Globals* globals);
+// True when the host holds a descriptor for the plug-in to read.
+bool HostHoldsDescriptor(const Globals* globals);
 // True when the host's play information asks to display the dialog.
 bool HostPlayDialog(const Globals* globals);
 

@@ -40,6 +40,7 @@ bool applyValueOption(const std::string& option, const std::string& value, Comma
   else if (option == "--mode" && !parseMode(value, &line->colour))
     *error = "--mode wants rgb or grey, not '" + value + "'";
   else if (option == "--play") line->play = value;
+  else if (option == "--preset") line->preset = value;
   else if (option == "--record") line->record = value;
   else if (option == "--host-sig" && value.size() != 4)
     *error = "--host-sig wants four characters, not '" + value + "'";
@@ -51,8 +52,8 @@ bool applyValueOption(const std::string& option, const std::string& value, Comma
 }
 
 bool takesValue(const std::string& option) {
-  for (const char* name : {"--in", "--size", "--depth", "--mode", "--play", "--record", "--host-sig", "--prefs",
-                           "--plugin", "-o"})
+  for (const char* name : {"--in", "--size", "--depth", "--mode", "--play", "--preset", "--record", "--host-sig",
+                           "--prefs", "--plugin", "-o"})
     if (option == name) return true;
   return false;
 }
@@ -60,6 +61,8 @@ bool takesValue(const std::string& option) {
 bool checkRender(const CommandLine& line, bool shapeGiven, std::string* error) {
   if (line.output.empty()) *error = "render needs an output file: -o OUT";
   else if (line.input && shapeGiven) *error = "--in cannot be combined with --size, --depth, --mode or --alpha";
+  else if (line.play && line.preset)
+    *error = "--play and --preset cannot be combined: a played descriptor takes the place of the preset";
   return error->empty();
 }
 
@@ -92,8 +95,8 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* line, 
 const char* UsageText() {
   return "Usage:\n"
          "  kesmara render [--in FILE | --size WxH --depth 8|16|32 --mode rgb|grey --alpha]\n"
-         "                 [--play FILE] [--record FILE] [--dialog] [--host-sig SIG]\n"
-         "                 [--prefs DIR] [--plugin PATH] -o OUT\n"
+         "                 [--play FILE | --preset FILE.q1q] [--record FILE] [--dialog]\n"
+         "                 [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT\n"
          "  kesmara about [--plugin PATH]\n"
          "  kesmara --help\n"
          "\n"
@@ -107,6 +110,9 @@ const char* UsageText() {
          "  --play FILE      hand the plug-in this scripting descriptor, one key a line:\n"
          "                   KEY TYPE VALUE, TYPE integer, float, boolean or enum\n"
          "                   (an enum VALUE is TYPE:VALUE, e.g. VQky enum VQty:VQ04)\n"
+         "  --preset FILE    start from the settings in this .q1q settings file: it becomes\n"
+         "                   the cached settings in the Preferences folder, which a run\n"
+         "                   without --play starts from\n"
          "  --record FILE    save the descriptor the plug-in writes at the end, same format\n"
          "  --dialog         ask the plug-in for its dialog\n"
          "  --host-sig SIG   the four-character host signature (default 8BIM)\n"

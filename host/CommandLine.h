@@ -1,8 +1,9 @@
 // The command line of the kesmara program.
 //
 //   kesmara render [--in FILE | --size WxH --depth 8|16|32 --mode rgb|grey
-//                  --alpha] [--play FILE] [--record FILE] [--dialog]
-//                  [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT
+//                  --alpha] [--play FILE | --preset FILE.q1q] [--record FILE]
+//                  [--dialog] [--host-sig SIG] [--prefs DIR] [--plugin PATH]
+//                  -o OUT
 //   kesmara about [--plugin PATH]
 //   kesmara --help
 //
@@ -22,6 +23,7 @@ struct CommandLine {
   bool colour = true;
   bool alpha = false;
   std::optional<std::string> play;
+  std::optional<std::string> preset;  // a settings file that becomes the cached settings
   std::optional<std::string> record;
   bool dialog = false;
   std::string hostSig = "8BIM";

@@ -77,12 +77,14 @@ PIReadDescriptor HostDescriptorSuites::openReader(PIDescriptorHandle descriptor,
   std::string error;
   if (!ParseDescriptorText(text, &reader->items, &error)) return nullptr;
   for (const DescriptorKeyID* key = keys; key && *key; ++key) reader->wantedKeys.push_back(*key);
+  ++suites->openReaders_;
   return reinterpret_cast<PIReadDescriptor>(reader.release());
 }
 
 OSErr HostDescriptorSuites::closeReader(PIReadDescriptor token) {
   std::unique_ptr<Reader> reader(reinterpret_cast<Reader*>(token));
   HostDescriptorSuites* suites = ActiveInstance<HostDescriptorSuites>::current;
+  if (reader) --suites->openReaders_;
   if (suites->closeReaderResult_) return *suites->closeReaderResult_;
   if (!reader) return noErr;
   auto present = [&reader](DescriptorKeyID key) {

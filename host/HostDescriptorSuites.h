@@ -31,6 +31,8 @@ class HostDescriptorSuites {
   // wrote); an empty list when it holds none. False, with a message, when
   // the handle holds something that is not descriptor text.
   bool descriptor(DescriptorItems* items, std::string* error) const;
+  // Readers the plug-in opened and has not closed.
+  int openReaders() const { return openReaders_; }
   // Tests: the reader's close answers this instead of its own status.
   void setCloseReaderResult(std::optional<OSErr> result) { closeReaderResult_ = result; }
 
@@ -59,4 +61,5 @@ class HostDescriptorSuites {
   WriteDescriptorProcs writeProcs_{};
   PIDescriptorParameters parameters_{};
   std::optional<OSErr> closeReaderResult_;
+  int openReaders_ = 0;
 };

@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "files/StateFileNames.h"
+#include "host/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -31,4 +36,19 @@ bool SetUpPrefsFolder(const std::optional<std::string>& requested, std::string* 
   }
   setenv("KESMARA_PREFS_DIR", folder->c_str(), 1);
   return true;
+}
+
+bool InstallCachedSettings(const std::string& settingsFile, const std::string& folder, std::string* error) {
+  std::ifstream in(settingsFile, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  if (!in || in.bad()) {
+    *error = "cannot read the settings file " + settingsFile;
+    return false;
+  }
+  if (bytes.str().empty()) {
+    *error = settingsFile + " is empty: not a settings file";
+    return false;
+  }
+  return WriteFileAtomically(folder + "/" + kCachedSettingsFileName, bytes.str(), error);
 }

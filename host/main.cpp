@@ -58,6 +58,7 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   if (document.depth == 32 && lowerExtension(line.output) == ".png")
     return fail(kExitUsage, "PNG holds 8 or 16 bits per channel; write 32-bit results to .tif");
   if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
+  if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error)) return fail(kExitFiles, error);
 
   HostOptions options;
   ParseFourCC(line.hostSig, &options.hostSig);

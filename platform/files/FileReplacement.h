@@ -1,0 +1,17 @@
+// Putting a finished file in the place of another in one step, as a safe
+// save does: readers find the old contents or the new ones, never a mix.
+//
+// FSReplaceFileData moves the replacement's data over the target with one
+// rename inside their common folder; the target keeps its Finder
+// information, resource fork and permission bits, and the replacement (with
+// any sidecar of its own) is gone. The new data is flushed to disk first.
+// Both must be files of the same folder (paramErr otherwise). When the call
+// fails the target holds its old data and the replacement its new data, for
+// the caller to delete (its sidecar may already be gone). Results are File Manager codes
+// (PosixErrors.h).
+#pragma once
+
+#include "platform/files/FileTypes.h"
+#include "platform/mactypes/MacErrors.h"
+
+OSErr FSReplaceFileData(const FSRef* replacement, const FSRef* target);
