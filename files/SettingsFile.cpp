@@ -8,7 +8,8 @@
 #include "files/ForkValues.h"
 #include "files/ParameterFields.h"
 #include "files/ScriptingDescriptor.h"
-#include "files/SettingsPreview.h"
+#include "files/PresetPreview.h"
+#include "files/PreviewBlock.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Forks.h"
@@ -116,11 +117,13 @@ int32 encodedWord(const TParameters* p, const SettingsWord& word) {
   return 0;
 }
 
-// Every word and then the preview block; the first write error, or noErr.
-OSErr writeSettingsWords(const TParameters* p, int16 refNum) {
+// Every word and then the preview block (the live preview as a JPEG, or
+// the word 0 when there is none); the first write error, or noErr.
+OSErr writeSettingsWords(Globals* globals, const TParameters* p, int16 refNum) {
   for (const SettingsWord& word : kWords)
     if (OSErr err = wrSInt32(encodedWord(p, word), refNum)) return err;
-  return WriteSettingsPreview(refNum);
+  int32 status = Write_a_JPEG_preview(globals, refNum, true, kPreviewSide, kPreviewSide, kPreviewQuality, nullptr, nullptr);
+  return status < 0 ? OSErr(status) : noErr;
 }
 
 // Writes the whole file into the (empty) file ref.
@@ -148,6 +151,8 @@ struct FileReading {
   Globals* globals;
   int16 refNum;
   bool storing;                      // mode 0: values go into the settings
+  int16 mode;
+  uint8* previewLoaded;              // set when a stored picture replaced the live preview
   int32 version = 1;                 // clamped to 1..40
   int32 firstUnreadWord = INT32_MAX;  // where the file ended or a read failed
 
@@ -167,14 +172,25 @@ void storeWord(TParameters* p, const SettingsWord& word, int32 stored) {
   }
 }
 
+// A preview block's reader leaves the file just past the block unless a
+// read failed or its byte count was corrupt: only then do the words after it
+// stand in unknown places. A picture that was not kept changes nothing else.
+OSErr previewReadStatus(int32 status) {
+  if (status < 0) return OSErr(status);
+  return status == kPreviewCorruptBlock ? OSErr(kPreviewCorruptBlock) : noErr;
+}
+
 // Reads word number n; a value whose read fails is not stored, and nothing
 // is read after it.
 void readWord(FileReading* reading, int32 n, const SettingsWord& word) {
   if (!reading->holds(n)) return;
   OSErr err = noErr;
   int32 stored = 0;
-  if (word.coding == WordCoding::legacyPreview) err = ReadLegacySettingsPreview(reading->globals, reading->refNum);
-  else err = NewRdSInt32(&stored, reading->refNum);
+  if (word.coding == WordCoding::legacyPreview)
+    err = previewReadStatus(
+        Read_an_uncompressed_preview(reading->globals, reading->refNum, reading->previewLoaded, reading->mode));
+  else
+    err = NewRdSInt32(&stored, reading->refNum);
   if (err) reading->firstUnreadWord = n;
   else if (reading->storing) storeWord(ParametersOf(reading->globals), word, stored);
 }
@@ -253,12 +269,12 @@ void readSettingsWords(FileReading* reading) {
     convertAfter(*reading, n);
   }
   if (reading->version >= kSettingsFileVersion && reading->holds(kSettingsFileWordCount + 1))
-    ReadSettingsPreview(reading->globals, reading->refNum);
+    Read_a_JPEG_preview(reading->globals, reading->refNum, reading->previewLoaded, reading->mode);
 }
 
 // The walk over an open, non-empty file.
-void readOpenFile(Globals* globals, int16 refNum, int16 mode) {
-  FileReading reading{globals, refNum, mode == kReadSettingsAndPreview};
+void readOpenFile(Globals* globals, int16 refNum, int16 mode, uint8* previewLoaded) {
+  FileReading reading{globals, refNum, mode == kReadSettingsAndPreview, mode, previewLoaded};
   int32 version = 0;
   if (NewRdSInt32(&version, refNum)) return;
   reading.version = std::clamp(version, 1, kSettingsFileVersion);
@@ -269,7 +285,7 @@ void readOpenFile(Globals* globals, int16 refNum, int16 mode) {
 
 OSErr ParametersOut(Globals* globals, int16 refNum, int16 mode, PIWriteDescriptor writer) {
   TParameters* p = ParametersOf(globals);
-  OSErr err = mode == kParametersToFile ? writeSettingsWords(p, refNum) : PutScriptParams(globals, writer);
+  OSErr err = mode == kParametersToFile ? writeSettingsWords(globals, p, refNum) : PutScriptParams(globals, writer);
   p->scratch = 0;
   return err;
 }
@@ -289,13 +305,15 @@ OSErr WriteSettingsFile_ref(Globals* globals, const FSRef* ref) {
 OSErr WriteSettingsFile(Globals* globals, const FSRef* ref) { return WriteSettingsFile_ref(globals, ref); }
 
 OSErr ReadSettingsFileSwitchably(Globals* globals, const FSRef* ref, int16 mode, uint8* previewLoaded) {
-  if (previewLoaded) *previewLoaded = 0;
+  uint8 loaded = 0;
+  if (!previewLoaded) previewLoaded = &loaded;
+  *previewLoaded = 0;
   int16 refNum = 0;
   if (OSErr err = OpenAFileRef(ref, &refNum, 0, kFileKindAny)) return err;
   int64_t size = 0;
   OSErr err = FSGetForkSize(refNum, &size);
   if (!err && size == 0) err = kSettingsFileEmpty;
-  if (!err) readOpenFile(globals, refNum, mode);
+  if (!err) readOpenFile(globals, refNum, mode, previewLoaded);
   OSErr closed = QemCloseFile(refNum);
   return err ? err : closed;
 }

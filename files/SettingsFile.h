@@ -3,7 +3,7 @@
 //
 // The file has no signature. It is a sequence of big-endian int32 words
 // (71, 284 bytes, at version 40) followed by the preview block
-// (SettingsPreview.h). Word 1 is the version; every later word belongs to
+// (PreviewBlock.h). Word 1 is the version; every later word belongs to
 // one setting and has the first version whose files hold it, so an older
 // file is a prefix of the current word order with the newer words left out.
 // Colour channels travel as 0..65535, the light direction and planet axis as

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "dialog/FactorySettings.h"
 #include "files/FileRefs.h"
 #include "files/ForkValues.h"
 #include "files/JpegCodec.h"
 #include "files/PresetPreview.h"
 #include "files/PreviewBlock.h"
+#include "files/SettingsFile.h"
 #include "files/TaggedJpeg.h"
 #include "platform/files/Forks.h"
 #include "pyramids/PyramidAllocation.h"
@@ -287,3 +289,28 @@ TEST_F(PreviewBlock, TaggedFileCarriesTheHostProfileAndClosesCut) {
 }
 
 }  // namespace
+
+// A whole settings file carries the live preview after its words, and
+// reading the file back loads it into a blank live preview with the
+// settings.
+TEST_F(PreviewBlock, SettingsFilesCarryTheLivePreview) {
+  GrabDefaultSettings(g());
+  Picture picture = TestPicture(128, 128);
+  WriteRGB(&g()->previewPyramid, picture);
+  ParametersOf(g())->craterCount = 17;
+  WriteBytes(folder_.pathOf("with preview.q1q"), {});
+  FSRef ref = folder_.refOf("with preview.q1q");
+  ASSERT_EQ(WriteSettingsFile(g(), &ref), noErr);
+  std::vector<uint8_t> file = ReadAllBytes(folder_.pathOf("with preview.q1q"));
+  constexpr size_t kWordsBytes = 284;
+  ASSERT_GT(file.size(), kWordsBytes + 16);
+  EXPECT_EQ(wordAt(file, kWordsBytes), 1) << "a JPEG block follows the words";
+
+  Build_blank_preview(g());
+  ParametersOf(g())->craterCount = 3;
+  uint8 loaded = 0;
+  EXPECT_EQ(ReadSettingsFileSwitchably(g(), &ref, kReadSettingsAndPreview, &loaded), noErr);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(ParametersOf(g())->craterCount, 17);
+  EXPECT_GT(Psnr(preview(), picture), 30.0);
+}
