@@ -128,11 +128,11 @@ bool HostSession::requestsPending() const {
 // equal exactly when the host would serve the same data.
 std::vector<int32> HostSession::currentRequest() const {
   const FilterRecord& r = record_;
-  std::vector<int32> key;
-  for (const Rect& x : {r.inRect, r.outRect, r.maskRect}) key.insert(key.end(), {x.top, x.left, x.bottom, x.right});
-  key.insert(key.end(), {r.inLoPlane, r.inHiPlane, r.outLoPlane, r.outHiPlane, r.inputRate, r.maskRate,
-                         r.inputPadding, r.outputPadding, r.maskPadding});
-  return key;
+  return {r.inRect.top,     r.inRect.left,     r.inRect.bottom,    r.inRect.right,      r.outRect.top,
+          r.outRect.left,   r.outRect.bottom,  r.outRect.right,    r.maskRect.top,      r.maskRect.left,
+          r.maskRect.bottom, r.maskRect.right, r.inLoPlane,        r.inHiPlane,         r.outLoPlane,
+          r.outHiPlane,     r.inputRate,       r.maskRate,         r.inputPadding,      r.outputPadding,
+          r.maskPadding};
 }
 
 // Writes the output the plug-in was given back into the document, then
