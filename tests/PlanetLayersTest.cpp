@@ -252,3 +252,29 @@ TEST(PlanetLayers, CityLightsOverTheTerrainImageRepeat) {
   for (int32_t y = 0; y < first.height; ++y)
     for (int32_t x = 0; x < first.width; ++x) ASSERT_EQ(lit(first, x, y), lit(second, x, y)) << x << "," << y;
 }
+
+// 32-bit documents shade on the same scale as 16-bit ones (colours halved,
+// ocean colours on 32768) but divide by 65535 at the end: below the 16-bit
+// clipping point the float samples times 65535 are the 16-bit samples.
+TEST(PlanetLayers, ThirtyTwoBitsAgreeWithSixteenBelowTheClip) {
+  for (int32_t mode : {layerNormal, layerLitMap, layerMapColor, layerLandColor}) {
+    HostImage sixteen = RenderPlanet(layerRequest(kDocumentShapes[1], mode, 64, 48));
+    HostImage floats = RenderPlanet(layerRequest(kDocumentShapes[2], mode, 64, 48));
+    int far = 0, compared = 0;
+    for (int32_t y = 0; y < sixteen.height; ++y)
+      for (int32_t x = 0; x < sixteen.width; ++x) {
+        double brightest16 = 0;
+        for (int plane = 0; plane < 3; ++plane)
+          brightest16 = std::max(brightest16, SampleValue(sixteen.sampleAddress(x, y, plane), 16));
+        if (brightest16 > 30000.0) continue;  // the 16-bit soft clip moves every channel of the pixel
+        for (int plane = 0; plane < 3; ++plane) {
+          ++compared;
+          double a = SampleValue(sixteen.sampleAddress(x, y, plane), 16);
+          double b = SampleValue(floats.sampleAddress(x, y, plane), 32) * 65535.0;
+          if (std::fabs(a - b) > 2.0) ++far;
+        }
+      }
+    EXPECT_GT(compared, sixteen.width * sixteen.height);
+    EXPECT_LT(far, compared / 100) << LayerModeName(mode);
+  }
+}
