@@ -47,13 +47,15 @@ bool applyValueOption(const std::string& option, const std::string& value, Comma
   else if (option == "--host-sig") line->hostSig = value;
   else if (option == "--prefs") line->prefs = value;
   else if (option == "--plugin") line->plugin = value;
+  else if (option == "--dialog-script") line->dialogScript = value;
+  else if (option == "--screenshot") line->screenshot = value;
   else if (option == "-o") line->output = value;
   return error->empty();
 }
 
 bool takesValue(const std::string& option) {
   for (const char* name : {"--in", "--size", "--depth", "--mode", "--play", "--preset", "--record", "--host-sig",
-                           "--prefs", "--plugin", "-o"})
+                           "--prefs", "--plugin", "--dialog-script", "--screenshot", "-o"})
     if (option == name) return true;
   return false;
 }
@@ -89,6 +91,7 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* line, 
     else if (!applyValueOption(word, words[++i], line, error)) return false;
     if (word == "--size" || word == "--depth" || word == "--mode") shapeGiven = true;
   }
+  if (line->dialogScript || line->screenshot) line->dialog = true;
   return line->command != CommandLine::Command::Render || checkRender(*line, shapeGiven, error);
 }
 
@@ -96,6 +99,7 @@ const char* UsageText() {
   return "Usage:\n"
          "  kesmara render [--in FILE | --size WxH --depth 8|16|32 --mode rgb|grey --alpha]\n"
          "                 [--play FILE | --preset FILE.q1q] [--record FILE] [--dialog]\n"
+         "                 [--dialog-script FILE] [--screenshot FILE]\n"
          "                 [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT\n"
          "  kesmara about [--plugin PATH]\n"
          "  kesmara --help\n"
@@ -114,7 +118,11 @@ const char* UsageText() {
          "                   the cached settings in the Preferences folder, which a run\n"
          "                   without --play starts from\n"
          "  --record FILE    save the descriptor the plug-in writes at the end, same format\n"
-         "  --dialog         ask the plug-in for its dialog\n"
+         "  --dialog         show the dialog: on the screen when there is a display,\n"
+         "                   else headless (it then ends at once, as after OK)\n"
+         "  --dialog-script FILE  drive the dialog headless from a script of user\n"
+         "                   actions (click ITEM, drag, key, type, wait, screenshot)\n"
+         "  --screenshot FILE  write a PNG picture of the dialog's window as it ends\n"
          "  --host-sig SIG   the four-character host signature (default 8BIM)\n"
          "  --prefs DIR      the folder used as the Preferences folder (else\n"
          "                   $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara)\n"

@@ -2,8 +2,8 @@
 //
 //   kesmara render [--in FILE | --size WxH --depth 8|16|32 --mode rgb|grey
 //                  --alpha] [--play FILE | --preset FILE.q1q] [--record FILE]
-//                  [--dialog] [--host-sig SIG] [--prefs DIR] [--plugin PATH]
-//                  -o OUT
+//                  [--dialog] [--dialog-script FILE] [--screenshot FILE]
+//                  [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT
 //   kesmara about [--plugin PATH]
 //   kesmara --help
 //
@@ -26,6 +26,10 @@ struct CommandLine {
   std::optional<std::string> preset;  // a settings file that becomes the cached settings
   std::optional<std::string> record;
   bool dialog = false;
+  // Input for the dialog from a script instead of the screen, and a picture
+  // of the dialog's window when it ends; either implies --dialog.
+  std::optional<std::string> dialogScript;
+  std::optional<std::string> screenshot;
   std::string hostSig = "8BIM";
   std::optional<std::string> prefs;
   std::optional<std::string> plugin;

@@ -1,5 +1,6 @@
 // kesmara: runs the plug-in through the substitute host from the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "host/HostSession.h"
 #include "host/ImageFiles.h"
 #include "host/Interrupt.h"
+#include "host/MainDialogWindow.h"
 #include "host/PluginModule.h"
 #include "host/PrefsFolder.h"
 
@@ -51,7 +53,22 @@ int runAbout(PluginEntryProc entry) {
   return kExitOK;
 }
 
-int runRender(const CommandLine& line, PluginEntryProc entry) {
+// Shows the dialog's main window until OK, Cancel or the end of its input,
+// then hands the dialog's script and picture on to the plug-in through the
+// environment its toolkit reads. The host shows the window itself until the
+// plug-in shows its own dialog.
+int showDialog(const CommandLine& line, const std::string& bundle) {
+  DialogOutcome outcome = DialogOutcome::inputEnded;
+  std::string error;
+  if (!RunMainDialogWindow(MainDialogRequest{bundle, line.dialogScript, line.screenshot}, &outcome, &error))
+    return fail(kExitFiles, error);
+  if (outcome == DialogOutcome::cancel) return fail(kExitPluginFailed, "the dialog was cancelled");
+  if (line.dialogScript) setenv("KESMARA_DIALOG_SCRIPT", line.dialogScript->c_str(), 1);
+  if (line.screenshot) setenv("KESMARA_DIALOG_SCREENSHOT", line.screenshot->c_str(), 1);
+  return kExitOK;
+}
+
+int runRender(const CommandLine& line, PluginEntryProc entry, const std::string& bundle) {
   HostImage document;
   std::string error, prefs;
   if (!loadDocument(line, &document, &error)) return fail(kExitFiles, error);
@@ -59,6 +76,8 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
     return fail(kExitUsage, "PNG holds 8 or 16 bits per channel; write 32-bit results to .tif");
   if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
   if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error)) return fail(kExitFiles, error);
+  if (line.dialog)
+    if (int shown = showDialog(line, bundle); shown != kExitOK) return shown;
 
   HostOptions options;
   ParseFourCC(line.hostSig, &options.hostSig);
@@ -97,5 +116,5 @@ int main(int argc, char** argv) {
   std::string bundle = line.plugin.value_or(DefaultPluginBundle(programPath(argv[0])));
   PluginEntryProc entry = LoadPluginEntry(bundle, &error);
   if (!entry) return fail(kExitFiles, error);
-  return line.command == CommandLine::Command::About ? runAbout(entry) : runRender(line, entry);
+  return line.command == CommandLine::Command::About ? runAbout(entry) : runRender(line, entry, bundle);
 }

@@ -46,6 +46,15 @@ TEST(CommandLine, EveryOptionLandsInItsField) {
   EXPECT_EQ(line.output, "o.tif");
 }
 
+TEST(CommandLine, DialogScriptAndScreenshotImplyTheDialog) {
+  std::string error;
+  CommandLine line = parse({"render", "--dialog-script", "s.txt", "--screenshot", "d.png", "-o", "o.png"}, &error);
+  EXPECT_TRUE(line.dialog);
+  EXPECT_EQ(line.dialogScript, "s.txt");
+  EXPECT_EQ(line.screenshot, "d.png");
+  EXPECT_TRUE(parse({"render", "--screenshot", "d.png", "-o", "o.png"}, &error).dialog);
+}
+
 TEST(CommandLine, HelpAndAbout) {
   std::string error;
   EXPECT_EQ(parse({}, &error).command, CommandLine::Command::Help);

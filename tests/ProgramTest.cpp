@@ -118,3 +118,31 @@ TEST_F(Program, RecordedDescriptorReplays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog's main window driven by a script: OK goes on to the render,
+// Cancel ends the program, and the picture shows the window as it ended.
+TEST_F(Program, DialogScriptDrivesTheMainWindow) {
+  struct Case {
+    const char* script;
+    int exitCode;
+  } cases[] = {{"click 1\n", 0}, {"click 52\nclick 2\n", 1}, {"# no action: the input ends\n", 0}};
+  for (const Case& c : cases) {
+    std::ofstream(path("dialog.txt")) << c.script;
+    fs::remove(path("dialog.png"));
+    Outcome outcome = run("render --size 16x16 --dialog-script " + quoted("dialog.txt") + " --screenshot " +
+                          quoted("dialog.png") + " -o " + quoted("out.png"));
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.script << outcome.output;
+    HostImage picture;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(path("dialog.png"), &picture, &error)) << error;
+    EXPECT_EQ(picture.width, 1040);
+    EXPECT_EQ(picture.height, 716);
+  }
+  Outcome missing = run("render --dialog-script " + quoted("none.txt") + " -o " + quoted("out.png"));
+  EXPECT_EQ(missing.exitCode, 3);
+  EXPECT_NE(missing.output.find("none.txt"), std::string::npos) << missing.output;
+}
+
+}  // namespace

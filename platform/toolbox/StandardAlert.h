@@ -1,15 +1,46 @@
-// Standard caution alert stand-in.
+// Standard alerts: a caution alert with a message, an explanation and its
+// buttons, shown as a toolkit window, and the program's caution alert.
 //
-// Until real windows exist, an alert is shown by printing its message and
-// explanation (converted from Mac Roman) on stderr and is recorded, so that
-// tests can see which alerts a step raised. The alert is dismissed at once
-// with its default button (1).
+// `CreateStandardAlert` makes a hidden movable alert window: the message in
+// bold, the explanation wrapped below it, the default button (item 1,
+// command 'ok  ', pressed by Return) and, when asked for, a cancel button
+// (item 2, 'not!', pressed by Escape). `RunStandardAlert` shows it, runs its
+// modal loop (timers keep firing), disposes of it and answers the item hit;
+// when the input ends first (a headless script's last line, or no input)
+// the default button counts as hit.
+//
+// `StandardCautionAlert` records every alert (message and explanation in
+// Mac Roman), so that tests can see which alerts a step raised, and prints
+// it on stderr unless alerts are quiet. While a toolkit window is on screen
+// (a dialog is up) it is shown through the alert window above; otherwise it
+// is dismissed at once with its default button (1).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFString.h"
 #include "platform/mactypes/MacTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
+
+using AlertType = SInt16;
+using DialogItemIndex = SInt16;
+constexpr AlertType kAlertStopAlert = 0;
+constexpr AlertType kAlertNoteAlert = 1;
+constexpr AlertType kAlertCautionAlert = 2;
+constexpr DialogItemIndex kAlertStdAlertOKButton = 1;
+constexpr DialogItemIndex kAlertStdAlertCancelButton = 2;
+
+// Button titles; null texts take "OK" and no cancel button.
+struct AlertStdCFStringAlertParamRec {
+  CFStringRef defaultText;
+  CFStringRef cancelText;
+};
+using ModalFilterUPP = void*;
+
+OSStatus CreateStandardAlert(AlertType type, CFStringRef message, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert);
+OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit);
 
 struct RecordedAlert {
   std::string message;      // Mac Roman, as the caller gave it

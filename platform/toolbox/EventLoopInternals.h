@@ -1,0 +1,35 @@
+// Inside the toolkit: the input queue and loop steps the event loop shares
+// with input dispatch and the back ends. Not for code outside
+// platform/toolbox.
+#pragma once
+
+#include <memory>
+
+#include "platform/toolbox/InputBackend.h"
+
+// The back end in use; made from the environment on first use (Toolbox.h).
+InputBackend& CurrentBackend();
+void ReplaceBackend(std::unique_ptr<InputBackend> backend);
+bool BackendChosen();
+
+// Takes the next input: held-back input first (unless mouse input only is
+// wanted), then the back end, firing timers while it waits. False when the
+// input ended or, with a deadline (>= 0), when the deadline passed.
+bool TakeInput(EventTime deadline, bool mouseOnly, RawInput* input);
+// Takes input that is there now, without waiting (see InputBackend::poll).
+bool PollInput(RawInput* input);
+// Puts input back at the front of the queue.
+void PutBackInput(const RawInput& input);
+// Whether the input has ended with nothing left to take.
+bool InputEnded();
+
+// The mouse as the input taken so far left it.
+HIPoint CurrentGlobalMouse();
+bool CurrentButtonDown();
+
+// Fires every due timer once; draws and shows the windows that changed.
+void RunDueTimers();
+void RefreshScreen();
+int LiveTimerCount();
+// Removes every timer (toolkit teardown).
+void RemoveAllTimers();

@@ -1,0 +1,192 @@
+#include "platform/toolbox/HeadlessBackend.h"
+
+#include <cmath>
+#include <deque>
+#include <map>
+#include <sstream>
+
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventCodes.h"
+#include "platform/toolbox/WindowDrawing.h"
+#include "platform/toolbox/Windows.h"
+#include "platform/toolbox/WindowObjects.h"
+
+namespace {
+
+constexpr int kDragSteps = 4;
+
+// One scripted step: input at a time, or a picture.
+struct Step {
+  EventTime time;
+  RawInput input;
+  int item;             // > 0: the point is the offset from this item's centre
+  std::string picture;  // a screenshot step when not empty
+};
+
+const std::map<std::string, UInt16>& keysByName() {
+  static const std::map<std::string, UInt16> keys{
+      {"return", kReturnCharCode}, {"enter", kEnterCharCode},         {"escape", kEscapeCharCode},
+      {"tab", kTabCharCode},       {"backspace", kBackspaceCharCode}, {"delete", kDeleteCharCode},
+      {"left", kLeftArrowCharCode}, {"right", kRightArrowCharCode},   {"space", kSpaceCharCode}};
+  return keys;
+}
+
+UInt32 modifierOf(const std::string& word) {
+  if (word == "shift") return shiftKey;
+  if (word == "option") return optionKey;
+  if (word == "control") return controlKey;
+  if (word == "command") return cmdKey;
+  return 0;
+}
+
+class ScriptParser {
+ public:
+  bool parse(const std::string& script, std::deque<Step>* steps, std::string* error) {
+    std::istringstream lines(script);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      if (!parseLine(line, steps)) {
+        *error = "dialog script line " + std::to_string(number) + ": cannot read '" + line + "'";
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  EventTime time_ = 0;
+
+  Step mouse(RawInput::Kind kind, double x, double y, int item, UInt32 modifiers) {
+    RawInput input{kind, HIPoint{CGFloat(x), CGFloat(y)}, modifiers, 0, "", nullptr};
+    return Step{time_, input, item, ""};
+  }
+
+  void pressAndRelease(std::deque<Step>* steps, double x, double y, int item, UInt32 modifiers) {
+    steps->push_back(mouse(RawInput::Kind::mouseDown, x, y, item, modifiers));
+    steps->push_back(mouse(RawInput::Kind::mouseUp, x, y, item, modifiers));
+  }
+
+  void dragFromTo(std::deque<Step>* steps, double x, double y, double x2, double y2, int item, UInt32 modifiers) {
+    steps->push_back(mouse(RawInput::Kind::mouseDown, x, y, item, modifiers));
+    for (int i = 1; i <= kDragSteps; ++i)
+      steps->push_back(mouse(RawInput::Kind::mouseMove, x + (x2 - x) * i / kDragSteps, y + (y2 - y) * i / kDragSteps,
+                             item, modifiers));
+    steps->push_back(mouse(RawInput::Kind::mouseUp, x2, y2, item, modifiers));
+  }
+
+  bool parseLine(const std::string& line, std::deque<Step>* steps) {
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb) || verb[0] == '#') return true;
+    if (verb == "type") {
+      std::string text;
+      std::getline(words >> std::ws, text);
+      steps->push_back(Step{time_, RawInput{RawInput::Kind::text, {}, 0, 0, text, nullptr}, 0, ""});
+      return true;
+    }
+    std::vector<std::string> rest;
+    std::vector<double> numbers;
+    UInt32 modifiers = 0;
+    for (std::string word; words >> word;) {
+      if (UInt32 bit = modifierOf(word)) modifiers |= bit;
+      else rest.push_back(word);
+    }
+    for (const std::string& word : rest) {
+      char* end = nullptr;
+      double value = std::strtod(word.c_str(), &end);
+      if (end && *end == 0) numbers.push_back(value);
+    }
+    bool allNumbers = numbers.size() == rest.size();
+    if (verb == "wait" && numbers.size() == 1 && allNumbers && numbers[0] >= 0) time_ += numbers[0];
+    else if (verb == "click" && allNumbers && numbers.size() == 1) pressAndRelease(steps, 0, 0, int(numbers[0]), modifiers);
+    else if (verb == "click" && allNumbers && numbers.size() == 2) pressAndRelease(steps, numbers[0], numbers[1], 0, modifiers);
+    else if (verb == "drag" && allNumbers && numbers.size() == 3)
+      dragFromTo(steps, 0, 0, numbers[1], numbers[2], int(numbers[0]), modifiers);
+    else if (verb == "drag" && allNumbers && numbers.size() == 4)
+      dragFromTo(steps, numbers[0], numbers[1], numbers[2], numbers[3], 0, modifiers);
+    else if ((verb == "press" || verb == "move" || verb == "release") && allNumbers && numbers.size() == 2)
+      steps->push_back(mouse(verb == "press" ? RawInput::Kind::mouseDown
+                             : verb == "move" ? RawInput::Kind::mouseMove
+                                              : RawInput::Kind::mouseUp,
+                             numbers[0], numbers[1], 0, modifiers));
+    else if (verb == "key" && rest.size() == 1 && keysByName().count(rest[0]))
+      steps->push_back(Step{time_, RawInput{RawInput::Kind::key, {}, modifiers, keysByName().at(rest[0]), "", nullptr}, 0, ""});
+    else if (verb == "screenshot" && rest.size() == 1)
+      steps->push_back(Step{time_, {}, 0, rest[0]});
+    else
+      return false;
+    return true;
+  }
+};
+
+class HeadlessBackend : public InputBackend {
+ public:
+  explicit HeadlessBackend(std::deque<Step> steps) : steps_(std::move(steps)) {}
+
+  EventTime now() override { return now_; }
+  bool ended() const override { return steps_.empty(); }
+
+  bool wait(EventTime deadline, RawInput* input) override {
+    takePictures();
+    if (steps_.empty()) return false;
+    if (deadline >= 0 && steps_.front().time > deadline) {
+      now_ = std::max(now_, deadline);
+      return false;
+    }
+    return take(input);
+  }
+
+  bool poll(RawInput* input) override {
+    takePictures();
+    return !steps_.empty() && take(input);
+  }
+
+ private:
+  std::deque<Step> steps_;
+  EventTime now_ = 0;
+
+  void takePictures() {
+    while (!steps_.empty() && !steps_.front().picture.empty()) {
+      if (SaveWindowScreenshot(ActiveNonFloatingWindow(), steps_.front().picture.c_str()) != noErr)
+        std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", steps_.front().picture.c_str());
+      steps_.pop_front();
+    }
+  }
+
+  bool take(RawInput* input) {
+    Step step = steps_.front();
+    steps_.pop_front();
+    now_ = std::max(now_, step.time);
+    *input = step.input;
+    if (isMouse(step.input)) input->where = globalPoint(step);
+    return true;
+  }
+
+  static bool isMouse(const RawInput& input) {
+    return input.kind == RawInput::Kind::mouseDown || input.kind == RawInput::Kind::mouseUp ||
+           input.kind == RawInput::Kind::mouseMove;
+  }
+
+  // Script points are in the active window; items are found now.
+  static HIPoint globalPoint(const Step& step) {
+    WindowRef window = ActiveNonFloatingWindow();
+    if (!window) return step.input.where;
+    HIPoint point = step.input.where;
+    ControlRef control = nullptr;
+    ControlID id{FourCC("MVPP"), step.item};
+    if (step.item > 0 && GetControlByID(window, &id, &control) == noErr) {
+      HIPoint origin = ViewOriginInWindow(control);
+      point.x += std::floor(origin.x + control->frame.size.width / 2);
+      point.y += std::floor(origin.y + control->frame.size.height / 2);
+    }
+    return HIPoint{point.x + window->bounds.origin.x, point.y + window->bounds.origin.y};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<InputBackend> MakeHeadlessBackend(const std::string& script, std::string* error) {
+  std::deque<Step> steps;
+  if (!ScriptParser().parse(script, &steps, error)) return nullptr;
+  return std::make_unique<HeadlessBackend>(std::move(steps));
+}

@@ -1,0 +1,24 @@
+// The headless back end: input from a script, a virtual clock, no screen.
+//
+// A script is one action a line; blank lines and lines starting with # are
+// skipped. Points are in the active window's content coordinates, items are
+// numbers of controls {'MVPP', N} in the active window, found when the action
+// is taken. Modifier words (shift, option, control, command) may end a
+// mouse line.
+//   click ITEM | click X Y            press and release
+//   drag ITEM DX DY | drag X Y X2 Y2  press, move there in steps, release
+//   press X Y / move X Y / release X Y
+//   key return|enter|escape|tab|backspace|delete|left|right|space
+//   type TEXT                         the rest of the line, one key a character
+//   wait SECONDS                      time passes; timers due meanwhile fire
+//   screenshot FILE                   a PNG picture of the active window
+// Every action happens at the script's current time, which only wait moves
+// on. The input ends after the last line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/toolbox/InputBackend.h"
+
+std::unique_ptr<InputBackend> MakeHeadlessBackend(const std::string& script, std::string* error);

@@ -1,0 +1,100 @@
+#include "platform/toolbox/Icons.h"
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "platform/toolbox/CGContext.h"
+
+struct OpaqueIconRef {
+  cairo_surface_t* image;  // owned by the file cache
+  int references;
+};
+
+namespace {
+
+int liveIcons = 0;
+
+std::map<std::pair<OSType, OSType>, IconRef>& registry() {
+  static auto* registered = new std::map<std::pair<OSType, OSType>, IconRef>;
+  return *registered;
+}
+
+}  // namespace
+
+cairo_surface_t* IconFileImage(const std::string& pngPath) {
+  static auto* cache = new std::map<std::string, cairo_surface_t*>;
+  auto found = cache->find(pngPath);
+  if (found != cache->end()) return found->second;
+  cairo_surface_t* image = nullptr;
+  if (std::filesystem::is_regular_file(pngPath)) {
+    image = cairo_image_surface_create_from_png(pngPath.c_str());
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(image);
+      image = nullptr;
+    }
+  }
+  (*cache)[pngPath] = image;
+  return image;
+}
+
+cairo_surface_t* IconImage(IconRef icon) { return icon ? icon->image : nullptr; }
+int LiveIconCount() { return liveIcons; }
+
+std::string BundleIconPath(CFBundleRef bundle, const std::string& name) {
+  std::string folder = CFBundleResourcesPath(bundle);
+  return folder.empty() ? "" : folder + "/" + name + ".png";
+}
+
+OSStatus RegisterIconRefFromPath(OSType creator, OSType iconType, const char* pngPath, IconRef* outIcon) {
+  if (!pngPath || !outIcon) return paramErr;
+  cairo_surface_t* image = IconFileImage(pngPath);
+  if (!image) return errIconNotFound;
+  UnregisterIconRef(creator, iconType);
+  ++liveIcons;
+  auto* icon = new OpaqueIconRef{image, 2};  // the registration's and the caller's
+  registry()[{creator, iconType}] = icon;
+  *outIcon = icon;
+  return noErr;
+}
+
+OSStatus GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* outIcon) {
+  if (!outIcon) return paramErr;
+  auto found = registry().find({creator, iconType});
+  if (found == registry().end()) return errIconNotFound;
+  *outIcon = found->second;
+  return AcquireIconRef(*outIcon);
+}
+
+OSStatus UnregisterIconRef(OSType creator, OSType iconType) {
+  auto found = registry().find({creator, iconType});
+  if (found == registry().end()) return errIconNotFound;
+  IconRef icon = found->second;
+  registry().erase(found);
+  return ReleaseIconRef(icon);
+}
+
+OSStatus AcquireIconRef(IconRef icon) {
+  if (!icon) return paramErr;
+  ++icon->references;
+  return noErr;
+}
+
+OSStatus ReleaseIconRef(IconRef icon) {
+  if (!icon) return paramErr;
+  if (--icon->references == 0) {
+    --liveIcons;
+    delete icon;
+  }
+  return noErr;
+}
+
+OSStatus PlotIconRefInContext(CGContextRef context, const CGRect* rect, IconAlignmentType, IconTransformType transform,
+                              const RGBColor*, PlotIconRefFlags, IconRef icon) {
+  if (!context || !rect || !icon) return paramErr;
+  PaintImageInRect(context, icon->image, *rect, transform == kTransformDisabled ? 0.5 : 1.0, true,
+                   transform == kTransformSelected);
+  return noErr;
+}

@@ -1,0 +1,46 @@
+// Where the toolkit's input comes from and where its windows are shown.
+//
+// Two back ends stand behind one event queue: the headless one reads a
+// script of user actions and keeps a virtual clock (HeadlessBackend.h), the
+// screen one shows every visible window in a real window of the desktop and
+// reads the real mouse, keyboard and clock (SdlBackend.h). Input is raw:
+// presses, releases and moves of the mouse in global coordinates, keys
+// without a printed character, and typed text.
+#pragma once
+
+#include <string>
+
+#include "platform/toolbox/ToolboxTypes.h"
+
+struct RawInput {
+  enum class Kind { mouseDown, mouseUp, mouseMove, key, text, closeWindow } kind;
+  HIPoint where;    // global; mouse events
+  UInt32 modifiers; // 'kmod' bits
+  UInt16 key;       // key events: Return, Escape, Tab, Backspace, arrows...
+  std::string text; // text events, UTF-8
+  WindowRef window; // closeWindow
+};
+
+class InputBackend {
+ public:
+  virtual ~InputBackend() = default;
+  // The clock of this back end, in seconds.
+  virtual EventTime now() = 0;
+  // Waits for input until the deadline on this back end's clock (forever
+  // when negative). False when the deadline came first, or when the input
+  // has ended (ended() then answers true).
+  virtual bool wait(EventTime deadline, RawInput* input) = 0;
+  virtual bool ended() const = 0;
+  // The next input while the program polls without waiting (StillDown):
+  // the screen answers only what has arrived; a script answers its next
+  // action, the time passing that the script says.
+  virtual bool poll(RawInput* input) = 0;
+  // Window changes the screen shows.
+  virtual void windowShown(WindowRef) {}
+  virtual void windowHidden(WindowRef) {}
+  virtual void windowDrawn(WindowRef) {}
+  virtual void cursorChanged(ThemeCursor) {}
+  // Whether windows must be drawn as soon as they change (a screen shows
+  // them); headless windows are drawn only when a picture is asked for.
+  virtual bool drawsContinuously() const { return false; }
+};

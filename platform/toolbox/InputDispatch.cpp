@@ -1,0 +1,177 @@
+#include "platform/toolbox/InputDispatch.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/EventLoopInternals.h"
+#include "platform/toolbox/Windows.h"
+#include "platform/toolbox/WindowObjects.h"
+
+namespace {
+
+std::vector<UInt16> utf16Units(const std::string& utf8) {
+  std::vector<UInt16> units;
+  for (size_t i = 0; i < utf8.size();) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length && i + k < utf8.size(); ++k) code = (code << 6) | (utf8[i + k] & 0x3F);
+    i += length;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      units.push_back(UInt16(0xD800 + (code >> 10)));
+      units.push_back(UInt16(0xDC00 + (code & 0x3FF)));
+    } else {
+      units.push_back(UInt16(code));
+    }
+  }
+  return units;
+}
+
+void sendText(WindowRef window, UInt16 unit, UInt32 modifiers) {
+  EventRef event = MakeEvent(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent);
+  SetParam(event, kEventParamTextInputSendText, typeUnicodeText, unit);
+  SetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+  SendEventToEventTarget(event, window->focus ? &window->focus->target : &window->target);
+  ReleaseEvent(event);
+}
+
+void sendMouse(WindowRef window, EventKind kind, const RawInput& input) {
+  EventRef event = MakeEvent(kEventClassMouse, kind);
+  SetParam(event, kEventParamMouseLocation, typeHIPoint, input.where);
+  SetParam(event, kEventParamKeyModifiers, typeUInt32, input.modifiers);
+  SetParam(event, kEventParamWindowRef, typeWindowRef, window);
+  SendEventToEventTarget(event, &window->target);
+  ReleaseEvent(event);
+}
+
+// The window a press may go to: the modal window alone while one is up.
+WindowRef pressTarget(HIPoint where) {
+  WindowRef window = WindowAtGlobalPoint(where);
+  WindowRef modal = ModalWindow();
+  WindowRef active = ActiveNonFloatingWindow();
+  if (!window) return nullptr;
+  if (modal && window != modal && window != active) return nullptr;
+  if (window != active) SelectWindow(window);
+  return window;
+}
+
+bool takesClicks(ControlRef view) {
+  for (ControlRef v = view; v; v = v->parent)
+    if (!v->visible || !v->active || !v->enabled) return false;
+  return true;
+}
+
+// The deepest view under a point (window coordinates) that answers a part.
+ControlRef viewAt(ControlRef view, HIPoint point) {
+  HIPoint local{point.x - view->frame.origin.x, point.y - view->frame.origin.y};
+  if (view->kind == ViewKind::root) local = point;
+  if (!view->visible || local.x < 0 || local.y < 0 || local.x >= view->frame.size.width ||
+      local.y >= view->frame.size.height)
+    return nullptr;
+  for (auto it = view->children.rbegin(); it != view->children.rend(); ++it)
+    if (ControlRef found = viewAt(*it, local)) return found;
+  return ViewHitTest(view, local) != kControlNoPart ? view : nullptr;
+}
+
+void clickView(ControlRef view, HIPoint pointInView, UInt32 modifiers) {
+  if (!takesClicks(view)) return;
+  ControlPartCode part = ViewHitTest(view, pointInView);
+  if (view->kind == ViewKind::editText || (view->features & kControlGetsFocusOnClick))
+    SetKeyboardFocus(view->window, view, part);
+  EventRef track = MakeEvent(kEventClassControl, kEventControlTrack);
+  SetParam(track, kEventParamMouseLocation, typeHIPoint, pointInView);
+  SetParam(track, kEventParamKeyModifiers, typeUInt32, modifiers);
+  SetParam(track, kEventParamControlPart, typeControlPartCode, part);
+  ControlPartCode tracked = kControlNoPart;
+  if (SendEventToEventTarget(track, &view->target) == noErr)
+    GetParam(track, kEventParamControlPart, typeControlPartCode, &tracked);
+  ReleaseEvent(track);
+  if (tracked != kControlNoPart && ViewIsLive(view)) SendControlEvent(view, kEventControlHit, &tracked, modifiers);
+}
+
+OSStatus handleClick(WindowRef window, EventRef event) {
+  HIPoint where{0, 0};
+  UInt32 modifiers = 0;
+  GetParam(event, kEventParamMouseLocation, typeHIPoint, &where);
+  GetParam(event, kEventParamKeyModifiers, typeUInt32, &modifiers);
+  HIPoint local{where.x - window->bounds.origin.x, where.y - window->bounds.origin.y};
+  ControlRef view = viewAt(window->root, local);
+  if (!view) return noErr;
+  HIPoint origin = ViewOriginInWindow(view);
+  clickView(view, HIPoint{local.x - origin.x, local.y - origin.y}, modifiers);
+  return noErr;
+}
+
+bool focusable(ControlRef view) {
+  return takesClicks(view) && (view->kind == ViewKind::editText || (view->features & kControlSupportsFocus));
+}
+
+void focusNext(WindowRef window) {
+  std::vector<ControlRef> candidates;
+  ForEachView(window->root, [&](ControlRef view) {
+    if (focusable(view)) candidates.push_back(view);
+  });
+  if (candidates.empty()) return;
+  auto current = std::find(candidates.begin(), candidates.end(), window->focus);
+  auto next = current == candidates.end() || current + 1 == candidates.end() ? candidates.begin() : current + 1;
+  SetKeyboardFocus(window, *next, kControlFocusNextPart);
+}
+
+OSStatus press(ControlRef button) {
+  if (!button || !takesClicks(button)) return eventNotHandledErr;
+  return HIViewSimulateClick(button, kControlButtonPart, 0, nullptr);
+}
+
+OSStatus handleKey(WindowRef window, EventRef event) {
+  UInt16 unit = 0;
+  GetParam(event, kEventParamTextInputSendText, typeUnicodeText, &unit);
+  switch (unit) {
+    case kReturnCharCode:
+    case kEnterCharCode:
+      return press(window->defaultButton);
+    case kEscapeCharCode:
+      return press(window->cancelButton);
+    case kTabCharCode:
+      focusNext(window);
+      return noErr;
+    default:
+      return eventNotHandledErr;
+  }
+}
+
+}  // namespace
+
+OSStatus StandardWindowEvent(EventHandlerCallRef, EventRef event, void* window) {
+  auto* w = static_cast<WindowRef>(window);
+  if (GetEventClass(event) == kEventClassMouse && GetEventKind(event) == kEventMouseDown) return handleClick(w, event);
+  if (GetEventClass(event) == kEventClassTextInput && GetEventKind(event) == kEventTextInputUnicodeForKeyEvent)
+    return handleKey(w, event);
+  return eventNotHandledErr;
+}
+
+void DispatchInput(const RawInput& input) {
+  DispatchScope scope;
+  switch (input.kind) {
+    case RawInput::Kind::mouseDown:
+      if (WindowRef window = pressTarget(input.where)) sendMouse(window, kEventMouseDown, input);
+      break;
+    case RawInput::Kind::mouseMove:
+      if (WindowRef window = ActiveNonFloatingWindow()) sendMouse(window, kEventMouseMoved, input);
+      break;
+    case RawInput::Kind::mouseUp:
+      break;
+    case RawInput::Kind::key:
+      if (WindowRef window = ActiveNonFloatingWindow()) sendText(window, input.key, input.modifiers);
+      break;
+    case RawInput::Kind::text:
+      for (UInt16 unit : utf16Units(input.text))
+        if (WindowRef window = ActiveNonFloatingWindow()) sendText(window, unit, input.modifiers);
+      break;
+    case RawInput::Kind::closeWindow:
+      if (IsValidWindowPtr(input.window)) press(input.window->cancelButton ? input.window->cancelButton : input.window->defaultButton);
+      break;
+  }
+}

@@ -1,0 +1,236 @@
+// The standard behaviour of each kind of view: which part a point hits, how
+// a press is tracked (buttons, sliders with their live action, pop-up
+// menus), what a hit does (check boxes toggle, radio buttons of a group
+// turn their siblings off) and how an edit text takes keys.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/WindowObjects.h"
+#include "platform/toolbox/Windows.h"
+
+namespace {
+
+constexpr CGFloat kSliderInset = 8;    // the thumb's half width
+constexpr CGFloat kMenuRowHeight = 20;
+constexpr CGFloat kMenuMinWidth = 160;
+constexpr size_t kEditTextLimit = 255;  // Mac Roman bytes
+
+bool inside(ControlRef view, HIPoint p) {
+  return p.x >= 0 && p.y >= 0 && p.x < view->frame.size.width && p.y < view->frame.size.height;
+}
+
+ControlPartCode standardPart(ControlRef view, HIPoint p) {
+  if (!inside(view, p)) return kControlNoPart;
+  switch (view->kind) {
+    case ViewKind::pushButton:
+    case ViewKind::bevelButton:
+    case ViewKind::iconControl:
+    case ViewKind::popupButton:
+      return kControlButtonPart;
+    case ViewKind::checkBox:
+    case ViewKind::radioButton:
+      return kControlCheckBoxPart;
+    case ViewKind::slider:
+      return kControlIndicatorPart;
+    case ViewKind::editText:
+      return kControlEditTextPart;
+    default:
+      return kControlNoPart;
+  }
+}
+
+// The next mouse report in the view's coordinates.
+MouseTrackingResult nextMouse(ControlRef view, HIPoint* point) {
+  Point global;
+  MouseTrackingResult result;
+  TrackMouseLocation(kTrackMouseGlobal, &global, &result);
+  *point = HIPoint{CGFloat(global.h), CGFloat(global.v)};
+  HIPointConvert(point, kHICoordSpace72DPIGlobal, nullptr, kHICoordSpaceView, view);
+  return result;
+}
+
+ControlPartCode trackButton(ControlRef view, ControlPartCode part) {
+  HIPoint point;
+  bool over = true;
+  HiliteControl(view, part);
+  while (nextMouse(view, &point) != kMouseTrackingMouseUp) {
+    over = ViewHitTest(view, point) == part;
+    HiliteControl(view, over ? part : kControlNoPart);
+  }
+  over = ViewHitTest(view, point) == part;
+  HiliteControl(view, kControlNoPart);
+  return over ? part : kControlNoPart;
+}
+
+void slideTo(ControlRef view, CGFloat x) {
+  CGFloat track = std::max<CGFloat>(1, view->frame.size.width - 2 * kSliderInset);
+  double fraction = std::clamp((x - kSliderInset) / track, CGFloat(0), CGFloat(1));
+  auto value = SInt32(std::lround(view->minimum + fraction * (double(view->maximum) - view->minimum)));
+  if (value == view->value) return;
+  SetControl32BitValue(view, value);
+  if (view->action) view->action(view, kControlIndicatorPart);
+}
+
+ControlPartCode trackSlider(ControlRef view, HIPoint start) {
+  HiliteControl(view, kControlIndicatorPart);
+  slideTo(view, start.x);
+  HIPoint point;
+  MouseTrackingResult result;
+  do {
+    result = nextMouse(view, &point);
+    slideTo(view, point.x);
+  } while (result != kMouseTrackingMouseUp);
+  HiliteControl(view, kControlNoPart);
+  return kControlIndicatorPart;
+}
+
+int menuRowAt(ControlRef view, HIPoint pointInView) {
+  HIPoint origin = ViewOriginInWindow(view);
+  for (int row = 0; row < int(view->menuItems.size()); ++row) {
+    HIRect r = PopupMenuRowInWindow(view, row);
+    CGFloat x = pointInView.x + origin.x, y = pointInView.y + origin.y;
+    if (x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y && y < r.origin.y + r.size.height)
+      return row;
+  }
+  return -1;
+}
+
+// Opens the menu; a release over a row chooses it, a release on the button
+// itself leaves the menu open for a second click.
+ControlPartCode trackPopup(ControlRef view) {
+  WindowRef window = view->window;
+  window->openMenu = view;
+  window->menuHighlight = -1;
+  InvalidateWindow(window);
+  bool firstRelease = true;
+  int chosen = -1;
+  for (;;) {
+    HIPoint point;
+    MouseTrackingResult result = nextMouse(view, &point);
+    window->menuHighlight = menuRowAt(view, point);
+    InvalidateWindow(window);
+    if (result != kMouseTrackingMouseUp) continue;
+    if (firstRelease && inside(view, point) && window->menuHighlight < 0) {
+      firstRelease = false;
+      continue;
+    }
+    chosen = window->menuHighlight;
+    break;
+  }
+  window->openMenu = nullptr;
+  InvalidateWindow(window);
+  if (chosen < 0) return kControlNoPart;
+  SetControl32BitValue(view, chosen + 1);
+  return kControlButtonPart;
+}
+
+ControlPartCode standardTrack(ControlRef view, EventRef event) {
+  HIPoint point{0, 0};
+  GetParam(event, kEventParamMouseLocation, typeHIPoint, &point);
+  ControlPartCode part = ViewHitTest(view, point);
+  if (part == kControlNoPart) return kControlNoPart;
+  switch (view->kind) {
+    case ViewKind::slider:
+      return trackSlider(view, point);
+    case ViewKind::popupButton:
+      return trackPopup(view);
+    case ViewKind::editText:
+      return kControlNoPart;
+    default:
+      return trackButton(view, part);
+  }
+}
+
+void standardHit(ControlRef view, UInt32 modifiers) {
+  if (view->kind == ViewKind::checkBox) SetControl32BitValue(view, view->value ? 0 : 1);
+  if (view->kind == ViewKind::radioButton) {
+    ControlRef group = view->parent && view->parent->kind == ViewKind::radioGroup ? view->parent : nullptr;
+    if (group)
+      for (size_t i = 0; i < group->children.size(); ++i) {
+        ControlRef sibling = group->children[i];
+        if (sibling->kind == ViewKind::radioButton) SetControl32BitValue(sibling, sibling == view ? 1 : 0);
+        if (sibling == view) group->value = SInt32(i + 1);
+      }
+    else
+      SetControl32BitValue(view, 1);
+  }
+  SendViewCommand(view, modifiers);
+}
+
+std::string macRomanOf(UInt16 unit) {
+  char utf8[4] = {};
+  if (unit < 0x80) utf8[0] = char(unit);
+  else if (unit < 0x800) {
+    utf8[0] = char(0xC0 | (unit >> 6));
+    utf8[1] = char(0x80 | (unit & 0x3F));
+  } else {
+    utf8[0] = char(0xE0 | (unit >> 12));
+    utf8[1] = char(0x80 | ((unit >> 6) & 0x3F));
+    utf8[2] = char(0x80 | (unit & 0x3F));
+  }
+  CFStringRef string = CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8);
+  char macRoman[8] = {};
+  bool fits = CFStringGetCString(string, macRoman, sizeof macRoman, kCFStringEncodingMacRoman);
+  CFRelease(string);
+  return fits ? std::string(macRoman) : std::string();
+}
+
+OSStatus editText(ControlRef view, EventRef event) {
+  UInt16 unit = 0;
+  GetParam(event, kEventParamTextInputSendText, typeUnicodeText, &unit);
+  if (unit == kReturnCharCode || unit == kEnterCharCode || unit == kEscapeCharCode || unit == kTabCharCode)
+    return eventNotHandledErr;
+  if (view->selectAllText && unit != kLeftArrowCharCode && unit != kRightArrowCharCode) view->text.clear();
+  view->selectAllText = false;
+  if (unit == kBackspaceCharCode || unit == kDeleteCharCode) {
+    if (!view->text.empty()) view->text.pop_back();
+  } else if (unit >= kSpaceCharCode && view->text.size() < kEditTextLimit) {
+    view->text += macRomanOf(unit);
+  }
+  HIViewSetNeedsDisplay(view, true);
+  return noErr;
+}
+
+OSStatus controlEvent(ControlRef view, EventRef event) {
+  switch (GetEventKind(event)) {
+    case kEventControlHitTest: {
+      HIPoint point{0, 0};
+      GetParam(event, kEventParamMouseLocation, typeHIPoint, &point);
+      SetParam(event, kEventParamControlPart, typeControlPartCode, standardPart(view, point));
+      return noErr;
+    }
+    case kEventControlTrack:
+      SetParam(event, kEventParamControlPart, typeControlPartCode, standardTrack(view, event));
+      return noErr;
+    case kEventControlHit: {
+      UInt32 modifiers = 0;
+      GetParam(event, kEventParamKeyModifiers, typeUInt32, &modifiers);
+      standardHit(view, modifiers);
+      return noErr;
+    }
+    default:
+      return eventNotHandledErr;
+  }
+}
+
+}  // namespace
+
+HIRect PopupMenuRowInWindow(ControlRef view, int row) {
+  HIPoint origin = ViewOriginInWindow(view);
+  CGFloat width = std::max(kMenuMinWidth, view->frame.size.width);
+  CGFloat height = kMenuRowHeight * CGFloat(view->menuItems.size());
+  CGFloat top = origin.y + view->frame.size.height;
+  if (view->window && top + height > view->window->bounds.size.height) top = std::max<CGFloat>(0, origin.y - height);
+  return HIRect{{origin.x, top + kMenuRowHeight * CGFloat(row)}, {width, kMenuRowHeight}};
+}
+
+OSStatus StandardViewEvent(EventHandlerCallRef, EventRef event, void* view) {
+  auto* v = static_cast<ControlRef>(view);
+  if (GetEventClass(event) == kEventClassControl) return controlEvent(v, event);
+  // The base view class makes, initialises and destroys its part at once.
+  if (GetEventClass(event) == kEventClassHIObject) return noErr;
+  if (GetEventClass(event) == kEventClassTextInput && v->kind == ViewKind::editText) return editText(v, event);
+  return eventNotHandledErr;
+}

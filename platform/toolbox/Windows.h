@@ -1,0 +1,75 @@
+// Windows of the toolkit: made from a nib (Nib.h) or by the alerts, shown,
+// ordered, ended as sheets or modal windows, and disposed.
+//
+// Windows are kept front to back. The active window is the frontmost visible
+// window that is not floating; while a sheet is shown it is the sheet, and
+// while a window is in its application-modal state clicks go to it alone.
+// Each window owns an RGBA canvas of its content size (Canvas.h) that the
+// toolkit draws its views into. A window disposed while events are being
+// dispatched is hidden at once and freed when the dispatch returns.
+#pragma once
+
+#include "platform/cf/CFString.h"
+#include "platform/toolbox/ToolboxTypes.h"
+
+// Window classes.
+constexpr WindowClass kAlertWindowClass = 1;
+constexpr WindowClass kMovableAlertWindowClass = 2;
+constexpr WindowClass kModalWindowClass = 3;
+constexpr WindowClass kMovableModalWindowClass = 4;
+constexpr WindowClass kFloatingWindowClass = 5;
+constexpr WindowClass kDocumentWindowClass = 6;
+constexpr WindowClass kSheetWindowClass = 11;
+constexpr WindowClass kSheetAlertWindowClass = 15;
+
+// Window attributes.
+constexpr WindowAttributes kWindowCloseBoxAttribute = 1u << 0;
+constexpr WindowAttributes kWindowResizableAttribute = 1u << 4;
+constexpr WindowAttributes kWindowStandardHandlerAttribute = 1u << 25;
+
+// Region codes of GetWindowBounds; windows have no frame of their own, so
+// structure and content are the same rectangle.
+using WindowRegionCode = UInt16;
+constexpr WindowRegionCode kWindowStructureRgn = 32;
+constexpr WindowRegionCode kWindowContentRgn = 33;
+
+void ShowWindow(WindowRef window);
+void HideWindow(WindowRef window);
+bool IsWindowVisible(WindowRef window);
+void SelectWindow(WindowRef window);
+void BringToFront(WindowRef window);
+void DisposeWindow(WindowRef window);
+bool IsValidWindowPtr(WindowRef window);
+
+OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent);
+OSStatus HideSheetWindow(WindowRef sheet);
+OSStatus GetSheetWindowParent(WindowRef sheet, WindowRef* outParent);
+
+OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
+OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes);
+OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes set, WindowAttributes clear);
+
+OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title);
+OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle);
+
+// Bounds in global coordinates.
+OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* outBounds);
+OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds);
+
+// Buttons pressed by Return (default) and Escape (cancel).
+OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button);
+OSStatus SetWindowCancelButton(WindowRef window, ControlRef button);
+OSStatus GetWindowDefaultButton(WindowRef window, ControlRef* outButton);
+OSStatus GetWindowCancelButton(WindowRef window, ControlRef* outButton);
+
+OSStatus SetUserFocusWindow(WindowRef window);
+WindowRef GetUserFocusWindow();
+OSStatus SetWindowModified(WindowRef window, Boolean modified);
+bool IsWindowModified(WindowRef window);
+
+WindowRef ActiveNonFloatingWindow();
+WindowRef FrontNonFloatingWindow();
+WindowRef FrontWindow();
+
+// The window's name in its nib ("" for windows made otherwise).
+const char* GetWindowNibName(WindowRef window);

@@ -1,0 +1,28 @@
+// A private X display for tests of the screen back end: Xvfb started on the
+// first free display number, waited for until it answers a client, and
+// stopped (and reaped) when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+class XvfbServer {
+ public:
+  // Whether the programs the tests need (Xvfb, xdotool) are on PATH; else
+  // names the missing one.
+  static bool ToolsPresent(std::string* missing);
+
+  XvfbServer();
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // ":N" once the server accepts connections; empty when none could start.
+  const std::string& display() const { return display_; }
+
+ private:
+  bool startOn(int number);
+  pid_t pid_ = -1;
+  std::string display_;
+};
