@@ -7,11 +7,10 @@
 #include "files/FileRefs.h"
 #include "files/ForkValues.h"
 #include "files/ParameterFields.h"
+#include "files/SafeSave.h"
 #include "files/ScriptingDescriptor.h"
 #include "files/PresetPreview.h"
 #include "files/PreviewBlock.h"
-#include "platform/files/FileManager.h"
-#include "platform/files/FileReplacement.h"
 #include "platform/files/Forks.h"
 
 namespace {
@@ -125,24 +124,6 @@ OSErr writeSettingsWords(Globals* globals, const TParameters* p, int16 refNum) {
   int32 status = Write_a_JPEG_preview(globals, refNum, true, kPreviewSide, kPreviewSide, kPreviewQuality, nullptr, nullptr);
   return status < 0 ? OSErr(status) : noErr;
 }
-
-// Writes the whole file into the (empty) file ref.
-OSErr writeSettingsInto(Globals* globals, const FSRef* ref) {
-  int16 refNum = 0;
-  if (OSErr err = OpenAFileRef(ref, &refNum, 1, kFileKindSettings)) return err;
-  OSErr err = ParametersOut(globals, refNum, kParametersToFile, nullptr);
-  OSErr closed = QemCloseFile(refNum);
-  return err ? err : closed;
-}
-
-// A file that cannot be opened for writing where it is is not replaced.
-OSErr checkWritable(const FSRef* ref) {
-  int16 refNum = 0;
-  if (OSErr err = OpenAFileRef(ref, &refNum, 1, kFileKindSettings)) return err;
-  return QemCloseFile(refNum);
-}
-
-constexpr char kSavingName[] = "Kesmara settings being saved.tmp";
 
 // ---- Reading ---------------------------------------------------------------
 
@@ -291,15 +272,8 @@ OSErr ParametersOut(Globals* globals, int16 refNum, int16 mode, PIWriteDescripto
 }
 
 OSErr WriteSettingsFile_ref(Globals* globals, const FSRef* ref) {
-  FSRef folder, temporary;
-  OSErr err = checkWritable(ref);
-  if (!err) err = FSGetCatalogInfo(ref, kFSCatInfoNone, nullptr, nullptr, nullptr, &folder);
-  if (!err) err = CreateNewFileRef_noncolliding(&folder, kSavingName, &temporary, nullptr);
-  if (err) return err;
-  err = writeSettingsInto(globals, &temporary);
-  if (!err) err = FSReplaceFileData(&temporary, ref);
-  if (err) FSDeleteObject(&temporary);
-  return err;
+  auto write = [globals](int16 refNum) { return ParametersOut(globals, refNum, kParametersToFile, nullptr); };
+  return SaveFileThroughTemporary(ref, kFileKindSettings, write);
 }
 
 OSErr WriteSettingsFile(Globals* globals, const FSRef* ref) { return WriteSettingsFile_ref(globals, ref); }

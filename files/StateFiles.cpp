@@ -1,16 +1,137 @@
 #include "files/StateFiles.h"
 
+#include <functional>
+#include <string>
+
+#include "core/Storage.h"
 #include "files/FileRefs.h"
+#include "files/FinderIcon.h"
+#include "files/ForkValues.h"
+#include "files/IconPicture.h"
+#include "files/PresetPreview.h"
+#include "files/SafeSave.h"
 #include "files/SettingsFile.h"
 #include "files/StateFileNames.h"
+#include "platform/files/FileManager.h"
+#include "pyramids/PyramidAllocation.h"
 
-// Not built yet: nothing is cached at the dialog's OK and there is no
-// memory-dot map.
-void Settings2Cache(Globals*) {}
-void ReadInvocationBracketingSettingsFile(Globals*) {}
-void WriteInvocationBracketingSettingsFile(Globals*) {}
+namespace {
 
-void Cache2Settings(Globals* globals) {
-  FSRef cached;
-  if (GetPrefsFileRefC_for_reading(&cached, kCachedSettingsFileName) == noErr) ReadSettingsFile_ref(globals, &cached);
+constexpr int32 kUndoSlots = 2;
+
+OSErr prefsFileRef(const std::string& name, int16 forWriting, FSRef* ref) {
+  return forWriting ? GetPrefsFileRefC_for_writing(ref, name.c_str()) : GetPrefsFileRefC_for_reading(ref, name.c_str());
+}
+
+// Saves the named Preferences file (made when missing) through save; a
+// file made here is taken away again when the save fails, so that a failed
+// first save leaves no empty file behind.
+OSErr saveInPrefs(const std::string& name, FSRef* ref, const std::function<OSErr(const FSRef*)>& save) {
+  bool existed = prefsFileRef(name, 0, ref) == noErr;
+  if (OSErr err = prefsFileRef(name, 1, ref)) return err;
+  OSErr err = save(ref);
+  if (err && !existed) FSDeleteObject(ref);
+  return err;
+}
+
+OSErr saveSettingsAs(Globals* globals, const std::string& name, FSRef* ref) {
+  return saveInPrefs(name, ref, [globals](const FSRef* file) { return WriteSettingsFile_ref(globals, file); });
+}
+
+// Loads the named Preferences file whole; fnfErr when it is missing.
+OSErr loadSettingsFrom(Globals* globals, const std::string& name) {
+  FSRef ref;
+  if (OSErr err = prefsFileRef(name, 0, &ref)) return err;
+  return ReadSettingsFile_ref(globals, &ref);
+}
+
+bool isMemoryDot(int32 n) { return n >= 0 && n < kMemoryDotCount; }
+
+OSErr writeMemoryDotMap(const Storage* storage, int16 refNum) {
+  OSErr err = wrSInt32(kMemoryDotMapVersion, refNum);
+  for (int32 flag : storage->memdotPersistent)
+    if (!err) err = wrSInt32(flag != 0, refNum);
+  return err;
+}
+
+void readMemoryDotMap(Storage* storage, int16 refNum) {
+  int32 version = 0;
+  if (NewRdSInt32(&version, refNum)) return;
+  for (int32& flag : storage->memdotPersistent) {
+    int32 stored = 0;
+    if (NewRdSInt32(&stored, refNum)) return;
+    flag = stored != 0;
+  }
+}
+
+}  // namespace
+
+OSErr Settings2Cache(Globals* globals) {
+  FSRef ref;
+  if (OSErr err = saveSettingsAs(globals, kCachedSettingsFileName, &ref)) return err;
+  return MacApplyTypeCreator_ref(&ref, kCachedSettingsType, kCachedSettingsCreator);
+}
+
+void Cache2Settings(Globals* globals) { loadSettingsFrom(globals, kCachedSettingsFileName); }
+
+OSErr GetMemoryDotsFileRef(FSRef* ref, int32 n, int16 forWriting) {
+  if (!ref || !isMemoryDot(n)) return paramErr;
+  return prefsFileRef(MemoryDotFileName(n), forWriting, ref);
+}
+
+OSErr SaveToMemoryDot(Globals* globals, int32 n) {
+  if (!isMemoryDot(n)) return paramErr;
+  FSRef ref;
+  return saveSettingsAs(globals, MemoryDotFileName(n), &ref);
+}
+
+OSErr LoadFromMemoryDot(Globals* globals, int32 n) {
+  if (!isMemoryDot(n)) return paramErr;
+  return loadSettingsFrom(globals, MemoryDotFileName(n));
+}
+
+bool LoadPresetPreviewIntoPyr(const FSRef* ref, PyramidDescriptor* canvas, Globals* globals, int32 size) {
+  Build_blank_preview(globals);
+  uint8 loaded = 0;
+  ReadSettingsFileSwitchably(globals, ref, kReadPreviewOnly, &loaded);
+  if (!loaded || !TryToAllocatePyramid_new(canvas, size, size, kPyrColor32bit, kPyrEdgeClamp)) return false;
+  CopyPreviewIntoPyramid(globals, canvas);
+  return true;
+}
+
+OSErr ApplyOSXIconToPresetFile(const FSRef* ref, Globals* globals) {
+  PyramidDescriptor canvas{};
+  InitPyramidProcs(&canvas, globals);
+  OSErr err = LoadPresetPreviewIntoPyr(ref, &canvas, globals, kIconSide) ? MaybeAddOSXIcon(&canvas, ref) : noErr;
+  DisposePyramidData(&canvas);
+  return err;
+}
+
+void ReadInvocationBracketingSettingsFile(Globals* globals) {
+  FSRef ref;
+  int16 refNum = 0;
+  if (!globals->storage || prefsFileRef(kMemoryDotMapFileName, 0, &ref)) return;
+  if (OpenAFileRef(&ref, &refNum, 0, kFileKindAny)) return;
+  readMemoryDotMap(globals->storage, refNum);
+  QemCloseFile(refNum);
+}
+
+OSErr WriteInvocationBracketingSettingsFile(Globals* globals) {
+  const Storage* storage = globals->storage;
+  if (!storage) return paramErr;
+  auto writeMap = [storage](int16 refNum) { return writeMemoryDotMap(storage, refNum); };
+  auto save = [&writeMap](const FSRef* file) { return SaveFileThroughTemporary(file, kFileKindPrefs, writeMap); };
+  FSRef ref;
+  return saveInPrefs(kMemoryDotMapFileName, &ref, save);
+}
+
+OSErr WriteUndoFile(Globals* globals, int32 slot) {
+  if (slot < 0 || slot >= kUndoSlots) return paramErr;
+  FSRef ref;
+  return saveSettingsAs(globals, UndoFileName(slot), &ref);
+}
+
+OSErr ReadUndoFile(Globals* globals, int32 slot) {
+  if (slot < 0 || slot >= kUndoSlots) return paramErr;
+  return loadSettingsFrom(globals, UndoFileName(slot));
 }

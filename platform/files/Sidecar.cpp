@@ -89,9 +89,10 @@ OSErr writeSidecar(const std::string& itemPath, const EntryBodies& bodies) {
   return OSErrFromErrno(ReplaceFileAtomically(SidecarPath(itemPath), write, nullptr));
 }
 
-// Lays the item's sidecar out anew (or makes one), with finderInfo (when
-// given) in place of the Finder information it holds.
-OSErr rewriteSidecar(const std::string& itemPath, int fd, const uint8* finderInfo) {
+// Lays the item's sidecar out anew (or makes one), with finderInfo and
+// resourceFork (each when given) in place of what it holds.
+OSErr rewriteSidecar(const std::string& itemPath, int fd, const uint8* finderInfo,
+                     const std::vector<uint8>* resourceFork = nullptr) {
   EntryBodies bodies;
   if (fd < 0) {
     bodies = {{kAppleDoubleFinderInfo, std::vector<uint8>(kAppleDoubleFinderInfoLength, 0)},
@@ -103,6 +104,7 @@ OSErr rewriteSidecar(const std::string& itemPath, int fd, const uint8* finderInf
     if (OSErr err = collectForNewLayout(fd, entries, &bodies)) return err;
   }
   if (finderInfo) std::memcpy(bodies.front().second.data(), finderInfo, 16);
+  if (resourceFork) bodies.back().second = *resourceFork;
   return writeSidecar(itemPath, bodies);
 }
 
@@ -201,6 +203,14 @@ OSErr SetResourceForkLength(int fd, const ResourceForkExtent& extent, uint64_t l
   uint8 field[4];
   PutBigEndian32(uint32(length), field);
   return OSErrFromErrno(writeAt(fd, extent.lengthField, sizeof field, field));
+}
+
+OSErr ReplaceResourceFork(const std::string& itemPath, const std::vector<uint8>& bytes) {
+  int fd = -1;
+  if (OSErr err = openSidecar(itemPath, O_RDONLY, &fd)) return err;
+  OSErr err = rewriteSidecar(itemPath, fd, nullptr, &bytes);
+  closeIfOpen(fd);
+  return err;
 }
 
 OSErr MoveSidecar(const std::string& fromItem, const std::string& toItem) {

@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/FileTypes.h"
 #include "platform/mactypes/MacErrors.h"
@@ -51,6 +52,11 @@ OSErr GetResourceForkExtent(int fd, ResourceForkExtent* extent);
 
 // Makes the resource fork (the sidecar's last entry) length bytes long.
 OSErr SetResourceForkLength(int fd, const ResourceForkExtent& extent, uint64_t length);
+
+// Replaces the item's resource fork whole with bytes, keeping the rest of
+// its sidecar (made when missing): the new sidecar takes the old one's place
+// in one step, so a failure leaves the old fork as it was.
+OSErr ReplaceResourceFork(const std::string& itemPath, const std::vector<uint8>& bytes);
 
 // Carries an item's sidecar along when the item is renamed: a stale sidecar
 // at the new name goes when the item has none.

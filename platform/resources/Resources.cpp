@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/memory/MacMemory.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileManager.h"
+#include "platform/files/Forks.h"
+#include "platform/files/Sidecar.h"
 #include "platform/resources/ResourceFileFormat.h"
 
 namespace {
@@ -27,8 +32,10 @@ struct Resource {
 
 struct OpenFile {
   ResFileRefNum refNum = 0;
-  std::string path;
-  int fd = -1;  // the file as last read or written
+  std::string path;  // the resource file, or the item whose resource fork it is
+  bool isFork = false;
+  int fd = -1;                    // a resource file as last read or written
+  std::vector<uint8_t> forkBytes;  // a resource fork as last read or written
   dev_t device = 0;
   ino_t inode = 0;
   bool writable = false;
@@ -83,11 +90,22 @@ OpenFile* fileByRef(ResFileRefNum refNum) {
   return nullptr;
 }
 
-OpenFile* fileByIdentity(dev_t device, ino_t inode) {
+OpenFile* fileByIdentity(dev_t device, ino_t inode, bool isFork) {
   for (auto& file : manager().chain)
-    if (file->device == device && file->inode == inode) return file.get();
+    if (file->device == device && file->inode == inode && file->isFork == isFork) return file.get();
   return nullptr;
 }
+
+// Reads exactly count bytes of the open file at offset: 0 or an errno value.
+int readBytes(const OpenFile& file, uint64_t offset, size_t count, uint8_t* into) {
+  if (!file.isFork) return readAt(file.fd, offset, count, into);
+  if (offset > file.forkBytes.size() || count > file.forkBytes.size() - offset) return EIO;
+  std::copy_n(file.forkBytes.begin() + std::ptrdiff_t(offset), count, into);
+  return 0;
+}
+
+// Where a new file's bytes go, in order: 0 or an errno value.
+using ByteSink = std::function<int(const void* bytes, size_t count)>;
 
 ResFileRefNum unusedRefNum() {
   for (int refNum = 1; refNum <= INT16_MAX; ++refNum)
@@ -126,7 +144,7 @@ Handle load(OpenFile& file, Resource& resource) {
     return nullptr;
   }
   uint64_t body = uint64_t(file.dataAreaStart) + resource.entry.dataOffset + 4;
-  if (readAt(file.fd, body, resource.entry.size, reinterpret_cast<uint8_t*>(*handle)) != 0) {
+  if (readBytes(file, body, resource.entry.size, reinterpret_cast<uint8_t*>(*handle)) != 0) {
     DisposeHandle(handle);
     setError(mapReadErr);
     return nullptr;
@@ -151,7 +169,7 @@ Handle getResource(ResType type, int16 id, bool searchOlder) {
 
 OSErr readContents(OpenFile& file, uint64_t fileSize) {
   ResourceFileContents contents;
-  auto read = [&](uint64_t offset, size_t count, uint8_t* into) { return readAt(file.fd, offset, count, into) == 0; };
+  auto read = [&](uint64_t offset, size_t count, uint8_t* into) { return readBytes(file, offset, count, into) == 0; };
   OSErr err = ReadResourceFile(read, fileSize, &contents);
   if (err != noErr) return err;
   file.mapAttributes = contents.mapAttributes;
@@ -174,6 +192,44 @@ ResFileRefNum useAgain(OpenFile& file, int8 permission) {
   manager().current = file.refNum;
   setError(noErr);
   return file.refNum;
+}
+
+std::unique_ptr<OpenFile> newOpenFile(const std::string& path, const struct stat& status, int8 permission) {
+  auto file = std::make_unique<OpenFile>();
+  file->path = path;
+  file->device = status.st_dev;
+  file->inode = status.st_ino;
+  file->writable = permission == fsRdWrPerm;
+  return file;
+}
+
+// Reads the map of a newly opened file and makes it the current one. An
+// empty resource fork opened for writing starts as an empty map.
+ResFileRefNum addToChain(std::unique_ptr<OpenFile> file, uint64_t size) {
+  ResFileRefNum refNum = unusedRefNum();
+  if (refNum < 0) return failOpen(file->fd, tmfoErr);
+  file->refNum = refNum;
+  bool startsEmpty = file->isFork && file->writable && size == 0;
+  if (!startsEmpty) {
+    if (OSErr err = readContents(*file, size)) return failOpen(file->fd, err);
+  }
+  manager().chain.push_back(std::move(file));
+  manager().current = refNum;
+  setError(noErr);
+  return refNum;
+}
+
+// The item's resource fork, read whole through the File Manager; opening it
+// for writing makes it when missing.
+OSErr readWholeFork(const FSRef* ref, int8 permission, std::vector<uint8_t>* bytes) {
+  FSIORefNum fork = 0;
+  if (OSErr err = FSOpenFork(ref, ForkKind::resource, permission, &fork)) return err;
+  int64_t size = 0;
+  OSErr err = FSGetForkSize(fork, &size);
+  if (!err) bytes->resize(size_t(size));
+  if (!err && size > 0) err = FSReadFork(fork, fsFromStart, 0, uint32(size), bytes->data(), nullptr);
+  OSErr closed = FSCloseFork(fork);
+  return err ? err : closed;
 }
 
 Resource addedResource(Handle data, ResType type, int16 id, ConstStr255Param name) {
@@ -206,12 +262,12 @@ std::vector<ResourceEntry> entriesToWrite(const OpenFile& file) {
   return entries;
 }
 
-int copyFromFile(int from, uint64_t offset, uint64_t count, int to) {
+int copyFromFile(const OpenFile& from, uint64_t offset, uint64_t count, const ByteSink& to) {
   std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(count, 1 << 16)));
   while (count > 0) {
     size_t chunk = size_t(std::min<uint64_t>(count, buffer.size()));
-    int err = readAt(from, offset, chunk, buffer.data());
-    if (err == 0) err = WriteAllBytes(to, buffer.data(), chunk);
+    int err = readBytes(from, offset, chunk, buffer.data());
+    if (err == 0) err = to(buffer.data(), chunk);
     if (err != 0) return err;
     offset += chunk;
     count -= chunk;
@@ -221,33 +277,50 @@ int copyFromFile(int from, uint64_t offset, uint64_t count, int to) {
 
 // A body with its length word: from the handle when added, else copied from
 // the file as it is on disk (where the length word already precedes it).
-int writeBody(const OpenFile& file, const Resource& resource, uint32 size, int out) {
+int writeBody(const OpenFile& file, const Resource& resource, uint32 size, const ByteSink& out) {
   if (!isChanged(resource))
-    return copyFromFile(file.fd, uint64_t(file.dataAreaStart) + resource.entry.dataOffset, 4 + uint64_t(size), out);
+    return copyFromFile(file, uint64_t(file.dataAreaStart) + resource.entry.dataOffset, 4 + uint64_t(size), out);
   const uint8_t length[4] = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
-  int err = WriteAllBytes(out, length, sizeof length);
-  return err != 0 ? err : WriteAllBytes(out, *resource.handle, size);
+  int err = out(length, sizeof length);
+  return err != 0 ? err : out(*resource.handle, size);
 }
 
 int writeContents(const OpenFile& file, const std::vector<ResourceEntry>& entries,
-                  const ResourceFileLayout& layout, int out) {
-  int err = WriteAllBytes(out, layout.head.data(), layout.head.size());
+                  const ResourceFileLayout& layout, const ByteSink& out) {
+  int err = out(layout.head.data(), layout.head.size());
   for (size_t i : layout.order)
     if (err == 0) err = writeBody(file, file.resources[i], entries[i].size, out);
-  return err != 0 ? err : WriteAllBytes(out, layout.map.data(), layout.map.size());
+  return err != 0 ? err : out(layout.map.data(), layout.map.size());
 }
 
-// After a successful write the map describes the new file.
-OSErr adoptWrittenFile(OpenFile& file, int fd, const std::vector<ResourceEntry>& entries,
-                       const ResourceFileLayout& layout) {
-  ::close(file.fd);
-  file.fd = fd;
+ByteSink intoDescriptor(int fd) {
+  return [fd](const void* bytes, size_t count) { return WriteAllBytes(fd, bytes, count); };
+}
+
+ByteSink intoMemory(std::vector<uint8_t>* memory) {
+  return [memory](const void* bytes, size_t count) {
+    const uint8_t* first = static_cast<const uint8_t*>(bytes);
+    memory->insert(memory->end(), first, first + count);
+    return 0;
+  };
+}
+
+// After a successful write the map describes the new contents.
+void adoptWrittenMap(OpenFile& file, const std::vector<ResourceEntry>& entries, const ResourceFileLayout& layout) {
   file.dataAreaStart = kResourceDataAreaStart;
   file.changed = false;
   for (size_t i = 0; i < entries.size(); ++i) {
     file.resources[i].entry = entries[i];
     file.resources[i].entry.dataOffset = layout.dataOffsets[i];
   }
+}
+
+// A resource file written anew is a new file: the map now reads from it.
+OSErr adoptWrittenFile(OpenFile& file, int fd, const std::vector<ResourceEntry>& entries,
+                       const ResourceFileLayout& layout) {
+  ::close(file.fd);
+  file.fd = fd;
+  adoptWrittenMap(file, entries, layout);
   struct stat written;
   if (::fstat(fd, &written) != 0) return errorFromErrno(errno);
   file.device = written.st_dev;
@@ -259,8 +332,17 @@ OSErr writeFile(OpenFile& file) {
   std::vector<ResourceEntry> entries = entriesToWrite(file);
   std::optional<ResourceFileLayout> layout = LayOutResourceFile(entries, file.mapAttributes);
   if (!layout) return addResFailed;  // an added handle grew past the format's limits
+  if (file.isFork) {
+    std::vector<uint8_t> bytes;
+    int err = writeContents(file, entries, *layout, intoMemory(&bytes));
+    OSErr replaced = err != 0 ? errorFromErrno(err) : ReplaceResourceFork(file.path, bytes);
+    if (replaced != noErr) return replaced;
+    file.forkBytes = std::move(bytes);
+    adoptWrittenMap(file, entries, *layout);
+    return noErr;
+  }
   int fd = -1;
-  auto write = [&](int out) { return writeContents(file, entries, *layout, out); };
+  auto write = [&](int out) { return writeContents(file, entries, *layout, intoDescriptor(out)); };
   int err = ReplaceFileAtomically(file.path, write, &fd);
   if (err != 0) return errorFromErrno(err);
   return adoptWrittenFile(file, fd, entries, *layout);
@@ -275,26 +357,29 @@ ResFileRefNum OpenResourceFile(const char* posixPath, int8 permission) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return failOpen(fd, errorFromErrno(errno));
   if (!S_ISREG(status.st_mode)) return failOpen(fd, notAFileErr);
-  if (OpenFile* open = fileByIdentity(status.st_dev, status.st_ino)) {
+  if (OpenFile* open = fileByIdentity(status.st_dev, status.st_ino, false)) {
     ::close(fd);
     return useAgain(*open, permission);
   }
   if (permission == fsRdWrPerm && ::access(posixPath, W_OK) != 0) return failOpen(fd, errorFromErrno(errno));
-  ResFileRefNum refNum = unusedRefNum();
-  if (refNum < 0) return failOpen(fd, tmfoErr);
-  auto file = std::make_unique<OpenFile>();
-  file->refNum = refNum;
-  file->path = posixPath;
+  auto file = newOpenFile(posixPath, status, permission);
   file->fd = fd;
-  file->device = status.st_dev;
-  file->inode = status.st_ino;
-  file->writable = permission == fsRdWrPerm;
-  OSErr err = readContents(*file, uint64_t(status.st_size));
-  if (err != noErr) return failOpen(fd, err);
-  manager().chain.push_back(std::move(file));
-  manager().current = refNum;
-  setError(noErr);
-  return refNum;
+  return addToChain(std::move(file), uint64_t(status.st_size));
+}
+
+ResFileRefNum FSOpenResFile(const FSRef* ref, int8 permission) {
+  if (!ref || (permission != fsRdPerm && permission != fsRdWrPerm)) return failOpen(-1, paramErr);
+  std::string path;
+  if (OSErr err = ResolveFSRef(ref, &path)) return failOpen(-1, err);
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return failOpen(-1, errorFromErrno(errno));
+  if (!S_ISREG(status.st_mode)) return failOpen(-1, notAFileErr);
+  if (OpenFile* open = fileByIdentity(status.st_dev, status.st_ino, true)) return useAgain(*open, permission);
+  auto file = newOpenFile(path, status, permission);
+  file->isFork = true;
+  if (OSErr err = readWholeFork(ref, permission, &file->forkBytes)) return failOpen(-1, err);
+  uint64_t size = file->forkBytes.size();
+  return addToChain(std::move(file), size);
 }
 
 OSErr CreateResourceFile(const char* posixPath) {
@@ -304,7 +389,7 @@ OSErr CreateResourceFile(const char* posixPath) {
   if (errno != ENOENT) return setError(errorFromErrno(errno));
   OpenFile empty;
   std::optional<ResourceFileLayout> layout = LayOutResourceFile({}, 0);  // an empty map always fits
-  auto write = [&](int out) { return writeContents(empty, {}, *layout, out); };
+  auto write = [&](int out) { return writeContents(empty, {}, *layout, intoDescriptor(out)); };
   return setError(errorFromErrno(ReplaceFileAtomically(posixPath, write, nullptr)));
 }
 
@@ -319,7 +404,7 @@ void CloseResFile(ResFileRefNum refNum) {
   OpenFile& file = **closing;
   OSErr err = file.changed ? writeFile(file) : noErr;
   for (Resource& resource : file.resources) DisposeHandle(resource.handle);
-  ::close(file.fd);
+  if (file.fd >= 0) ::close(file.fd);
   if (m.current == refNum) m.current = closing == m.chain.begin() ? 0 : (*(closing - 1))->refNum;
   m.chain.erase(closing);
   setError(err);

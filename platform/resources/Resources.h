@@ -1,6 +1,7 @@
-// Resource Manager stand-in: resource files opened by path, a chain of open
-// files searched from the current one back to the oldest, and resources
-// loaded into Memory Manager handles.
+// Resource Manager stand-in: resource files opened by path and resource
+// forks opened by file reference, a chain of open files searched from the
+// current one back to the oldest, and resources loaded into Memory Manager
+// handles.
 //
 // Files use the classic resource-file format (ResourceFileFormat.h), so what
 // we write any standard reader reads. Changes are kept in memory until
@@ -12,6 +13,7 @@
 
 #include "platform/mactypes/MacTypes.h"
 #include "platform/mactypes/MacErrors.h"
+#include "platform/files/FileTypes.h"
 #include "platform/files/Permissions.h"
 
 using ResFileRefNum = int16;
@@ -23,6 +25,14 @@ using ConstStr255Param = const unsigned char*;  // a Pascal string: length byte,
 // file that is open already answers its reference number and makes it
 // current (opWrErr when it is open read-only and writing is asked for).
 ResFileRefNum OpenResourceFile(const char* posixPath, int8 permission);
+
+// Opens the resource fork of a file by reference (kept in its sidecar,
+// Sidecar.h) as a resource file, as OpenResourceFile does. The fork is read
+// whole when it opens; writing replaces it whole or not at all, keeping the
+// rest of the sidecar. Opening for writing makes a missing fork, and an
+// empty fork then starts as an empty map; read-only, an empty fork answers
+// eofErr. The file's data fork is never touched.
+ResFileRefNum FSOpenResFile(const FSRef* ref, int8 permission);
 
 // Creates an empty resource file. An existing file is kept as it is and the
 // answer is noErr.

@@ -1,0 +1,20 @@
+// Saving a file whole or not at all: the new contents are written to a
+// temporary file in the same folder and take the file's place in one rename
+// only when every byte was written (FileReplacement.h).
+//
+// The saved file keeps its Finder information, resource fork and permission
+// bits. A save that fails answers its first error, leaves the old file as
+// it was and removes the temporary file. Nothing is written when the file
+// itself cannot be opened for writing where it is.
+#pragma once
+
+#include <functional>
+
+#include "files/FileRefs.h"
+
+// Writes the new contents to the open data fork refNum; the first error, or noErr.
+using ForkContentsWriter = std::function<OSErr(int16 refNum)>;
+
+// Replaces the contents of ref, an existing file, with what write puts
+// there; kind is the file's kind for opening it (FileRefs.h).
+OSErr SaveFileThroughTemporary(const FSRef* ref, FileKind kind, const ForkContentsWriter& write);
