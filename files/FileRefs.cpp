@@ -38,10 +38,10 @@ const KindLabel* labelOf(FileKind kind) {
 }
 
 // Looks for an existing item without creating anything.
-OSErr probe(const FSRef* parent, const std::string& name, FSRef* out, int16* existed, FSSpec* spec) {
+OSErr probe(const FSRef* parent, const std::string& name, FSRef* out, int16* existed, FSSpec* fileSpec) {
   OSErr err = FSMakeFSRefUnicode(parent, name, out);
   if (existed) *existed = err == noErr;
-  if (!err && spec) err = FSGetCatalogInfo(out, kFSCatInfoNone, nullptr, nullptr, spec, nullptr);
+  if (!err && fileSpec) err = FSGetCatalogInfo(out, kFSCatInfoNone, nullptr, nullptr, fileSpec, nullptr);
   return err;
 }
 
@@ -76,16 +76,16 @@ OSErr TruncateFile(int16 refNum) { return FSSetForkSize(refNum, fsAtMark, 0); }
 
 OSErr MoveFilePointerToBegining(int16 refNum) { return FSSetForkPosition(refNum, fsFromStart, 0); }
 
-OSErr RefCreateCore(const FSRef* parent, const char* name, FSRef* out, int16 folder, int16* existed, FSSpec* spec,
+OSErr RefCreateCore(const FSRef* parent, const char* name, FSRef* out, int16 folder, int16* existed, FSSpec* fileSpec,
                     int16 reallyCreate) {
   if (!parent || !name || !out) return kNullCreateArgumentErr;
   std::string unicode = MacRomanToUTF8(name);
-  if (!reallyCreate) return probe(parent, unicode, out, existed, spec);
-  OSErr err = folder ? FSCreateDirectoryUnicode(parent, unicode, out, spec)
-                     : FSCreateFileUnicode(parent, unicode, out, spec);
+  if (!reallyCreate) return probe(parent, unicode, out, existed, fileSpec);
+  OSErr err = folder ? FSCreateDirectoryUnicode(parent, unicode, out, fileSpec)
+                     : FSCreateFileUnicode(parent, unicode, out, fileSpec);
   if (existed) *existed = false;
   if (err != dupFNErr) return err;
-  return probe(parent, unicode, out, existed, spec);
+  return probe(parent, unicode, out, existed, fileSpec);
 }
 
 OSErr CreateNewFileRefFromParentRefAndCName(const FSRef* parent, const char* name, FSRef* out, int16 reallyCreate) {
@@ -101,7 +101,7 @@ OSErr QemDirCreate(const FSRef* parent, const char* name, FSRef* out) {
   return CreateNewFolderRefFromParentRefAndCName(parent, name, out);
 }
 
-OSErr CreateNewFileRef_noncolliding(const FSRef* parent, const char* name, FSRef* out, FSSpec* spec) {
+OSErr CreateNewFileRef_noncolliding(const FSRef* parent, const char* name, FSRef* out, FSSpec* fileSpec) {
   if (!parent || !name || !out) return kNullCreateArgumentErr;
   FSRef made;
   FSSpec madeSpec;
@@ -110,11 +110,11 @@ OSErr CreateNewFileRef_noncolliding(const FSRef* parent, const char* name, FSRef
     if (number == 1) std::snprintf(candidate, sizeof candidate, "%s", name);
     else GenerateRenumbered_C_Filename(candidate, sizeof candidate, name, number);
     int16 existed = false;
-    OSErr err = RefCreateCore(parent, candidate, &made, 0, &existed, spec ? &madeSpec : nullptr, 1);
+    OSErr err = RefCreateCore(parent, candidate, &made, 0, &existed, fileSpec ? &madeSpec : nullptr, 1);
     if (err) return err;
     if (existed) continue;
     *out = made;
-    if (spec) *spec = madeSpec;
+    if (fileSpec) *fileSpec = madeSpec;
     return noErr;
   }
   return dupFNErr;

@@ -50,11 +50,11 @@ OSErr TruncateFile(int16 refNum);
 OSErr MoveFilePointerToBegining(int16 refNum);
 
 // Creates (or finds) the file (folder 0) or folder (folder 1) name under
-// parent. existed (may be null) tells whether it was there already; spec
+// parent. existed (may be null) tells whether it was there already; fileSpec
 // (may be null) receives its FSSpec. reallyCreate 0 only looks: 0 for an
 // existing item, fnfErr for a missing one. kNullCreateArgumentErr (399)
 // when the parent, the name or the output is null.
-OSErr RefCreateCore(const FSRef* parent, const char* name, FSRef* out, int16 folder, int16* existed, FSSpec* spec,
+OSErr RefCreateCore(const FSRef* parent, const char* name, FSRef* out, int16 folder, int16* existed, FSSpec* fileSpec,
                     int16 reallyCreate);
 
 OSErr CreateNewFileRefFromParentRefAndCName(const FSRef* parent, const char* name, FSRef* out, int16 reallyCreate);
@@ -65,8 +65,8 @@ OSErr QemDirCreate(const FSRef* parent, const char* name, FSRef* out);
 
 // Creates a new empty file under the first free name of: name, then its
 // numbered variants 2 to 999. dupFNErr (-48) when all 999 are taken; out and
-// spec (may be null) are set only on success.
-OSErr CreateNewFileRef_noncolliding(const FSRef* parent, const char* name, FSRef* out, FSSpec* spec);
+// fileSpec (may be null) are set only on success.
+OSErr CreateNewFileRef_noncolliding(const FSRef* parent, const char* name, FSRef* out, FSSpec* fileSpec);
 
 // The numbered variant of a name: "planet.q1q" and 2 give "planet 2.q1q" (the
 // number goes before the last extension; a name without '.' or shorter than

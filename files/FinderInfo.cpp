@@ -33,9 +33,9 @@ OSErr OSX_MakeCompletePathnameFromRef(char* path, int32 maxLength, const FSRef* 
   return FSRefMakePath(ref, path, uint32(maxLength));
 }
 
-OSErr MacGetSpecFromRef(FSSpec* spec, const FSRef* ref) {
-  if (!spec) return paramErr;
-  return FSGetCatalogInfo(ref, kFSCatInfoNone, nullptr, nullptr, spec, nullptr);
+OSErr MacGetSpecFromRef(FSSpec* fileSpec, const FSRef* ref) {
+  if (!fileSpec) return paramErr;
+  return FSGetCatalogInfo(ref, kFSCatInfoNone, nullptr, nullptr, fileSpec, nullptr);
 }
 
 OSErr GetParentDirectory(const FSRef* ref, FSRef* parent) {

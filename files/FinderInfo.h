@@ -23,7 +23,7 @@ Boolean MacRefToCString(const FSRef* ref, char* name, int32 size);
 // The item's POSIX path into a buffer of maxLength bytes.
 OSErr OSX_MakeCompletePathnameFromRef(char* path, int32 maxLength, const FSRef* ref);
 
-OSErr MacGetSpecFromRef(FSSpec* spec, const FSRef* ref);
+OSErr MacGetSpecFromRef(FSSpec* fileSpec, const FSRef* ref);
 
 // The folder that holds the item; kNullParentArgumentErr (398) when either
 // pointer is null.

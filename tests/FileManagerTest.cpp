@@ -179,19 +179,19 @@ TEST_F(FileManager, CatalogInformation) {
   EXPECT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoDataSizes, &info), paramErr);
 }
 
-TEST_F(FileManager, SpecificationsLeadBackToTheFile) {
+TEST_F(FileManager, ClassicReferencesLeadBackToTheFile) {
   FSRef ref = create("caf\xC3\xA9.q1q");
-  FSSpec spec{};
-  ASSERT_EQ(MacGetSpecFromRef(&spec, &ref), noErr);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "caf\x8E.q1q") << "Mac Roman";
+  FSSpec fileSpec{};
+  ASSERT_EQ(MacGetSpecFromRef(&fileSpec, &ref), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(fileSpec.name + 1), fileSpec.name[0]), "caf\x8E.q1q") << "Mac Roman";
   FSRef back{};
-  ASSERT_EQ(FSpMakeFSRef(&spec, &back), noErr);
+  ASSERT_EQ(FSpMakeFSRef(&fileSpec, &back), noErr);
   EXPECT_EQ(pathOf(back), pathOf(ref));
   FSRef longer = create(std::string(64, 'x'));
-  EXPECT_EQ(MacGetSpecFromRef(&spec, &longer), bdNamErr) << "no FSSpec holds more than 63 characters";
+  EXPECT_EQ(MacGetSpecFromRef(&fileSpec, &longer), bdNamErr) << "no FSSpec holds more than 63 characters";
   FSSpec made{};
   EXPECT_EQ(FSCreateFileUnicode(&folder_.ref(), std::string(64, 'y'), nullptr, &made), bdNamErr);
-  EXPECT_FALSE(folder_.exists(std::string(64, 'y'))) << "nothing is made when its spec cannot be";
+  EXPECT_FALSE(folder_.exists(std::string(64, 'y'))) << "nothing is made when its fileSpec cannot be";
 }
 
 // The walk a preset folder gets: the sidecar of a.q1q must never be taken

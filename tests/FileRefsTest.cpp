@@ -67,10 +67,10 @@ TEST_F(FileRefs, FreeNumberedNames) {
   folder_.write("a.psd", "");
   folder_.write("a 2.psd", "");
   FSRef out{};
-  FSSpec spec{};
-  ASSERT_EQ(CreateNewFileRef_noncolliding(&folder_.ref(), "a.psd", &out, &spec), noErr);
+  FSSpec fileSpec{};
+  ASSERT_EQ(CreateNewFileRef_noncolliding(&folder_.ref(), "a.psd", &out, &fileSpec), noErr);
   EXPECT_EQ(pathOf(out), folder_.pathOf("a 3.psd"));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "a 3.psd");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(fileSpec.name + 1), fileSpec.name[0]), "a 3.psd");
   ASSERT_EQ(CreateNewFileRef_noncolliding(&folder_.ref(), "fresh.psd", &out, nullptr), noErr);
   EXPECT_EQ(pathOf(out), folder_.pathOf("fresh.psd"));
   for (int n = 4; n <= 999; ++n) folder_.write("a " + std::to_string(n) + ".psd", "");

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files/FSSpec.h"
+#include "platform/files/ClassicFileRefs.h"
 #include "platform/files/PosixErrors.h"
 #include "platform/files/Sidecar.h"
 #include "platform/files/UTCDateTime.h"
@@ -55,7 +55,7 @@ OSErr childPath(const FSRef* parent, std::string_view name, std::string* path) {
 }
 
 // Makes a file or folder at path with make (0 or an errno value), clears a
-// stale sidecar, and answers its reference and specification.
+// stale sidecar, and answers its reference and classic reference.
 template <typename Make>
 OSErr createItem(const FSRef* parent, std::string_view name, FSRef* newRef, FSSpec* newSpec, Make make) {
   std::string path;
@@ -201,7 +201,7 @@ OSErr FSRenameUnicode(FSRef* ref, std::string_view name, FSRef* newRef) {
 }
 
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info, std::string* name,
-                       FSSpec* spec, FSRef* parentRef) {
+                       FSSpec* fileSpec, FSRef* parentRef) {
   std::string path;
   if (OSErr err = ResolveFSRef(ref, &path)) return err;
   struct stat item;
@@ -209,8 +209,8 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
   if (info) {
     if (OSErr err = fillCatalogInfo(path, item, whichInfo, info)) return err;
   }
-  if (spec) {
-    if (OSErr err = MakeFSSpec(parentOf(path), UnicodeNameOf(leafOf(path)), spec)) return err;
+  if (fileSpec) {
+    if (OSErr err = MakeFSSpec(parentOf(path), UnicodeNameOf(leafOf(path)), fileSpec)) return err;
   }
   if (parentRef) {
     if (path == "/") return dirNFErr;
@@ -236,9 +236,9 @@ OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FS
   return noErr;
 }
 
-OSErr FSpMakeFSRef(const FSSpec* spec, FSRef* ref) {
+OSErr FSpMakeFSRef(const FSSpec* fileSpec, FSRef* ref) {
   std::string folder, name, disk;
-  if (OSErr err = FSSpecParts(spec, &folder, &name)) return err;
+  if (OSErr err = FSSpecParts(fileSpec, &folder, &name)) return err;
   if (OSErr err = diskNameFor(name, &disk)) return err;
   return FSRefForPath(JoinItemPath(folder, disk), ref);
 }

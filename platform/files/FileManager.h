@@ -35,7 +35,7 @@ OSErr FSPathMakeRef(const char* path, FSRef* ref, Boolean* isDirectory);
 OSErr FSMakeFSRefUnicode(const FSRef* parent, std::string_view name, FSRef* ref);
 
 // Makes an empty file or a folder of that name in parent; dupFNErr when the
-// name is taken. newRef and newSpec may be null; when a spec is asked for
+// name is taken. newRef and newSpec may be null; when a fileSpec is asked for
 // and the name cannot be one (FSSpec.h), nothing is made.
 OSErr FSCreateFileUnicode(const FSRef* parent, std::string_view name, FSRef* newRef, FSSpec* newSpec);
 OSErr FSCreateDirectoryUnicode(const FSRef* parent, std::string_view name, FSRef* newRef, FSSpec* newSpec);
@@ -50,14 +50,14 @@ OSErr FSRenameUnicode(FSRef* ref, std::string_view name, FSRef* newRef);
 // What whichInfo asks for of the item into info, and on request its name,
 // its FSSpec and its parent folder (each may be null).
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info, std::string* name,
-                       FSSpec* spec, FSRef* parentRef);
+                       FSSpec* fileSpec, FSRef* parentRef);
 
 // Writes the Finder information and the content-modification date, as
 // whichInfo asks; other fields cannot be set (paramErr).
 OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* info);
 
 // The reference of the item an FSSpec names.
-OSErr FSpMakeFSRef(const FSSpec* spec, FSRef* ref);
+OSErr FSpMakeFSRef(const FSSpec* fileSpec, FSRef* ref);
 
 // For the other stand-ins: the current path of the item a reference names,
 // the reference of an item at an absolute path, the path of an entry of a

@@ -1,5 +1,5 @@
 // File Manager records: references to files and folders, the classic file
-// specification, Finder information, catalog information and dates.
+// classic reference, Finder information, catalog information and dates.
 //
 // An FSRef names an item by its absolute POSIX path, kept whole (names are
 // not cut to 63 characters); renaming an item through its reference updates
@@ -20,7 +20,7 @@ struct FSRef {
   char path[kFSRefPathCapacity];  // absolute path, NUL-terminated
 };
 
-// The classic specification: volume, parent folder's directory ID and the
+// The classic file reference: volume, parent folder's directory ID and the
 // item's name (a Str63 in Mac Roman). 70 bytes, as drag flavours carry it.
 #pragma pack(push, 2)
 struct FSSpec {

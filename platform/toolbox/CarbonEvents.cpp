@@ -137,8 +137,8 @@ OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType t
 }
 
 bool EventTypeListed(const std::vector<EventTypeSpec>& types, EventRef event) {
-  return std::any_of(types.begin(), types.end(), [&](const EventTypeSpec& spec) {
-    return spec.eventClass == event->eventClass && spec.eventKind == event->kind;
+  return std::any_of(types.begin(), types.end(), [&](const EventTypeSpec& typeSpec) {
+    return typeSpec.eventClass == event->eventClass && typeSpec.eventKind == event->kind;
   });
 }
 
@@ -161,8 +161,8 @@ OSStatus AddEventTypesToHandler(EventHandlerRef handler, UInt32 numTypes, const 
 OSStatus RemoveEventTypesFromHandler(EventHandlerRef handler, UInt32 numTypes, const EventTypeSpec* list) {
   if (!handler || handler->removed || (numTypes > 0 && !list)) return paramErr;
   for (UInt32 i = 0; i < numTypes; ++i)
-    std::erase_if(handler->types, [&](const EventTypeSpec& spec) {
-      return spec.eventClass == list[i].eventClass && spec.eventKind == list[i].eventKind;
+    std::erase_if(handler->types, [&](const EventTypeSpec& typeSpec) {
+      return typeSpec.eventClass == list[i].eventClass && typeSpec.eventKind == list[i].eventKind;
     });
   return noErr;
 }

@@ -1,4 +1,4 @@
-#include "platform/files/FSSpec.h"
+#include "platform/files/ClassicFileRefs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,25 +31,25 @@ int32 directoryIDFor(const std::string& folder) {
 
 }  // namespace
 
-OSErr MakeFSSpec(const std::string& folder, const std::string& name, FSSpec* spec) {
+OSErr MakeFSSpec(const std::string& folder, const std::string& name, FSSpec* fileSpec) {
   std::string macRoman;
   if (!UTF8ToMacRoman(name, &macRoman) || macRoman.empty() || macRoman.size() > kSpecNameCapacity) return bdNamErr;
-  std::memset(spec, 0, sizeof *spec);
-  spec->vRefNum = kOnlyVolumeRefNum;
-  spec->parID = directoryIDFor(folder);
-  spec->name[0] = uint8(macRoman.size());
-  std::memcpy(spec->name + 1, macRoman.data(), macRoman.size());
+  std::memset(fileSpec, 0, sizeof *fileSpec);
+  fileSpec->vRefNum = kOnlyVolumeRefNum;
+  fileSpec->parID = directoryIDFor(folder);
+  fileSpec->name[0] = uint8(macRoman.size());
+  std::memcpy(fileSpec->name + 1, macRoman.data(), macRoman.size());
   return noErr;
 }
 
-OSErr FSSpecParts(const FSSpec* spec, std::string* folder, std::string* name) {
-  if (!spec) return paramErr;
+OSErr FSSpecParts(const FSSpec* fileSpec, std::string* folder, std::string* name) {
+  if (!fileSpec) return paramErr;
   const DirectoryIDs& ids = directoryIDs();
-  int64_t index = int64_t(spec->parID) - kFirstDirectoryID;
-  if (spec->vRefNum != kOnlyVolumeRefNum || index < 0 || index >= int64_t(ids.paths.size())) return fnfErr;
-  size_t length = std::min<size_t>(spec->name[0], kSpecNameCapacity);
+  int64_t index = int64_t(fileSpec->parID) - kFirstDirectoryID;
+  if (fileSpec->vRefNum != kOnlyVolumeRefNum || index < 0 || index >= int64_t(ids.paths.size())) return fnfErr;
+  size_t length = std::min<size_t>(fileSpec->name[0], kSpecNameCapacity);
   if (length == 0) return bdNamErr;
   *folder = ids.paths[size_t(index)];
-  *name = MacRomanToUTF8(std::string_view(reinterpret_cast<const char*>(spec->name + 1), length));
+  *name = MacRomanToUTF8(std::string_view(reinterpret_cast<const char*>(fileSpec->name + 1), length));
   return noErr;
 }
