@@ -20,12 +20,9 @@ struct RunningWindow {
 // standard handling.
 OSStatus endOnOKOrCancel(EventHandlerCallRef, EventRef event, void* userData) {
   auto* running = static_cast<RunningWindow*>(userData);
-  HICommandExtended command{};
-  if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) !=
-      noErr)
-    return eventNotHandledErr;
-  if (command.commandID == FourCC("ok  ")) running->outcome = DialogOutcome::ok;
-  else if (command.commandID == FourCC("not!")) running->outcome = DialogOutcome::cancel;
+  UInt32 command = CommandIDOfEvent(event);
+  if (command == kHICommandOK) running->outcome = DialogOutcome::ok;
+  else if (command == kHICommandCancel) running->outcome = DialogOutcome::cancel;
   else return eventNotHandledErr;
   QuitAppModalLoopForWindow(running->window);
   return noErr;
@@ -53,7 +50,11 @@ WindowRef makeMainWindow(const std::string& bundle, std::string* error) {
 bool runWindow(WindowRef window, const MainDialogRequest& request, DialogOutcome* outcome, std::string* error) {
   RunningWindow running{window, DialogOutcome::inputEnded};
   EventTypeSpec process{kEventClassCommand, kEventCommandProcess};
-  InstallEventHandler(GetWindowEventTarget(window), endOnOKOrCancel, 1, &process, &running, nullptr);
+  if (OSStatus status = InstallEventHandler(GetWindowEventTarget(window), endOnOKOrCancel, 1, &process, &running,
+                                           nullptr)) {
+    *error = "cannot watch the window's buttons (error " + std::to_string(status) + ")";
+    return false;
+  }
   ShowWindow(window);
   SelectWindow(window);
   SetThemeCursor(kThemeArrowCursor);

@@ -130,7 +130,7 @@ void ComputeRowLight(Globals* globals, RowLight* light) {
   float inverse = 1.0f / (1.0f + t);
   light->terminatorWidth = std::max(0.5f * SqrtQuakeyFloat(1.0f - inverse * inverse), kMinimumTerminatorWidth);
   light->contrast = float(params->lightingContrast) * 0.01f;
-  PlanetAxisRotation(globals, light->axisRotation);
+  PlanetAxisRotation(s->planetAxis, light->axisRotation);
 }
 
 bool SpherePoint(int32 x, int32 row, PixelShade* pixel) {

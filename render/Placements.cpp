@@ -87,12 +87,15 @@ bool craterFarEnough(const Storage* s, int32 stored, const float centre[3], floa
 
 }  // namespace
 
-void PlanetAxisRotation(Globals* globals, Matrix3x4 rotation) {
+void StorePlanetAxis(Globals* globals) {
   const TParameters* params = ParametersOf(globals);
   float* axis = globals->storage->planetAxis;
   axis[0] = -params->planetAxis[0];
   axis[1] = -params->planetAxis[1];
   axis[2] = params->planetAxis[2];
+}
+
+void PlanetAxisRotation(const float axis[3], Matrix3x4 rotation) {
   float turnAxis[3] = {-axis[2], 0.0f, axis[0]};
   NormalizeVector(turnAxis);
   MatrixFromAxisAngle(turnAxis, ClampedAcos(axis[1]), rotation);

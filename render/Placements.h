@@ -12,9 +12,10 @@
 #include "core/Globals.h"
 #include "render/VectorMath.h"
 
-// Storage.planetAxis from the setting, and the rotation that carries
-// (0, 1, 0), as a row vector times it, onto that axis.
-void PlanetAxisRotation(Globals* globals, Matrix3x4 rotation);
+// Storage.planetAxis from the setting: (-x, -y, z).
+void StorePlanetAxis(Globals* globals);
+// The rotation that carries (0, 1, 0), as a row vector times it, onto axis.
+void PlanetAxisRotation(const float axis[3], Matrix3x4 rotation);
 
 // Fills the hurricane tables and Globals.hurricanesPlaced; centres are
 // rotated with the planet axis.

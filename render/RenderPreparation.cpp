@@ -94,7 +94,8 @@ void PrerollManipulation(Globals* globals) {
   init_hash(globals, params->randomSeed);
   init_perlin(globals);
   Matrix3x4 rotation;
-  PlanetAxisRotation(globals, rotation);
+  StorePlanetAxis(globals);
+  PlanetAxisRotation(s->planetAxis, rotation);
   PlaceHurricanes(globals, rotation);
   PlaceCraters(globals);
   setCloudOctaves(s, globals, params);

@@ -150,8 +150,7 @@ void DoRowZeroSetup(Globals* globals, twirlies* v) {
   levelOfDetail(globals->terrainImageSize, v->radius, TerrainPyramid(globals), &v->terrainLevel,
                 &v->terrainLevelFraction);
   s->craterLevelBias = float(std::log(2.0 * double(v->radius)) - kLn384);
-  Matrix3x4 unused;
-  PlanetAxisRotation(globals, unused);
+  StorePlanetAxis(globals);
   s->terrainGain = 0.6f + float(params->terrainRoughness) * 0.0022500000000000003f;
   setPlanetCentre(params, v);
   s->alternatingTerrainSum = 0.0f;

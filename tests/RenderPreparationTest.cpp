@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "core/Storage.h"
 #include "render/HashSourceTable.h"
@@ -56,17 +55,6 @@ void expectRowsNear(const json& got, const json& expected, double tolerance, con
       ASSERT_NEAR(double(got[i][j]), double(expected[i][j]), tolerance) << what << " " << i << "." << j;
 }
 
-bool checkedByOracle(const json& dump, std::string* why) {
-  char path[] = "/tmp/kesmara-placement-XXXXXX";
-  int fd = mkstemp(path);
-  close(fd);
-  std::ofstream(path) << dump.dump();
-  std::optional<json> answer = AskOracle("placement_reference.py", json::object(), "numpy", why,
-                                         std::string("--check ") + path + " && echo '{}'");
-  std::remove(path);
-  return answer.has_value();
-}
-
 }  // namespace
 
 // Three seeds, sphere and map, a tilted axis: the stored placements equal an
@@ -99,7 +87,7 @@ TEST(RenderPreparation, PlacementsAgreeWithTheReference) {
       dump.update(placementRequest(p));
       dump["planetAxis"] = placementDump(r)["planetAxis"];
       dump["R"] = (*expected)["R"];
-      EXPECT_TRUE(checkedByOracle(dump, &why)) << why;
+      EXPECT_TRUE(OracleAccepts("placement_reference.py", dump, "numpy", &why)) << why;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/BuiltBundle.h"
 #include "tests/support/Python.h"
 #include "tests/support/WithoutRoot.h"
 
@@ -148,8 +149,7 @@ class ScopedEnvironment {
   std::optional<std::string> saved_;
 };
 
-fs::path builtBundleFolder() { return fs::path(KESMARA_PLUGIN_MODULE).parent_path().parent_path().parent_path(); }
-fs::path builtResourceFile() { return builtBundleFolder() / "Contents" / "Resources" / "Kesmara.rsrc"; }
+fs::path builtResourceFile() { return BuiltBundleFolder() / "Contents" / "Resources" / "Kesmara.rsrc"; }
 
 // ---------------------------------------------------------------------------
 // A fresh folder per test; every file a test opens is closed afterwards.
@@ -697,11 +697,11 @@ TEST(ResourceBundle, ModuleInsideABundleNamesItsFolder) {
 }
 
 TEST(ResourceBundle, TestProgramFindsTheBundleThroughTheEnvironment) {
-  ScopedEnvironment bundleDir("KESMARA_BUNDLE_DIR", builtBundleFolder().string() + "/");
+  ScopedEnvironment bundleDir("KESMARA_BUNDLE_DIR", BuiltBundleFolder().string() + "/");
   CFBundleRef bundle = CFBundleGetMainPluginBundle();
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(CFBundleGetMainPluginBundle(), bundle) << "one reference per bundle";
-  EXPECT_EQ(fs::path(CFBundleResourcesPath(bundle)), builtBundleFolder() / "Contents" / "Resources");
+  EXPECT_EQ(fs::path(CFBundleResourcesPath(bundle)), BuiltBundleFolder() / "Contents" / "Resources");
   ResFileRefNum refNum = CFBundleOpenBundleResourceMap(bundle);
   ASSERT_GT(refNum, 0) << ResError();
   for (int16 id = 1001; id <= 1005; ++id) {

@@ -13,6 +13,7 @@
 #include "pyramids/PixelAccess.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
+#include "tests/support/BuiltBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -29,9 +30,6 @@ uint64_t levelZeroHash(const PyramidDescriptor* p) {
   return hash;
 }
 
-// The bundle the build made, beside the test's module path.
-std::string builtBundle() { return fs::path(KESMARA_PLUGIN_MODULE).parent_path().parent_path().parent_path().string(); }
-
 class StampLoading : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +45,7 @@ class StampLoading : public ::testing::Test {
 // The images were looked at when the generator was written; these are the
 // generator's own pinned hashes, so level 0 must hold its bytes unchanged.
 TEST_F(StampLoading, BundleStampsLoadIntoTheirSlots) {
-  setenv("KESMARA_BUNDLE_DIR", builtBundle().c_str(), 1);
+  setenv("KESMARA_BUNDLE_DIR", BuiltBundleFolder().c_str(), 1);
   ASSERT_TRUE(FillKesmaCraters(&globals_));
   EXPECT_EQ(globals_.terrainImageSize, 512);
   const uint64_t expected[] = {0x826D0C898F34C103ull, 0x733CCCEF1FE57DD7ull, 0xBC424416BF88EF56ull,

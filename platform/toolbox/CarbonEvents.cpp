@@ -129,6 +129,13 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
   return noErr;
 }
 
+UInt32 CommandIDOfEvent(EventRef event) {
+  HICommandExtended command{};
+  if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command))
+    return 0;
+  return command.commandID;
+}
+
 OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, size_t size, const void* data) {
   if (!event || (size > 0 && !data)) return paramErr;
   const auto* bytes = static_cast<const uint8_t*>(data);

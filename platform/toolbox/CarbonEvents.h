@@ -36,6 +36,8 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
                            EventParamType* outActualType, size_t bufferSize, size_t* outActualSize, void* outData);
 OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, size_t size,
                            const void* data);
+// The command ID a command event carries; 0 when it carries no command.
+UInt32 CommandIDOfEvent(EventRef event);
 
 // Handlers. outRef may be null.
 OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes,

@@ -28,6 +28,10 @@ constexpr UInt32 kEventHIObjectPrintDebugInfo = 5;
 
 // Command events.
 constexpr UInt32 kEventCommandProcess = 1;
+
+// Commands of the standard OK and Cancel buttons.
+constexpr UInt32 kHICommandOK = FourCC("ok  ");
+constexpr UInt32 kHICommandCancel = FourCC("not!");
 constexpr UInt32 kEventCommandUpdateStatus = 2;
 
 // Control events.

@@ -71,8 +71,8 @@ ControlRef addButton(WindowRef alert, DialogItemIndex item, CFStringRef title, U
 
 // The item a command of the alert's buttons stands for; 0 for others.
 DialogItemIndex itemOfCommand(UInt32 command) {
-  if (command == FourCC("ok  ")) return kAlertStdAlertOKButton;
-  if (command == FourCC("not!")) return kAlertStdAlertCancelButton;
+  if (command == kHICommandOK) return kAlertStdAlertOKButton;
+  if (command == kHICommandCancel) return kAlertStdAlertCancelButton;
   return 0;
 }
 
@@ -83,9 +83,7 @@ struct RunningAlert {
 
 OSStatus endOnButton(EventHandlerCallRef, EventRef event, void* userData) {
   auto* running = static_cast<RunningAlert*>(userData);
-  HICommandExtended command{};
-  GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command);
-  DialogItemIndex item = itemOfCommand(command.commandID);
+  DialogItemIndex item = itemOfCommand(CommandIDOfEvent(event));
   if (item == 0) return eventNotHandledErr;
   running->hit = item;
   QuitAppModalLoopForWindow(running->window);
@@ -128,9 +126,9 @@ OSStatus CreateStandardAlert(AlertType, CFStringRef message, CFStringRef explana
   }
   CGFloat buttonTop = height - kMargin - kButtonHeight, right = kAlertWidth - kMargin;
   CFStringRef okTitle = param && param->defaultText ? param->defaultText : CFSTR("OK");
-  SetWindowDefaultButton(alert, addButton(alert, kAlertStdAlertOKButton, okTitle, FourCC("ok  "), right, buttonTop));
+  SetWindowDefaultButton(alert, addButton(alert, kAlertStdAlertOKButton, okTitle, kHICommandOK, right, buttonTop));
   if (param && param->cancelText)
-    SetWindowCancelButton(alert, addButton(alert, kAlertStdAlertCancelButton, param->cancelText, FourCC("not!"),
+    SetWindowCancelButton(alert, addButton(alert, kAlertStdAlertCancelButton, param->cancelText, kHICommandCancel,
                                            right - kButtonWidth - 12, buttonTop));
   *outAlert = alert;
   return noErr;
@@ -140,7 +138,10 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
   if (!IsValidWindowPtr(alert)) return errInvalidWindowRef;
   RunningAlert running{alert, kAlertStdAlertOKButton};
   EventTypeSpec process{kEventClassCommand, kEventCommandProcess};
-  InstallEventHandler(GetWindowEventTarget(alert), endOnButton, 1, &process, &running, nullptr);
+  if (OSStatus status = InstallEventHandler(GetWindowEventTarget(alert), endOnButton, 1, &process, &running, nullptr)) {
+    DisposeWindow(alert);
+    return status;
+  }
   ShowWindow(alert);
   SelectWindow(alert);
   RunAppModalLoopForWindow(alert);

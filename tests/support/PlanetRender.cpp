@@ -1,16 +1,10 @@
 #include "tests/support/PlanetRender.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
 
 #include "core/PluginMain.h"
 #include "host/ImageFiles.h"
-
-void UseBuiltBundle() {
-  std::filesystem::path module(KESMARA_PLUGIN_MODULE);
-  setenv("KESMARA_BUNDLE_DIR", module.parent_path().parent_path().parent_path().c_str(), 0);
-}
 
 HostImage RenderPlanet(const PlanetRequest& request, int16_t* result) {
   UseBuiltBundle();

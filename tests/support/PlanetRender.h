@@ -8,6 +8,7 @@
 #include "core/TParameters.h"
 #include "host/HostImage.h"
 #include "host/HostSession.h"
+#include "tests/support/BuiltBundle.h"
 
 // The six document shapes renders are tested in.
 struct DocumentShape {
@@ -28,10 +29,6 @@ struct PlanetRequest {
   std::function<void(TParameters&)> settings;  // applied to the factory settings
   HostOptions options;
 };
-
-// Points the plug-in at the bundle the build made (for its stamp images and
-// resources) unless KESMARA_BUNDLE_DIR already names one.
-void UseBuiltBundle();
 
 // The rendered document; *result receives the run's result code.
 HostImage RenderPlanet(const PlanetRequest& request, int16_t* result = nullptr);
