@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Rects.h"
-#include "core/RenderDriving.h"
+#include "plugin/RenderDriving.h"
 #include "pyramids/FilterTables.h"
 #include "pyramids/LevelReduction.h"
 #include "pyramids/Painting.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/Globals.h"
-#include "core/WorkMemory.h"
+#include "plugin/WorkMemory.h"
 
 struct LineBufferColumn {
   float prevHeight;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/NumberHelpers.h"
-#include "core/RenderDriving.h"
 #include "core/Storage.h"
+#include "plugin/RenderDriving.h"
 #include "pyramids/PixelAccess.h"
 #include "render/DocumentClass.h"
 #include "render/LayerSwitches.h"

@@ -4,7 +4,7 @@
 
 #include "clouds/CloudCache.h"
 #include "core/Storage.h"
-#include "core/WorkMemory.h"
+#include "plugin/WorkMemory.h"
 #include "pyramids/FilterTables.h"
 #include "render/ColorHelpers.h"
 #include "render/DocumentClass.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "core/WorkMemory.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "plugin/WorkMemory.h"
 #include "pyramids/PixelAccess.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"

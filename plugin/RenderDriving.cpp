@@ -1,12 +1,12 @@
-#include "core/RenderDriving.h"
+#include "plugin/RenderDriving.h"
 
 #include <algorithm>
 
-#include "core/PreviewDisplay.h"
 #include "core/Storage.h"
-#include "core/WorkMemory.h"
 #include "dialog/Alerts.h"
 #include "files/StateFiles.h"
+#include "plugin/PreviewDisplay.h"
+#include "plugin/WorkMemory.h"
 #include "pyramids/PyramidAllocation.h"
 #include "render/RenderPreparation.h"
 #include "render/RowShading.h"

@@ -1,16 +1,16 @@
-#include "core/WorkMemory.h"
+#include "plugin/WorkMemory.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "clouds/CloudCache.h"
-#include "core/RenderDriving.h"
 #include "core/RobustMemory.h"
 #include "core/Storage.h"
 #include "dialog/MemoryDots.h"
 #include "files/ScriptingDescriptor.h"
 #include "files/StateFiles.h"
 #include "platform/cf/CFBundle.h"
+#include "plugin/RenderDriving.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
 
