@@ -5,10 +5,10 @@
 
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"
-#include "plugin/RenderDriving.h"
 #include "pyramids/PixelAccess.h"
 #include "render/DocumentClass.h"
 #include "render/LayerSwitches.h"
+#include "render/SelectionMask.h"
 
 namespace {
 

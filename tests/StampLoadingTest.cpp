@@ -9,7 +9,6 @@
 #include "core/Globals.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "plugin/WorkMemory.h"
 #include "pyramids/PixelAccess.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
