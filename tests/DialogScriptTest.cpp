@@ -3,6 +3,7 @@
 // item; and the lines beside them it still takes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/toolbox/HeadlessBackend.h"
@@ -14,6 +15,9 @@ struct ScriptLine {
   const char* line;
   const char* reason;  // empty: the line is taken
 };
+
+// Cases print by name, so that test listings stay readable.
+void PrintTo(const ScriptLine& c, std::ostream* out) { *out << c.name; }
 
 class DialogScriptLines : public ::testing::TestWithParam<ScriptLine> {};
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,9 @@ struct HostileImage {
   std::string bytes;
   const char* reason;  // empty: the file loads
 };
+
+// Cases print by name, so that test listings stay readable.
+void PrintTo(const HostileImage& c, std::ostream* out) { *out << c.name; }
 
 class ImageFilesHostile : public ::testing::TestWithParam<HostileImage> {};
 

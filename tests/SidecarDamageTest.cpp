@@ -5,6 +5,7 @@
 // sidecar). Sound tables beside them show the refusals are not blanket.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct SidecarCase {
   std::string bytes;
   bool damaged;
 };
+
+// Cases print by name, so that test listings stay readable.
+void PrintTo(const SidecarCase& c, std::ostream* out) { *out << c.name; }
 
 class SidecarTables : public ::testing::TestWithParam<SidecarCase> {};
 
