@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PluginMain.h"
+#include "plugin/PluginMain.h"
 #include "files/ScriptingDescriptor.h"
 #include "host/DescriptorText.h"
 #include "host/HostSession.h"
@@ -171,4 +171,4 @@ TEST_P(EveryKeyAtItsExtremes, RendersSmallImages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingExtremes, EveryKeyAtItsExtremes, testing::Range(0, kScriptKeyCount),
-                         [](const testing::TestParamInfo<int>& info) { return FourCCText(kScriptKeys[info.param]); });
+                         [](const testing::TestParamInfo<int>& info) { return "key" + FourCCText(kScriptKeys[info.param]); });
