@@ -49,29 +49,8 @@ const DescriptorItems& scriptedKeys() {
   return keys;
 }
 
-DescriptorItem integerItem(DescriptorKeyID key, int32 value) {
-  DescriptorItem item;
-  item.key = key;
-  item.type = typeInteger;
-  item.integer = value;
-  return item;
-}
-
-DescriptorItem floatItem(DescriptorKeyID key, double value) {
-  DescriptorItem item;
-  item.key = key;
-  item.type = typeFloat;
-  item.real = value;
-  return item;
-}
-
 DescriptorItem enumItem(DescriptorKeyID key, DescriptorEnumTypeID type, DescriptorEnumID value) {
-  DescriptorItem item;
-  item.key = key;
-  item.type = typeEnumerated;
-  item.enumType = type;
-  item.enumValue = value;
-  return item;
+  return DescriptorItem{.key = key, .type = typeEnumerated, .enumType = type, .enumValue = value};
 }
 
 // The extremes of the key's own type.
@@ -81,11 +60,11 @@ std::vector<DescriptorItem> extremesOf(const DescriptorItem& key) {
   switch (key.type) {
     case typeInteger:
       for (int32 value : {std::numeric_limits<int32>::min(), -1, 1000, std::numeric_limits<int32>::max()})
-        items.push_back(integerItem(key.key, value));
+        items.push_back(DescriptorItem{.key = key.key, .type = typeInteger, .integer = value});
       break;
     case typeFloat:
       for (double value : {-1e30, 1e30, std::nan(""), kInfinity, -kInfinity, 1e300})
-        items.push_back(floatItem(key.key, value));
+        items.push_back(DescriptorItem{.key = key.key, .type = typeFloat, .real = value});
       break;
     case typeBoolean: {
       DescriptorItem item = key;
