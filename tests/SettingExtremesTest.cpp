@@ -1,10 +1,9 @@
 // Every scripted setting at the extremes of its type reaches the renderer
 // and a small render still ends normally, in the sphere view and in the
-// hypsometric map (the flat map with the most arithmetic on heights). The
-// keys and their types are the ones the plug-in itself writes after a
-// factory run, so a key added later is covered without touching this test.
-// The sanitizer build checks that nothing overflows or strays; a hang shows
-// as the test's time-out.
+// hypsometric map (the flat map with the most arithmetic on heights). One
+// test per scripted key, each key at the type the plug-in itself writes it
+// with after a factory run. The sanitizer build checks that nothing
+// overflows or strays; a hang shows as the test's time-out.
 #include <gtest/gtest.h>
 
 #include <cmath>
