@@ -13,6 +13,7 @@
 #include "platform/cf/CFBundle.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
+#include "render/ShadingPipeline.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ bool DoGrabbing(Globals* globals) {
 void die(Globals* globals) { KillRects(globals); }
 
 void dump_Storage(Globals* globals) {
+  StopShading(globals);  // its threads read what follows
   const BufferProcs* suite = bufferSuite(globals);
   if (globals->storage) DisposePyramidData(&globals->storage->memdotPyramid);
   releaseLineBuffer(globals);
