@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"

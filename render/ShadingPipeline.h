@@ -38,8 +38,6 @@ class ShadingPipeline {
   // Shades row (when no band has) and stores its pixels; a failure sets
   // Globals.result.
   void ShadeAndDeliver(int32 row);
-  int32 Threads() const { return int32(workers_.size()); }
-  const twirlies& Record() const { return record_; }
 
  private:
   enum class SlotState { empty, shading, ready, failed };
