@@ -1,10 +1,12 @@
 // Cost of whole renders in-process: a 1024 x 1024 frame filled by the
 // sphere with every feature on (craters, clouds with hurricanes, cities,
-// atmosphere) in each layer mode, and the dialog preview's size.
+// atmosphere) in each layer mode, the same frame shaded on 1 to 8 threads,
+// and the dialog preview's size on one thread and on eight.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "core/TParameters.h"
 #include "host/HostSession.h"
@@ -63,9 +65,23 @@ void BM_RenderLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderLayer)->DenseRange(kFirstLayerMode, kLastLayerMode)->Unit(benchmark::kMillisecond);
 
-void BM_RenderPreviewSize(benchmark::State& state) {
-  for (auto _ : state) renderOnce(kPreviewWidth, kPreviewHeight, layerNormal);
+void limitThreads(benchmark::State& state) {
+  setenv("KESMARA_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  state.SetLabel(std::to_string(state.range(0)) + " threads");
 }
-BENCHMARK(BM_RenderPreviewSize)->Unit(benchmark::kMillisecond);
+
+void BM_RenderThreads(benchmark::State& state) {
+  limitThreads(state);
+  for (auto _ : state) renderOnce(kFullSide, kFullSide, layerNormal);
+  unsetenv("KESMARA_THREADS");
+}
+BENCHMARK(BM_RenderThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderPreviewSize(benchmark::State& state) {
+  limitThreads(state);
+  for (auto _ : state) renderOnce(kPreviewWidth, kPreviewHeight, layerNormal);
+  unsetenv("KESMARA_THREADS");
+}
+BENCHMARK(BM_RenderPreviewSize)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

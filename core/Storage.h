@@ -15,6 +15,8 @@
 #include "platform/toolbox/ToolboxTypes.h"
 #include "pyramids/PyramidDescriptor.h"
 
+class ShadingPipeline;
+
 constexpr int kFilterTaps = 5;
 constexpr int kFilterPhases = 128;
 constexpr int kFilterTableSize = kFilterTaps * kFilterPhases;
@@ -69,11 +71,9 @@ struct Storage {
   float cloudDiskV;
   float cloudDiskVSpan;
 
-  // Per-render and per-pixel renderer values
-  float pixelSinLatitude;
-  float pixelCosSqLatitude;
+  // Per-render renderer values
+  ShadingPipeline* shading;  // the current render's row shading, from row 0 until stopped
   float seaLevel;
-  float alternatingTerrainSum;
   float craterLevelBias;
   float craterDepth;
   float terrainGain;

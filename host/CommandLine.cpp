@@ -24,6 +24,14 @@ bool parseDepth(const std::string& text, int* depth) {
   return true;
 }
 
+bool parseThreads(const std::string& text, int* threads) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMostThreads) return false;
+  *threads = value;
+  return true;
+}
+
 bool parseMode(const std::string& text, bool* colour) {
   if (text == "rgb") return (*colour = true), true;
   if (text == "grey" || text == "gray") return (*colour = false), true;
@@ -39,6 +47,8 @@ bool applyValueOption(const std::string& option, const std::string& value, Comma
     *error = "--depth wants 8, 16 or 32, not '" + value + "'";
   else if (option == "--mode" && !parseMode(value, &line->colour))
     *error = "--mode wants rgb or grey, not '" + value + "'";
+  else if (option == "--threads" && !parseThreads(value, &line->threads.emplace()))
+    *error = "--threads wants a number from 1 to " + std::to_string(kMostThreads) + ", not '" + value + "'";
   else if (option == "--play") line->play = value;
   else if (option == "--preset") line->preset = value;
   else if (option == "--record") line->record = value;
@@ -54,7 +64,7 @@ bool applyValueOption(const std::string& option, const std::string& value, Comma
 }
 
 bool takesValue(const std::string& option) {
-  for (const char* name : {"--in", "--size", "--depth", "--mode", "--play", "--preset", "--record", "--host-sig",
+  for (const char* name : {"--in", "--size", "--depth", "--mode", "--threads", "--play", "--preset", "--record", "--host-sig",
                            "--prefs", "--plugin", "--dialog-script", "--screenshot", "-o"})
     if (option == name) return true;
   return false;
@@ -100,7 +110,7 @@ const char* UsageText() {
          "  kesmara render [--in FILE | --size WxH --depth 8|16|32 --mode rgb|grey --alpha]\n"
          "                 [--play FILE | --preset FILE.q1q] [--record FILE] [--dialog]\n"
          "                 [--dialog-script FILE] [--screenshot FILE]\n"
-         "                 [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT\n"
+         "                 [--host-sig SIG] [--prefs DIR] [--plugin PATH] [--threads N] -o OUT\n"
          "  kesmara about [--plugin PATH]\n"
          "  kesmara --help\n"
          "\n"
@@ -127,6 +137,8 @@ const char* UsageText() {
          "  --prefs DIR      the folder used as the Preferences folder (else\n"
          "                   $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara)\n"
          "  --plugin PATH    the plug-in bundle or module (default: the one beside kesmara)\n"
+         "  --threads N      shade on at most N threads (else $KESMARA_THREADS, else one\n"
+         "                   per core); every count gives the same image\n"
          "  -o OUT           the output image\n"
          "about   shows the plug-in's about box\n";
 }

@@ -3,7 +3,8 @@
 //   kesmara render [--in FILE | --size WxH --depth 8|16|32 --mode rgb|grey
 //                  --alpha] [--play FILE | --preset FILE.q1q] [--record FILE]
 //                  [--dialog] [--dialog-script FILE] [--screenshot FILE]
-//                  [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT
+//                  [--host-sig SIG] [--prefs DIR] [--plugin PATH] [--threads N]
+//                  -o OUT
 //   kesmara about [--plugin PATH]
 //   kesmara --help
 //
@@ -33,8 +34,11 @@ struct CommandLine {
   std::string hostSig = "8BIM";
   std::optional<std::string> prefs;
   std::optional<std::string> plugin;
+  std::optional<int> threads;  // the plug-in's shading threads, 1 .. kMostThreads
   std::string output;
 };
+
+constexpr int kMostThreads = 64;
 
 // Parses the words after the program name; false with a message on bad input.
 bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* line, std::string* error);

@@ -79,6 +79,8 @@ int runRender(const CommandLine& line, PluginEntryProc entry, const std::string&
   if (line.dialog)
     if (int shown = showDialog(line, bundle); shown != kExitOK) return shown;
 
+  // The plug-in takes its thread limit from the environment.
+  if (line.threads) setenv("KESMARA_THREADS", std::to_string(*line.threads).c_str(), 1);
   HostOptions options;
   ParseFourCC(line.hostSig, &options.hostSig);
   options.playInfo = line.dialog ? plugInDialogDisplay : plugInDialogDontDisplay;

@@ -14,6 +14,7 @@
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
 #include "render/LineBuffer.h"
+#include "render/ShadingPipeline.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ bool DoGrabbing(Globals* globals) {
 void die(Globals* globals) { KillRects(globals); }
 
 void dump_Storage(Globals* globals) {
+  StopShading(globals);  // its threads read what follows
   const BufferProcs* suite = bufferSuite(globals);
   if (globals->storage) DisposePyramidData(&globals->storage->memdotPyramid);
   ReleaseLineBuffer(globals);

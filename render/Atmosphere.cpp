@@ -46,7 +46,7 @@ void addTruncated(int32* accumulator, float amount) {
   *accumulator = SaturatingTruncate(double(*accumulator) + double(amount));
 }
 
-void flatHaze(const AtmosphereConstants& k, float thickness, const ShellLight& s, PixelShade* pixel) {
+void flatHaze(const twirlies& vort, const AtmosphereConstants& k, float thickness, const ShellLight& s, PixelShade* pixel) {
   float h = std::sqrt(squared(squared(s.front)) * thickness);
   if (vort.switches.mode == layerAirColor) pixel->red = pixel->green = pixel->blue = 0;
   addTruncated(&pixel->red, k.color[0] * h);
@@ -100,7 +100,7 @@ void sphereScattering(const AtmosphereConstants& k, float thickness, const float
 
 }  // namespace
 
-void SetUpAtmosphereConstants(Globals* globals, RowConstants* constants) {
+void SetUpAtmosphereConstants(Globals* globals, const twirlies& vort, RowConstants* constants) {
   const TParameters* p = ParametersOf(globals);
   AtmosphereConstants& k = constants->air;
   float thickness = globals->storage->atmosphereThickness;
@@ -121,7 +121,7 @@ void SetUpAtmosphereConstants(Globals* globals, RowConstants* constants) {
   constants->atmosphereOn = vort.switches.atmosphere && thickness > 0.0f && p->atmosphereBrightness != 0;
 }
 
-void ShadeAtmosphere(const RowConstants& constants, bool editableTransparency, PixelShade* pixel) {
+void ShadeAtmosphere(const twirlies& vort, const RowConstants& constants, bool editableTransparency, PixelShade* pixel) {
   bool compositeAlpha = vort.switches.mode == layerComposite && editableTransparency;
   pixel->opacity = compositeAlpha ? pixel->limbCoverage : 0.0f;
   if (!constants.atmosphereOn) return;
@@ -140,7 +140,7 @@ void ShadeAtmosphere(const RowConstants& constants, bool editableTransparency, P
   }
   ShellLight s = shellLight(k, light, f, b, z);
   if (vort.flatMap) {
-    flatHaze(k, thickness, s, pixel);
+    flatHaze(vort, k, thickness, s, pixel);
     return;
   }
   float hy, hg;

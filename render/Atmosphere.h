@@ -11,7 +11,7 @@
 #include "render/ShadingState.h"
 
 // The row's atmosphere colour and shell from the settings and the light.
-void SetUpAtmosphereConstants(Globals* globals, RowConstants* constants);
+void SetUpAtmosphereConstants(Globals* globals, const twirlies& vort, RowConstants* constants);
 
 // Adds the atmosphere to the pixel's accumulators and sets its opacity.
-void ShadeAtmosphere(const RowConstants& constants, bool editableTransparency, PixelShade* pixel);
+void ShadeAtmosphere(const twirlies& vort, const RowConstants& constants, bool editableTransparency, PixelShade* pixel);

@@ -38,7 +38,7 @@ void swirlByHurricanes(const Globals* globals, const float p[3], float* density,
 // The real cloud picture's Earth disk laid on the sphere as seen from the
 // front: the picture's left on the image's left (the sphere's x grows to
 // the left) and its top at the north (y grows upward).
-float realCloudDensity(Globals* globals, const float point[3]) {
+float realCloudDensity(Globals* globals, const twirlies& vort, const float point[3]) {
   const Storage* s = globals->storage;
   float u = s->cloudDiskU + s->cloudDiskUSpan * (0.5f - point[0] * 0.5f);
   float v = s->cloudDiskV + s->cloudDiskVSpan * (0.5f - point[1] * 0.5f);
@@ -52,34 +52,37 @@ bool cityLightBurns(const Globals* globals, const PixelShade* pixel, float b) {
   if (!(b < 0.7f) || pixel->landIce != 0.0f || !(pixel->landCoverage > 0.0f)) return false;
   float w = 1.0f - (pixel->record.heightAboveSea - s->seaLevel) * 4.0f;
   if (!(w > 0.0f && w < 1.0f)) return false;
-  float p = 1.0f - std::fabs(s->pixelSinLatitude);
+  float p = 1.0f - std::fabs(pixel->sinLatitude);
   float threshold = 0.03f * float(ParametersOf(globals)->cityDensity) * p * p * w * w * 2000.0f *
-                        std::fabs(pixel->landNoise) * (s->alternatingTerrainSum + 0.18f) -
+                        std::fabs(pixel->landNoise) * (pixel->alternatingSum + 0.18f) -
                     2.0f;
   return float(pixel->cityByte) < threshold;
 }
 
 // The shear about the planet axis; the clouds of one pixel (shadow, point,
 // relief) share its latitude, so the last rotation is kept.
-const Matrix3x4& shearRotation(const Storage* s, float angle) {
-  if (!(angle == vort.shearAngle)) {
-    MatrixFromAxisAngle(s->planetAxis, angle, vort.shear);
-    vort.shearAngle = angle;
+const Matrix3x4& shearRotation(ShadingBand* band, float angle) {
+  if (!(angle == band->shearAngle)) {
+    MatrixFromAxisAngle(band->globals->storage->planetAxis, angle, band->shear);
+    band->shearAngle = angle;
   }
-  return vort.shear;
+  return band->shear;
 }
 
 }  // namespace
 
-void synth_cloud_surface(float x, float y, float z, float* density, Globals* globals, const twirlies* v) {
+void synth_cloud_surface(float x, float y, float z, float* density, ShadingBand* band, float sinLatitude,
+                         float cosSqLatitude) {
+  const Globals* globals = band->globals;
+  const twirlies* v = band->v;
   const Storage* s = globals->storage;
   float d = s->cloudBaseAmount;
-  float a = std::fabs(s->pixelSinLatitude);
+  float a = std::fabs(sinLatitude);
   d += a > 0.7f ? (a - 0.7f) * 1.5f : (0.7f - a) * -0.3f;
   float p[3] = {x, y, z};
   float w[3] = {x, y, z};
   swirlByHurricanes(globals, p, &d, w);
-  MultiplyRowVectorBy3x3(w, shearRotation(s, v->cloudShear * s->pixelCosSqLatitude), w);
+  MultiplyRowVectorBy3x3(w, shearRotation(band, v->cloudShear * cosSqLatitude), w);
   float warp = noise3(s, w) * v->warpAmplitude;
   float q[3];
   for (int i = 0; i < 3; ++i) q[i] = (w[i] + warp) * 3.0f + kCloudOffset[i];
@@ -101,43 +104,56 @@ void synth_cloud_surface(float x, float y, float z, float* density, Globals* glo
   *density = d;
 }
 
-float CloudDensity(Globals* globals, const float point[3]) {
-  if (vort.useRealClouds) return realCloudDensity(globals, point);
+float CloudDensity(ShadingBand* band, const PixelShade& pixel, const float point[3]) {
+  if (band->v->useRealClouds) return realCloudDensity(band->globals, *band->v, point);
   float density;
-  synth_cloud_surface(point[0], point[1], point[2], &density, globals, &vort);
+  synth_cloud_surface(point[0], point[1], point[2], &density, band, pixel.sinLatitude, pixel.cosSqLatitude);
   return density;
 }
 
-void ShadeCityLights(Globals* globals, const RowConstants& constants, PixelShade* pixel) {
-  float b = vort.switches.mode == layerCities ? 0.5f : pixel->dayFactor;
-  if (!vort.switches.cityLights || !cityLightBurns(globals, pixel, b)) return;
+void DecideCityLights(const ShadingBand& band, PixelShade* pixel) {
+  const LayerSwitches& switches = band.v->switches;
+  float b = switches.mode == layerCities ? 0.5f : pixel->dayFactor;
+  if (!switches.cityLights || !cityLightBurns(band.globals, pixel, b)) return;
   float dark = 1.0f - b;
-  float g = dark * dark * float((QDRandom() & 63) + 10) * 0.03f;
+  pixel->cityLightsBurn = true;
+  pixel->cityDarkSq = dark * dark;
+}
+
+void FlickerCityLights(const RowConstants& constants, PixelShade* pixel) {
+  if (!pixel->cityLightsBurn) return;
+  float g = pixel->cityDarkSq * float((QDRandom() & 63) + 10) * 0.03f;
   for (int i = 0; i < 3; ++i) {
     pixel->cityLight[i] = constants.surface.cityColor[i] * g;
     pixel->surface[i] += pixel->cityLight[i];
   }
 }
 
-void ShadeClouds(Globals* globals, const RowConstants& constants, PixelShade* pixel) {
+void ComputeClouds(ShadingBand* band, const RowConstants& constants, PixelShade* pixel) {
   if (!constants.cloudsOn) return;
-  const Storage* s = globals->storage;
+  const Storage* s = band->globals->storage;
+  bool litLayer = band->v->litLayer;
   const float* point = pixel->record.point;
-  if (pixel->reliefLight > 0.0f && vort.litLayer) {
+  if (pixel->reliefLight > 0.0f && litLayer) {
     float shell[3] = {point[0] * s->cloudShellScale, point[1] * s->cloudShellScale, point[2] * s->cloudShellScale};
     float sky[3];
     SkiesAbove(shell, pixel->light, sky);
-    float shadow = std::clamp(s->cloudGain * CloudDensity(globals, sky), 0.0f, 1.0f) * s->cloudShadowStrength;
-    for (float& c : pixel->surface) c *= 1.0f - shadow;
+    pixel->cloudShadow = std::clamp(s->cloudGain * CloudDensity(band, *pixel, sky), 0.0f, 1.0f) * s->cloudShadowStrength;
   }
-  pixel->cloudDensity = CloudDensity(globals, point);
+  pixel->cloudDensity = CloudDensity(band, *pixel, point);
   pixel->cloudCover = std::clamp(s->cloudGain * pixel->cloudDensity, 0.0f, 1.0f);
   float relief = 0.0f;
-  if (pixel->cloudCover > 0.0f && pixel->litSide && vort.litLayer)
-    relief = (CloudDensity(globals, pixel->offsetPoint) - pixel->cloudDensity) * constants.surface.cloudRelief;
+  if (pixel->cloudCover > 0.0f && pixel->litSide && litLayer)
+    relief = (CloudDensity(band, *pixel, pixel->offsetPoint) - pixel->cloudDensity) * constants.surface.cloudRelief;
   float v = std::clamp(relief + pixel->lambert, 0.0f, 1.0f);
-  float light = 1.0f - (1.0f - v) * (1.0f - v);
+  pixel->cloudLight = 1.0f - (1.0f - v) * (1.0f - v);
+}
+
+void ApplyClouds(const RowConstants& constants, PixelShade* pixel) {
+  if (!constants.cloudsOn) return;
+  for (float& c : pixel->surface) c *= 1.0f - pixel->cloudShadow;
   float night[3] = {pixel->nightR, pixel->nightG, pixel->nightB};
   for (int i = 0; i < 3; ++i)
-    pixel->surface[i] += pixel->cloudCover * (constants.surface.cloudColor[i] * light * night[i] - pixel->surface[i]);
+    pixel->surface[i] +=
+        pixel->cloudCover * (constants.surface.cloudColor[i] * pixel->cloudLight * night[i] - pixel->surface[i]);
 }

@@ -10,14 +10,25 @@
 
 #include "render/ShadingState.h"
 
-// The synthetic cloud density at a unit point.
-void synth_cloud_surface(float x, float y, float z, float* density, Globals* globals, const twirlies* v);
+// The synthetic cloud density at a unit point, for a pixel at the latitude
+// given by its sine and squared cosine.
+void synth_cloud_surface(float x, float y, float z, float* density, ShadingBand* band, float sinLatitude,
+                         float cosSqLatitude);
 
-// Cloud density at a unit point: real clouds when loaded, else synthetic.
-float CloudDensity(Globals* globals, const float point[3]);
+// Cloud density at a unit point for the pixel: real clouds when loaded, else synthetic.
+float CloudDensity(ShadingBand* band, const PixelShade& pixel, const float point[3]);
 
-// Adds city lights to the surface colour (pixel->cityLight keeps them).
-void ShadeCityLights(Globals* globals, const RowConstants& constants, PixelShade* pixel);
+// Whether city lights burn at the pixel; their flicker is drawn later, in
+// scan order (FlickerCityLights).
+void DecideCityLights(const ShadingBand& band, PixelShade* pixel);
 
-// Cloud shadow and clouds over the surface colour; sets cloudDensity and cloudCover.
-void ShadeClouds(Globals* globals, const RowConstants& constants, PixelShade* pixel);
+// Draws the flicker of burning city lights from the platform's random
+// generator and adds them to the surface colour (pixel->cityLight keeps
+// them). Pixels must come in scan order.
+void FlickerCityLights(const RowConstants& constants, PixelShade* pixel);
+
+// Cloud shadow, density, cover and light of the pixel (ApplyClouds lays them on).
+void ComputeClouds(ShadingBand* band, const RowConstants& constants, PixelShade* pixel);
+
+// The cloud shadow and the clouds over the surface colour.
+void ApplyClouds(const RowConstants& constants, PixelShade* pixel);

@@ -20,30 +20,32 @@ int32 caseOf(float a, float b, float c, float d, float level, bool strict) {
 }
 
 // The contour accumulators of the cell's left (x) and right (x + 1) buffer columns.
-float* accumulator(Globals* globals, int32 bufferColumn, int32 slot) {
-  return &ColumnOfPixel(globals, bufferColumn - 1)->contour[slot];
+float* accumulator(const LineBufferColumns& columns, int32 bufferColumn, int32 slot) {
+  return &ColumnOfPixel(columns, bufferColumn - 1)->contour[slot];
 }
 
 }  // namespace
 
-void draw_Wu_segment(float ua, float va, float ub, float vb, Globals* globals, int32 x, int32 current, int32 next) {
+void draw_Wu_segment(float ua, float va, float ub, float vb, const LineBufferColumns& columns, int32 x, int32 current,
+                     int32 next) {
   float du = ua - ub, dv = va - vb;
   float length = std::sqrt(du * du + dv * dv);
   float mu = (ua + ub) / 2.0f, mv = (va + vb) / 2.0f;
-  *accumulator(globals, x, current) += length * (1.0f - mu) * (1.0f - mv);
-  *accumulator(globals, x + 1, current) += length * mu * (1.0f - mv);
-  *accumulator(globals, x, next) += length * (1.0f - mu) * mv;
-  *accumulator(globals, x + 1, next) += length * mu * mv;
+  *accumulator(columns, x, current) += length * (1.0f - mu) * (1.0f - mv);
+  *accumulator(columns, x + 1, current) += length * mu * (1.0f - mv);
+  *accumulator(columns, x, next) += length * (1.0f - mu) * mv;
+  *accumulator(columns, x + 1, next) += length * mu * mv;
 }
 
-void mystery_dot(float a, float b, float c, float d, float level, Globals* globals, int32 x, int32 current, int32 next) {
+void mystery_dot(float a, float b, float c, float d, float level, const LineBufferColumns& columns, int32 x, int32 current,
+                 int32 next) {
   float missing = d + 0.00001f;
   if (a == kNoNeighbourValue) a = missing;
   if (b == kNoNeighbourValue) b = missing;
   if (c == kNoNeighbourValue) c = missing;
   int32 k = caseOf(a, b, c, d, level, false);
   if (k == 15) k = caseOf(a, b, c, d, level, true);
-  auto segment = [&](float ua, float va, float ub, float vb) { draw_Wu_segment(ua, va, ub, vb, globals, x, current, next); };
+  auto segment = [&](float ua, float va, float ub, float vb) { draw_Wu_segment(ua, va, ub, vb, columns, x, current, next); };
   switch (k) {
     case 1:
     case 14: segment(crossing(a, b, level), 0.0f, 0.0f, crossing(a, c, level)); break;

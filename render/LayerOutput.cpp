@@ -20,7 +20,7 @@ double bump(const RowConstants& constants, float height) {
 
 }  // namespace
 
-void ApplyLayerOutput(Globals* globals, const RowConstants& constants, PixelShade* pixel) {
+void ApplyLayerOutput(const Globals* globals, const twirlies& vort, const RowConstants& constants, PixelShade* pixel) {
   float c = constants.scale.channelMaximum;
   switch (vort.switches.mode) {
     case layerAirColor:

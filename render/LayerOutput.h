@@ -8,4 +8,4 @@
 
 #include "render/ShadingState.h"
 
-void ApplyLayerOutput(Globals* globals, const RowConstants& constants, PixelShade* pixel);
+void ApplyLayerOutput(const Globals* globals, const twirlies& vort, const RowConstants& constants, PixelShade* pixel);

@@ -3,9 +3,9 @@
 #include "core/RobustMemory.h"
 #include "render/PixelCoverage.h"
 
-void ClearNeighbourCells(Globals* globals) {
-  for (int32 x = -1; x <= globals->areaWidth; ++x) {
-    LineBufferColumn* column = ColumnOfPixel(globals, x);
+void ClearNeighbourCells(const LineBufferColumns& columns, int32 lastPixel) {
+  for (int32 x = -1; x <= lastPixel; ++x) {
+    LineBufferColumn* column = ColumnOfPixel(columns, x);
     column->prevHeight = kNoNeighbourValue;
     column->prevIceField = kNoNeighbourValue;
   }

@@ -6,10 +6,13 @@
 // when there is none yet) and the two contour accumulators, one per row
 // parity. The buffer is sized here: 200 bytes (50 floats) per column,
 // taken through RobustNewPtr, so it is the host's when the host offers a
-// buffer suite.
+// buffer suite. The single-core shading uses the line buffer's columns;
+// each band of rows shaded beside others has columns of its own in the
+// same layout.
 #pragma once
 
 #include "core/Globals.h"
+#include "render/ShadingState.h"
 
 constexpr int32 kLineBufferColumnBytes = 200;  // 50 floats
 
@@ -21,13 +24,18 @@ struct LineBufferColumn {
 
 static_assert(sizeof(LineBufferColumn) <= size_t(kLineBufferColumnBytes));
 
-inline LineBufferColumn* ColumnOfPixel(Globals* globals, int32 x) {
-  auto* bytes = reinterpret_cast<uint8*>(globals->lineBuffer) + size_t(x + 1) * kLineBufferColumnBytes;
-  return reinterpret_cast<LineBufferColumn*>(bytes);
+inline LineBufferColumns LineBufferColumnsOf(Globals* globals) {
+  return {reinterpret_cast<uint8*>(globals->lineBuffer), size_t(kLineBufferColumnBytes)};
 }
 
-// Marks the height and ice-field cells of every column as holding no value.
-void ClearNeighbourCells(Globals* globals);
+inline LineBufferColumn* ColumnOfPixel(const LineBufferColumns& columns, int32 x) {
+  return reinterpret_cast<LineBufferColumn*>(columns.base + size_t(x + 1) * columns.stride);
+}
+
+inline LineBufferColumn* ColumnOfPixel(Globals* globals, int32 x) { return ColumnOfPixel(LineBufferColumnsOf(globals), x); }
+
+// Marks the height and ice-field cells of pixels -1 .. lastPixel as holding no value.
+void ClearNeighbourCells(const LineBufferColumns& columns, int32 lastPixel);
 
 // Grows the line buffer to (working-area width + 4) columns when it is
 // smaller; the new block is taken before the old one is given back. When it

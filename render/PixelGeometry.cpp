@@ -47,7 +47,7 @@ void mapPointAt(float u, float v, const Matrix3x4 axisRotation, float point[3], 
   *cosLatitude = c;
 }
 
-void localLight(Globals* globals, int32 x, int32 row, const RowLight& rowLight, PixelShade* pixel) {
+void localLight(Globals* globals, const twirlies& vort, int32 x, int32 row, const RowLight& rowLight, PixelShade* pixel) {
   const TParameters* params = ParametersOf(globals);
   float gridX = float(int64_t(vort.zoom) * x + params->panX) + 0.01f * params->lightDirection[0];
   float gridY = float(int64_t(vort.zoom) * row + params->panY) + 0.01f * params->lightDirection[1];
@@ -63,7 +63,7 @@ void localLight(Globals* globals, int32 x, int32 row, const RowLight& rowLight, 
   scale3(pixel->light, 1000.0f, pixel->lightFar);
 }
 
-float limbCoverageOf(const float point[3]) {
+float limbCoverageOf(const twirlies& vort, const float point[3]) {
   float rimStart = 1.0f - 1.0f / vort.radius;
   float distanceSq = point[0] * point[0] + point[1] * point[1];
   if (distanceSq < rimStart * rimStart) return 1.0f;
@@ -72,7 +72,7 @@ float limbCoverageOf(const float point[3]) {
 
 float smoothStep(float b) { return b * b * (3.0f - 2.0f * b); }
 
-void dayAndNight(const RowLight& rowLight, PixelShade* pixel) {
+void dayAndNight(const twirlies& vort, const RowLight& rowLight, PixelShade* pixel) {
   float w = rowLight.terminatorWidth;
   float e = Dot3(pixel->record.point, pixel->light);
   float lit = e >= w ? 1.0f : (e > 0.0f ? e / w : 0.0f);
@@ -109,7 +109,7 @@ void offsetPointOf(PixelShade* pixel) {
   NormalizeVector(o);
 }
 
-float octavesOf(float logZ) {
+float octavesOf(const twirlies& vort, float logZ) {
   float octaves = (logZ + vort.logRadius) * kOctavesPerLogUnit - 2.0f;
   if (std::isnan(octaves)) return 1.0f;
   return std::clamp(octaves, 1.0f, kMostOctaves);
@@ -134,7 +134,7 @@ void ComputeRowLight(Globals* globals, RowLight* light) {
   PlanetAxisRotation(s->planetAxis, light->axisRotation);
 }
 
-bool SpherePoint(int32 x, int32 row, PixelShade* pixel) {
+bool SpherePoint(const twirlies& vort, int32 x, int32 row, PixelShade* pixel) {
   RowRecord& r = pixel->record;
   int64_t dx = int64_t(vort.centerX) - x;
   int64_t dy = int64_t(vort.centerY) - row;
@@ -154,7 +154,8 @@ bool SpherePoint(int32 x, int32 row, PixelShade* pixel) {
   return true;
 }
 
-void FlatMapPoint(Globals* globals, int32 x, int32 row, const RowLight& rowLight, PixelShade* pixel) {
+void FlatMapPoint(Globals* globals, const twirlies& vort, int32 x, int32 row, const RowLight& rowLight,
+                  PixelShade* pixel) {
   const TParameters* params = ParametersOf(globals);
   float u, v;
   IntegerScanToUnitary2(mapGridCoordinate(int64_t(vort.zoom) * x + params->panX),
@@ -163,18 +164,24 @@ void FlatMapPoint(Globals* globals, int32 x, int32 row, const RowLight& rowLight
   mapPointAt(u, v, rowLight.axisRotation, pixel->record.point, &pixel->record.zSquared);
   pixel->limbCoverage = 1.0f;
   bool localLightMap = vort.switches.mode == layerMural || vort.switches.mode == layerHypsometric;
-  if (localLightMap) localLight(globals, x, row, rowLight, pixel);
+  if (localLightMap) localLight(globals, vort, x, row, rowLight, pixel);
 }
 
-void LightThePixel(Globals* globals, const RowLight& rowLight, PixelShade* pixel) {
-  Storage* s = globals->storage;
+bool PlanetPoint(Globals* globals, const twirlies& v, int32 x, int32 row, const RowLight& rowLight, PixelShade* pixel) {
+  if (!v.flatMap) return SpherePoint(v, x, row, pixel);
+  FlatMapPoint(globals, v, x, row, rowLight, pixel);
+  return true;
+}
+
+void LightThePixel(Globals* globals, const twirlies& vort, const RowLight& rowLight, PixelShade* pixel) {
+  const Storage* s = globals->storage;
   RowRecord& r = pixel->record;
-  s->pixelSinLatitude = Dot3(s->planetAxis, r.point);
-  s->pixelCosSqLatitude = 1.0f - s->pixelSinLatitude * s->pixelSinLatitude;
+  pixel->sinLatitude = Dot3(s->planetAxis, r.point);
+  pixel->cosSqLatitude = 1.0f - pixel->sinLatitude * pixel->sinLatitude;
   r.logZ = vort.flatMap ? std::log(0.70710677f) : std::log(r.point[2]);
-  if (!vort.flatMap) pixel->limbCoverage = limbCoverageOf(r.point);
-  dayAndNight(rowLight, pixel);
+  if (!vort.flatMap) pixel->limbCoverage = limbCoverageOf(vort, r.point);
+  dayAndNight(vort, rowLight, pixel);
   offsetPointOf(pixel);
   pixel->lambert = Dot3(pixel->light, r.point);
-  pixel->octaves = octavesOf(r.logZ);
+  pixel->octaves = octavesOf(vort, r.logZ);
 }

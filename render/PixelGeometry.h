@@ -17,12 +17,15 @@ void ComputeRowLight(Globals* globals, RowLight* light);
 
 // The sphere's point under pixel (x, row); false when the pixel lies
 // outside the disk (the record's centre offsets and distance are set).
-bool SpherePoint(int32 x, int32 row, PixelShade* pixel);
+bool SpherePoint(const twirlies& v, int32 x, int32 row, PixelShade* pixel);
 
 // The flat map's point under pixel (x, row), and in the local-light maps the
 // pixel's own light.
-void FlatMapPoint(Globals* globals, int32 x, int32 row, const RowLight& rowLight, PixelShade* pixel);
+void FlatMapPoint(Globals* globals, const twirlies& v, int32 x, int32 row, const RowLight& rowLight, PixelShade* pixel);
+
+// The point of pixel (x, row) on the sphere or the map; false off the sphere's disk.
+bool PlanetPoint(Globals* globals, const twirlies& v, int32 x, int32 row, const RowLight& rowLight, PixelShade* pixel);
 
 // Latitude, logZ, limb coverage, day and night factors, offset point,
 // Lambert term and octaves of a pixel whose point is set.
-void LightThePixel(Globals* globals, const RowLight& rowLight, PixelShade* pixel);
+void LightThePixel(Globals* globals, const twirlies& v, const RowLight& rowLight, PixelShade* pixel);

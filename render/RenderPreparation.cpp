@@ -14,6 +14,7 @@
 #include "render/Placements.h"
 #include "render/PlanetSizes.h"
 #include "render/SeededNoise.h"
+#include "render/ShadingPipeline.h"
 
 namespace {
 
@@ -97,12 +98,13 @@ void PrerollManipulation(Globals* globals) {
   const TParameters* params = ParametersOf(globals);
   Storage* s = globals->storage;
   float maximum = PreparationChannelMaximum(DocumentClassOf(globals->filterRecord));
+  StopShading(globals);  // an earlier render's threads read the tables rebuilt below
   FixBuffersThatDependOnOutputDimensions(globals);
   if (globals->result != resultOK) return;
   init_hash(globals, params->randomSeed);
   initGaussianPyrTable(globals);
   setSeaLevel(s, params);
-  ClearNeighbourCells(globals);
+  ClearNeighbourCells(LineBufferColumnsOf(globals), globals->areaWidth);
   setOceanColors(s, params, maximum);
   init_hash(globals, params->randomSeed);
   init_perlin(globals);

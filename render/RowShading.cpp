@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"
@@ -18,9 +17,8 @@
 #include "render/PlanetSizes.h"
 #include "render/SeededNoise.h"
 #include "render/SurfaceColor.h"
+#include "render/ShadingPipeline.h"
 #include "render/Terrain.h"
-
-twirlies vort;
 
 namespace {
 
@@ -72,34 +70,26 @@ int32 diskLimit(const TParameters* params, const twirlies* v) {
   return int32(std::clamp<int64_t>(limit, 0, INT32_MAX));
 }
 
-bool hypsometric() { return vort.switches.mode == layerHypsometric; }
+bool hypsometric(const twirlies& v) { return v.switches.mode == layerHypsometric; }
 
 // The other parity's contour accumulators start empty for the next row;
-// on row 0 this row's too.
-void clearContourAccumulators(Globals* globals, int32 row) {
-  int32 next = 1 - vort.rowParity;
-  for (int32 x = -1; x <= globals->areaWidth; ++x) {
-    LineBufferColumn* column = ColumnOfPixel(globals, x);
-    column->contour[next] = 0.0f;
-    if (row == 0) column->contour[vort.rowParity] = 0.0f;
+// on row 0 (and for rows carried alone) this row's too.
+void clearContourAccumulators(const LineBufferColumns& columns, int32 lastPixel, int32 row, bool both) {
+  int32 current = RowParityOf(row);
+  for (int32 x = -1; x <= lastPixel; ++x) {
+    LineBufferColumn* column = ColumnOfPixel(columns, x);
+    column->contour[1 - current] = 0.0f;
+    if (both) column->contour[current] = 0.0f;
   }
 }
 
-void accumulateSurface(PixelShade* pixel) {
-  bool onDisk = vort.flatMap || pixel->record.distance4 < vort.diskLimit4;
+void accumulateSurface(const twirlies& v, PixelShade* pixel) {
+  bool onDisk = v.flatMap || pixel->record.distance4 < v.diskLimit4;
   int32* accumulators[3] = {&pixel->red, &pixel->green, &pixel->blue};
   for (int i = 0; i < 3; ++i) {
     if (onDisk) *accumulators[i] = SaturatingTruncate(double(*accumulators[i]) + double(pixel->surface[i]));
     *accumulators[i] = SaturatingTruncate(double(*accumulators[i]) * double(pixel->limbCoverage));
   }
-}
-
-void handOff(Globals* globals, int32 x, int32 row, const RowConstants& constants, PixelShade* pixel) {
-  float maximum = constants.scale.channelMaximum;
-  CorralBrightnessMAXIMUM(&pixel->red, &pixel->green, &pixel->blue, maximum, 1.0f / maximum);
-  float out[4] = {float(pixel->red) / maximum, float(pixel->green) / maximum, float(pixel->blue) / maximum, 1.0f};
-  PixelOutputExtras extras{pixel->opacity, pixel->limbCoverage};
-  Output_a_Pixel_core(x, row, out, globals, &extras);
 }
 
 void startPixel(const RowConstants& constants, PixelShade* pixel) {
@@ -110,38 +100,56 @@ void startPixel(const RowConstants& constants, PixelShade* pixel) {
   }
 }
 
-// Steps of a pixel that lies on the planet (every map pixel, sphere pixels
-// on the disk); the row's previous pixel moves along in carry.
-void shadeSurface(Globals* globals, int32 x, int32 row, RowConstants* constants, PixelShade* pixel, RowCarry* carry) {
-  LightThePixel(globals, constants->light, pixel);
-  pixel->cityByte = HashByte(globals->storage, constants->cityCounter++);
-  ShadeTerrain(globals, x, *carry, pixel);
-  ShadeSurfaceColor(globals, *constants, x, row, carry, pixel);
-  ShadeCityLights(globals, *constants, pixel);
-  ShadeClouds(globals, *constants, pixel);
-  accumulateSurface(pixel);
-  ColumnOfPixel(globals, x - 1)->prevHeight = carry->height;
+// The surface steps of a pixel on the planet up to the city lights' flicker;
+// the row's previous pixel moves along in carry.
+void shadeSurface(ShadingBand* band, int32 x, int32 row, RowConstants* constants, PixelShade* pixel, RowCarry* carry) {
+  LightThePixel(band->globals, *band->v, constants->light, pixel);
+  pixel->cityByte = HashByte(band->globals->storage, constants->cityCounter++);
+  ShadeTerrain(*band, x, *carry, pixel);
+  ShadeSurfaceColor(*band, *constants, x, row, carry, pixel);
+  DecideCityLights(*band, pixel);
+  ComputeClouds(band, *constants, pixel);
+  ColumnOfPixel(band->columns, x - 1)->prevHeight = carry->height;
   carry->height = pixel->record.surfaceHeight;
 }
 
-void setUpRow(Globals* globals, int32 row, RowConstants* constants) {
-  const TParameters* params = ParametersOf(globals);
-  constants->documentClass = DocumentClassOf(globals->filterRecord);
-  constants->scale = ShadingScaleOf(constants->documentClass);
-  ComputeRowLight(globals, &constants->light);
-  constants->cityCounter = (row * 37 - 94) & 2047;
-  constants->cloudsOn = vort.switches.clouds && globals->storage->cloudGain > 0.0f && params->cloudAmount > 0;
-  SetUpSurfaceConstants(globals, constants);
-  SetUpAtmosphereConstants(globals, constants);
+// The surface steps from the flicker on.
+void finishSurface(const twirlies& v, const RowConstants& constants, PixelShade* pixel) {
+  FlickerCityLights(constants, pixel);
+  ApplyClouds(constants, pixel);
+  accumulateSurface(v, pixel);
 }
 
+// Atmosphere, layer output and the soft clip of every pixel.
+void finishPixel(const Globals* globals, const twirlies& v, const RowConstants& constants, PixelShade* pixel,
+                 FinishedPixel* out) {
+  ShadeAtmosphere(v, constants, constants.editableTransparency, pixel);
+  ApplyLayerOutput(globals, v, constants, pixel);
+  float maximum = constants.scale.channelMaximum;
+  CorralBrightnessMAXIMUM(&pixel->red, &pixel->green, &pixel->blue, maximum, 1.0f / maximum);
+  *out = FinishedPixel{{float(pixel->red) / maximum, float(pixel->green) / maximum, float(pixel->blue) / maximum, 1.0f},
+                       {pixel->opacity, pixel->limbCoverage}};
+}
 
 }  // namespace
+
+void SetUpRow(Globals* globals, const twirlies& v, int32 row, RowConstants* constants) {
+  const TParameters* params = ParametersOf(globals);
+  *constants = RowConstants{};
+  constants->documentClass = DocumentClassOf(globals->filterRecord);
+  constants->scale = ShadingScaleOf(constants->documentClass);
+  constants->editableTransparency = EditableTransparency(globals->filterRecord);
+  ComputeRowLight(globals, &constants->light);
+  constants->cityCounter = (row * 37 - 94) & 2047;
+  constants->cloudsOn = v.switches.clouds && globals->storage->cloudGain > 0.0f && params->cloudAmount > 0;
+  SetUpSurfaceConstants(globals, constants);
+  SetUpAtmosphereConstants(globals, v, constants);
+}
 
 void DoRowZeroSetup(Globals* globals, twirlies* v) {
   const TParameters* params = ParametersOf(globals);
   Storage* s = globals->storage;
-  v->rowParity = 0;
+  const FilterRecord* record = globals->filterRecord;
   v->imageWidth = float(globals->imageRect.right - globals->imageRect.left);
   v->imageHeight = float(globals->imageRect.bottom - globals->imageRect.top);
   v->useRealClouds = params->realClouds && s->realCloudsLoaded ? params->realClouds : 0;
@@ -160,39 +168,97 @@ void DoRowZeroSetup(Globals* globals, twirlies* v) {
   StorePlanetAxis(globals);
   s->terrainGain = 0.6f + float(params->terrainRoughness) * 0.0022500000000000003f;
   setPlanetCentre(params, v);
-  s->alternatingTerrainSum = 0.0f;
   v->reliefFactor = float(params->relief) * 0.02f;
   v->diskLimit4 = diskLimit(params, v);
-  v->shearAngle = std::numeric_limits<float>::quiet_NaN();
+  v->rowWidth = std::max(record->outRect.right - record->outRect.left, 0);
 }
 
 void DoSolarRect(Globals* globals) {
   int32 row = globals->shadingRow;
-  if (row == 0) DoRowZeroSetup(globals, &vort);
-  vort.rowParity = 1 - vort.rowParity;
-  if (hypsometric()) clearContourAccumulators(globals, row);
-  DoSolarRect_deriv(globals, &vort);
+  if (row == 0) StartShading(globals);
+  ShadingPipeline* shading = globals->storage->shading;
+  if (!shading) {
+    globals->result = memFullErr;
+    return;
+  }
+  shading->ShadeAndDeliver(row);
 }
 
-void DoSolarRect_deriv(Globals* globals, twirlies* v) {
-  const FilterRecord* record = globals->filterRecord;
-  int32 row = globals->shadingRow;
-  int32 width = record->outRect.right - record->outRect.left;
-  RowConstants constants{};
-  setUpRow(globals, row, &constants);
-  bool transparency = EditableTransparency(record);
+bool PixelOnPlanet(const twirlies& v, int32 x, int32 row) {
+  if (v.flatMap) return true;
+  PixelShade scratch{};
+  return SpherePoint(v, x, row, &scratch);
+}
+
+void ShadeRow(ShadingBand* band, int32 row, ShadedRow* out) {
+  Globals* globals = band->globals;
+  const twirlies& v = *band->v;
+  int32 width = v.rowWidth;
+  RowConstants& constants = out->constants;
+  SetUpRow(globals, v, row, &constants);
+  if (hypsometric(v)) clearContourAccumulators(band->columns, width, row, row == 0);
+  out->pixels.resize(size_t(width));
+  out->flickerColumns.clear();
+  out->flickerPixels.clear();
   RowCarry carry{kNoNeighbourValue, kNoNeighbourValue};
   for (int32 x = 0; x < width; ++x) {
     PixelShade pixel;
     startPixel(constants, &pixel);
-    bool onPlanet = true;
-    if (v->flatMap)
-      FlatMapPoint(globals, x, row, constants.light, &pixel);
-    else
-      onPlanet = SpherePoint(x, row, &pixel);
-    if (onPlanet) shadeSurface(globals, x, row, &constants, &pixel, &carry);
-    ShadeAtmosphere(constants, transparency, &pixel);
-    ApplyLayerOutput(globals, constants, &pixel);
-    handOff(globals, x, row, constants, &pixel);
+    bool onPlanet = PlanetPoint(globals, v, x, row, constants.light, &pixel);
+    if (onPlanet) {
+      shadeSurface(band, x, row, &constants, &pixel, &carry);
+      if (pixel.cityLightsBurn) {
+        out->flickerColumns.push_back(x);
+        out->flickerPixels.push_back(pixel);
+        continue;
+      }
+      finishSurface(v, constants, &pixel);
+    }
+    finishPixel(globals, v, constants, &pixel, &out->pixels[size_t(x)]);
+  }
+}
+
+void CarryRowIntoCells(ShadingBand* band, int32 row) {
+  Globals* globals = band->globals;
+  const twirlies& v = *band->v;
+  int32 width = v.rowWidth;
+  RowConstants constants;
+  SetUpRow(globals, v, row, &constants);
+  if (hypsometric(v)) clearContourAccumulators(band->columns, width, row, true);
+  RowCarry carry{kNoNeighbourValue, kNoNeighbourValue};
+  for (int32 x = 0; x < width; ++x) {
+    PixelShade pixel;
+    startPixel(constants, &pixel);
+    if (!PlanetPoint(globals, v, x, row, constants.light, &pixel)) continue;
+    LightThePixel(globals, v, constants.light, &pixel);
+    TerrainHeights(*band, &pixel);
+    CarryIceAndContours(*band, constants, x, row, &carry, &pixel);
+    ColumnOfPixel(band->columns, x - 1)->prevHeight = carry.height;
+    carry.height = pixel.record.surfaceHeight;
+  }
+}
+
+void NeighbourValuesOf(ShadingBand* band, const RowConstants& constants, int32 x, int32 row, float* height,
+                       float* iceField) {
+  PixelShade pixel;
+  startPixel(constants, &pixel);
+  PlanetPoint(band->globals, *band->v, x, row, constants.light, &pixel);
+  LightThePixel(band->globals, *band->v, constants.light, &pixel);
+  TerrainHeights(*band, &pixel);
+  *height = pixel.record.surfaceHeight;
+  *iceField = IceFieldOf(pixel);
+}
+
+void DeliverShadedRow(Globals* globals, const twirlies& v, int32 row, ShadedRow* shaded) {
+  size_t waiting = 0;
+  int32 width = int32(shaded->pixels.size());
+  for (int32 x = 0; x < width; ++x) {
+    FinishedPixel& pixel = shaded->pixels[size_t(x)];
+    if (waiting < shaded->flickerColumns.size() && shaded->flickerColumns[waiting] == x) {
+      PixelShade* lit = &shaded->flickerPixels[waiting++];
+      finishSurface(v, shaded->constants, lit);
+      finishPixel(globals, v, shaded->constants, lit, &pixel);
+    }
+    Output_a_Pixel_core(x, row, pixel.value, globals, &pixel.extras);
   }
 }

@@ -1,10 +1,11 @@
 // The values the row shading hands from step to step.
 //
 // twirlies is the per-render record, filled on row 0 (DoRowZeroSetup) and
-// read by every pixel; RowConstants are recomputed at the start of each row;
-// PixelShade carries one pixel through the shading steps. Everything a
-// render keeps between pixels lives here, in the line buffer or in
-// Storage, so that the shading's state is in one place.
+// only read while rows are shaded; RowConstants are recomputed at the start
+// of each row; PixelShade carries one pixel through the shading steps.
+// ShadingBand is what one run of consecutive rows owns: its line-buffer
+// cells and its scratch. Bands share nothing they write, so several can
+// shade at once; every value a pixel needs reaches it through these records.
 #pragma once
 
 #include "core/Globals.h"
@@ -13,7 +14,6 @@
 #include "render/VectorMath.h"
 
 struct twirlies {
-  int32 rowParity;      // row r has parity (r + 1) mod 2
   float imageWidth;     // of the whole image (Globals.imageRect)
   float imageHeight;
   float radius;         // planet radius in working pixels, > 0
@@ -33,12 +33,12 @@ struct twirlies {
   LayerSwitches switches;  // what the render's layer mode draws
   int32 zoom;              // the zoom factor, at least 1
   int32 diskLimit4;        // 4 x the planet's whole-pixel radius / zoom, at least 0
-  float shearAngle;        // the cloud shear last computed (NaN: none yet this render)
-  Matrix3x4 shear;         // its rotation about the planet axis
+  int32 rowWidth;          // pixels per row: the output rectangle's width at row 0
 };
 
-// The one per-render record of the shading (one render at a time).
-extern twirlies vort;
+// Row r fills the contour accumulators of parity (r + 1) mod 2 and the
+// other parity's for the row below.
+inline int32 RowParityOf(int32 row) { return (row + 1) & 1; }
 
 // The light of one row (or, in the mural and hypsometric maps, one pixel).
 struct RowLight {
@@ -86,6 +86,7 @@ struct RowConstants {
   int32 cityCounter;  // running index into the byte table
   bool cloudsOn;      // the layer draws clouds and they have gain and amount
   bool atmosphereOn;  // the layer draws the atmosphere and it has thickness and brightness
+  bool editableTransparency;
   SurfaceConstants surface;
   AtmosphereConstants air;
 };
@@ -95,6 +96,24 @@ struct RowConstants {
 struct RowCarry {
   float height;
   float iceField;
+};
+
+// The line buffer's cells of one band: pixel x owns the column at
+// base + (x + 1) x stride.
+struct LineBufferColumns {
+  uint8* base;
+  size_t stride;
+};
+
+// What one band of rows works with: the render's tables and records (read
+// only while bands shade), its own cells, and the last cloud shear rotation
+// (the clouds of one pixel share its latitude).
+struct ShadingBand {
+  Globals* globals;
+  const twirlies* v;
+  LineBufferColumns columns;
+  float shearAngle;  // NaN: none computed yet
+  Matrix3x4 shear;
 };
 
 // Per pixel: the record the shading steps write and read.
@@ -125,6 +144,9 @@ struct PixelShade {
   float surfaceLight;
   float nightR, nightG, nightB;
   bool litSide;
+  float sinLatitude;     // of the point, about the planet axis
+  float cosSqLatitude;
+  float alternatingSum;  // of the latest terrain or land-noise sum, or the image height
   float offsetPoint[3];
   float octaves;
   float reliefLight;
@@ -133,9 +155,13 @@ struct PixelShade {
   float landIce;
   float landNoise;
   int32 cityByte;
+  bool cityLightsBurn;   // decided before the flicker is drawn
+  float cityDarkSq;      // (1 - day)^2 of burning city lights
   float cityLight[3];
+  float cloudShadow;     // the share of light the clouds above take (0: none)
   float cloudDensity;
   float cloudCover;
+  float cloudLight;      // the clouds' own light
   float surface[3];  // the surface colour S
   int32 red, green, blue;
   float opacity;

@@ -27,41 +27,50 @@ void blend(float color[3], const float toward[3], float t) {
 
 float fifthPower(float g) { return g * g * g * g * g; }
 
-void oceanColor(Globals* globals, const RowConstants& constants, int32 x, RowCarry* carry, PixelShade* pixel,
+// The sea-ice field of the pixel, passed to the cell of pixel x - 1; gives
+// the pixel's ice coverage.
+float iceCoverage(const ShadingBand& band, const RowConstants& constants, int32 x, RowCarry* carry,
+                  const PixelShade* pixel) {
+  float field = IceFieldOf(*pixel);
+  LineBufferColumn* left = ColumnOfPixel(band.columns, x - 1);
+  float coverage = pixelcoverage(left->prevIceField, ColumnOfPixel(band.columns, x)->prevIceField, carry->iceField,
+                                 field, constants.surface.iceThreshold);
+  left->prevIceField = carry->iceField;
+  carry->iceField = field;
+  return coverage;
+}
+
+void oceanColor(const ShadingBand& band, const RowConstants& constants, int32 x, RowCarry* carry, PixelShade* pixel,
                 float ocean[3]) {
-  const Storage* s = globals->storage;
+  const Storage* s = band.globals->storage;
   const RowRecord& r = pixel->record;
   float depth = s->seaLevel - r.firstOctave;
   float mix = depth * 400.0f < 0.0f ? 0.0f : depth * 400.0f > 255.0f ? 0.99609375f : depth * 1.5625f;
   for (int i = 0; i < 3; ++i) ocean[i] = s->oceanColor[i] + mix * (s->deepOceanColor[i] - s->oceanColor[i]);
-  if (!vort.flatMap) {
+  if (!band.v->flatMap) {
     float g = std::clamp(1.0f - (1.0f - Dot3(constants.light.halfVector, r.point)) * 120.0f, 0.0f, 1.0f);
     float glint = fifthPower(g) * constants.scale.glintScale * 80.0f;
     for (float& channel : std::span<float, 3>(ocean, 3)) channel += glint;
   }
-  float field = (0.3f - s->pixelCosSqLatitude) * 8.0f + 2.0f * s->alternatingTerrainSum;
-  LineBufferColumn* left = ColumnOfPixel(globals, x - 1);
-  pixel->iceCoverage = pixelcoverage(left->prevIceField, ColumnOfPixel(globals, x)->prevIceField, carry->iceField,
-                                     field, constants.surface.iceThreshold);
-  left->prevIceField = carry->iceField;
-  carry->iceField = field;
+  pixel->iceCoverage = iceCoverage(band, constants, x, carry, pixel);
   const float* ice = constants.surface.iceColor;
-  float light = vort.litLayer ? pixel->lambertLit : 1.0f;
+  float light = band.v->litLayer ? pixel->lambertLit : 1.0f;
   float seaIce[3] = {0.9f * ice[0] * light, 0.9f * ice[1] * light, ice[2] * light};
   blend(ocean, seaIce, pixel->iceCoverage);
 }
 
-void landNoise(Globals* globals, const SurfaceConstants& k, PixelShade* pixel, float* firstOctave) {
+void landNoise(const Globals* globals, const SurfaceConstants& k, PixelShade* pixel, float* firstOctave) {
   const RowRecord& r = pixel->record;
   float f = k.roughnessScale;
   float a[3] = {f * r.point[0] + f * r.firstOctave, f * r.point[1], f * r.point[2]};
   float n = noise3(globals->storage, a);
   a[1] += n * f;
   a[2] += f * r.reliefHeight * 1.333333f;
-  pixel->landNoise = DullTerrain(a, 4.0f, 2.0f, globals->storage->terrainGain * 0.9f, firstOctave, globals);
+  pixel->landNoise =
+      DullTerrain(a, 4.0f, 2.0f, globals->storage->terrainGain * 0.9f, firstOctave, &pixel->alternatingSum, globals);
 }
 
-void singleLandColor(const SurfaceConstants& k, PixelShade* pixel, float land[3]) {
+void singleLandColor(const twirlies& vort, const SurfaceConstants& k, PixelShade* pixel, float land[3]) {
   float brightness = pixel->record.heightSq * 1.3f + 0.5f;
   for (int i = 0; i < 3; ++i) land[i] = brightness * k.landColor[i];
   pixel->landIce = 0.0f;
@@ -86,34 +95,33 @@ void hueShiftBack(float color[3], float u) {
   color[2] = b + u * (r - b);
 }
 
-void twoLandColors(Globals* globals, const SurfaceConstants& k, float noiseOctave, PixelShade* pixel, float land[3]) {
-  const Storage* s = globals->storage;
+void twoLandColors(const SurfaceConstants& k, float noiseOctave, PixelShade* pixel, float land[3]) {
   const RowRecord& r = pixel->record;
   float f = k.roughnessScale;
   float o = f * noiseOctave;
-  float cosSq = s->pixelCosSqLatitude;
+  float cosSq = pixel->cosSqLatitude;
   float t = std::clamp((f * pixel->landNoise - (1.0f - cosSq) + k.colorBalance) * 4.0f + 15.0f * r.craterRelief, 0.0f, 1.0f);
   for (int i = 0; i < 3; ++i) land[i] = k.landColor[i] + t * (k.landColor2[i] - k.landColor[i]);
   float p = std::clamp(0.4f - cosSq, 0.0f, 2.0f);
   float saturation = std::clamp(r.craterRelief * 20.0f + r.reliefHeight * 10.0f + 1.0f - 2.0f * p, 0.5f, 1.3f);
   float luma = 0.3f * land[0] + 0.5f * land[1] + 0.2f * land[2];
   for (float& c : std::span<float, 3>(land, 3)) c = luma + (c - luma) * saturation;
-  float q = std::clamp((o >= 0.0f ? o : -3.0f * o) + (r.reliefHeight + r.craterRelief) * 0.3f + p + s->alternatingTerrainSum,
+  float q = std::clamp((o >= 0.0f ? o : -3.0f * o) + (r.reliefHeight + r.craterRelief) * 0.3f + p + pixel->alternatingSum,
                        -1.0f, 0.65f);
   for (float& c : std::span<float, 3>(land, 3)) c *= 1.0f - q;
   hueShift(land, r.firstOctave * (1.0f - r.reliefHeight));
   pixel->landIce = std::clamp((0.3f - cosSq) * 8.0f + 8.0f * r.reliefHeight - k.iceThreshold, 0.0f, 1.0f);
   blend(land, k.iceColor, pixel->landIce);
-  hueShiftBack(land, s->alternatingTerrainSum * (1.0f - t));
+  hueShiftBack(land, pixel->alternatingSum * (1.0f - t));
 }
 
-void landColor(Globals* globals, const SurfaceConstants& k, PixelShade* pixel, float land[3]) {
+void landColor(const ShadingBand& band, const SurfaceConstants& k, PixelShade* pixel, float land[3]) {
   float noiseOctave = 0.0f;
-  landNoise(globals, k, pixel, &noiseOctave);
-  if (ParametersOf(globals)->singleLandColor)
-    singleLandColor(k, pixel, land);
+  landNoise(band.globals, k, pixel, &noiseOctave);
+  if (ParametersOf(band.globals)->singleLandColor)
+    singleLandColor(*band.v, k, pixel, land);
   else
-    twoLandColors(globals, k, noiseOctave, pixel, land);
+    twoLandColors(k, noiseOctave, pixel, land);
   for (float& c : std::span<float, 3>(land, 3)) c = std::max(c, 0.0f);
 }
 
@@ -144,22 +152,40 @@ Tint stepTint(int32 lo) {
   return {0.12222222f, a + (e - a) * 0.3f, 0.699999988079071f - 0.006f * float(m)};
 }
 
-void hypsometricTint(Globals* globals, const RowConstants& constants, int32 x, int32 row, const RowCarry& carry,
-                     PixelShade* pixel, float land[3]) {
-  const Storage* s = globals->storage;
-  int32 width = globals->filterRecord->outRect.right - globals->filterRecord->outRect.left;
-  float c00 = ColumnOfPixel(globals, x - 1)->prevHeight, c10 = ColumnOfPixel(globals, x)->prevHeight;
-  float c01 = carry.height, c11 = pixel->record.surfaceHeight;
-  if (x == 0) c00 = c10, c01 = c11;
-  if (x == width - 1) c10 = c00, c11 = c01;
-  if (row == 0) c00 = c01, c10 = c11;
-  int32 levels[4] = {heightStep(c00, s->seaLevel), heightStep(c10, s->seaLevel), heightStep(c01, s->seaLevel),
-                     heightStep(c11, s->seaLevel)};
+// The corners of pixel x's cell: the row above from the cells, the
+// previous pixel and the pixel itself; the map's edges repeat their
+// neighbours.
+struct CellCorners {
+  float c00, c10, c01, c11;
+};
+
+CellCorners cellCorners(const ShadingBand& band, int32 x, int32 row, const RowCarry& carry, const PixelShade* pixel) {
+  CellCorners c{ColumnOfPixel(band.columns, x - 1)->prevHeight, ColumnOfPixel(band.columns, x)->prevHeight, carry.height,
+                pixel->record.surfaceHeight};
+  if (x == 0) c.c00 = c.c10, c.c01 = c.c11;
+  if (x == band.v->rowWidth - 1) c.c10 = c.c00, c.c11 = c.c01;
+  if (row == 0) c.c00 = c.c01, c.c10 = c.c11;
+  return c;
+}
+
+// The lowest height step of the cell; the contour of its highest step, when
+// the cell spans more than one, goes into the accumulators.
+int32 contourCell(const ShadingBand& band, int32 x, int32 row, const RowCarry& carry, const PixelShade* pixel) {
+  float seaLevel = band.globals->storage->seaLevel;
+  CellCorners c = cellCorners(band, x, row, carry, pixel);
+  int32 levels[4] = {heightStep(c.c00, seaLevel), heightStep(c.c10, seaLevel), heightStep(c.c01, seaLevel),
+                     heightStep(c.c11, seaLevel)};
   int32 lo = *std::min_element(levels, levels + 4), hi = *std::max_element(levels, levels + 4);
-  Tint tint = stepTint(lo);
-  int32 current = vort.rowParity;
-  if (lo != hi) mystery_dot(c00, c10, c01, c11, s->seaLevel + float(hi) * 0.03f, globals, x, current, 1 - current);
-  float contour = ColumnOfPixel(globals, x - 1)->contour[current];
+  int32 current = RowParityOf(row);
+  if (lo != hi)
+    mystery_dot(c.c00, c.c10, c.c01, c.c11, seaLevel + float(hi) * 0.03f, band.columns, x, current, 1 - current);
+  return lo;
+}
+
+void hypsometricTint(const ShadingBand& band, const RowConstants& constants, int32 x, int32 row, const RowCarry& carry,
+                     PixelShade* pixel, float land[3]) {
+  Tint tint = stepTint(contourCell(band, x, row, carry, pixel));
+  float contour = ColumnOfPixel(band.columns, x - 1)->contour[RowParityOf(row)];
   if (contour > 0.0f) {
     float c = std::min(contour, 1.0f);
     tint.lightness *= 1.0f - 0.25f * c;
@@ -170,7 +196,8 @@ void hypsometricTint(Globals* globals, const RowConstants& constants, int32 x, i
   for (float& c : std::span<float, 3>(land, 3)) c *= gain;
 }
 
-void mixSurface(const PixelShade* pixel, const float ocean[3], const float land[3], float surface[3]) {
+void mixSurface(const twirlies& vort, const PixelShade* pixel, const float ocean[3], const float land[3],
+                float surface[3]) {
   if (vort.switches.mode == layerLandColor || vort.switches.mode == layerHypsometric) {
     std::copy(land, land + 3, surface);
     return;
@@ -197,18 +224,27 @@ void SetUpSurfaceConstants(Globals* globals, RowConstants* constants) {
   k.cloudRelief = float(p->cloudRelief) * 0.15f;
 }
 
-void ShadeSurfaceColor(Globals* globals, const RowConstants& constants, int32 x, int32 row, RowCarry* carry,
+void ShadeSurfaceColor(const ShadingBand& band, const RowConstants& constants, int32 x, int32 row, RowCarry* carry,
                        PixelShade* pixel) {
+  const twirlies& vort = *band.v;
   float ocean[3], land[3];
-  oceanColor(globals, constants, x, carry, pixel, ocean);
+  oceanColor(band, constants, x, carry, pixel, ocean);
   if (vort.switches.mode == layerHypsometric)
-    hypsometricTint(globals, constants, x, row, *carry, pixel, land);
+    hypsometricTint(band, constants, x, row, *carry, pixel, land);
   else
-    landColor(globals, constants.surface, pixel, land);
+    landColor(band, constants.surface, pixel, land);
   if (vort.litLayer) {
     for (float& c : std::span<float, 3>(land, 3)) c *= pixel->reliefLight;
     float oceanLight = pixel->lambert >= 0.0f ? pixel->lambert : 0.0f;
     for (float& c : std::span<float, 3>(ocean, 3)) c *= oceanLight;
   }
-  mixSurface(pixel, ocean, land, pixel->surface);
+  mixSurface(vort, pixel, ocean, land, pixel->surface);
+}
+
+float IceFieldOf(const PixelShade& pixel) { return (0.3f - pixel.cosSqLatitude) * 8.0f + 2.0f * pixel.alternatingSum; }
+
+void CarryIceAndContours(const ShadingBand& band, const RowConstants& constants, int32 x, int32 row, RowCarry* carry,
+                         PixelShade* pixel) {
+  iceCoverage(band, constants, x, carry, pixel);
+  if (band.v->switches.mode == layerHypsometric) contourCell(band, x, row, *carry, pixel);
 }

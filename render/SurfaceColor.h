@@ -16,5 +16,15 @@ void SetUpSurfaceConstants(Globals* globals, RowConstants* constants);
 
 // Ocean, land (or hypsometric tint), lighting and mix of pixel x; the
 // row's previous ice field moves along in carry.
-void ShadeSurfaceColor(Globals* globals, const RowConstants& constants, int32 x, int32 row, RowCarry* carry,
+void ShadeSurfaceColor(const ShadingBand& band, const RowConstants& constants, int32 x, int32 row, RowCarry* carry,
                        PixelShade* pixel);
+
+// The sea-ice field of a pixel whose terrain is shaded: above the ice
+// threshold the sea freezes.
+float IceFieldOf(const PixelShade& pixel);
+
+// What pixel x leaves in the cells for the row below besides its height:
+// the sea-ice field, and in the hypsometric map its contour lines. For the
+// rows a band needs above its first.
+void CarryIceAndContours(const ShadingBand& band, const RowConstants& constants, int32 x, int32 row, RowCarry* carry,
+                         PixelShade* pixel);

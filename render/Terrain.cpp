@@ -24,32 +24,36 @@ void scaleBy(float point[3], float k) {
 }
 
 // The built-in terrain image at a unit point, as a height around 0.
-float imageHeight(Globals* globals, const float point[3]) {
+float imageHeight(Globals* globals, const twirlies& vort, const float point[3]) {
   float s = blurred_unit_gauss_pyramid_sample1(globals, TerrainPyramid(globals), vort.terrainLevel,
                                                vort.terrainLevelFraction, point[0] * 0.5f + 0.5f,
                                                point[1] * 0.5f + 0.5f);
   return (s - 128.0f) * kImageHeightScale;
 }
 
-float fractalTerrain(Globals* globals, const float point[3], float octaves, float* firstOctave) {
+float fractalTerrain(const Globals* globals, const float point[3], float octaves, float* firstOctave,
+                     float* alternatingSum) {
   float scaled[3] = {kTerrainScale * point[0], kTerrainScale * point[1], kTerrainScale * point[2]};
-  return DullTerrain(scaled, kTerrainLacunarity, octaves, globals->storage->terrainGain, firstOctave, globals);
+  return DullTerrain(scaled, kTerrainLacunarity, octaves, globals->storage->terrainGain, firstOctave, alternatingSum,
+                     globals);
 }
 
 // Below 0 the ocean floor softens: 0.7071 - sqrt(0.5 - height).
 float softFloor(float height) { return height < 0.0f ? 0.707106781186548f - std::sqrt(0.5f - height) : height; }
 
-void terrainAtPoint(Globals* globals, PixelShade* pixel) {
-  Storage* s = globals->storage;
+void terrainAtPoint(const ShadingBand& band, PixelShade* pixel) {
+  Globals* globals = band.globals;
+  const twirlies& vort = *band.v;
+  const Storage* s = globals->storage;
   RowRecord& r = pixel->record;
   if (ParametersOf(globals)->useTerrainImage) {
-    float h = imageHeight(globals, r.point);
+    float h = imageHeight(globals, vort, r.point);
     r.firstOctave = h;
-    s->alternatingTerrainSum = h;
+    pixel->alternatingSum = h;
     r.heightSq = h;
     r.heightAboveSea = h - s->seaLevel;
   } else {
-    float t = fractalTerrain(globals, r.point, pixel->octaves, &r.firstOctave);
+    float t = fractalTerrain(globals, r.point, pixel->octaves, &r.firstOctave, &pixel->alternatingSum);
     r.heightAboveSea = t - s->seaLevel;
     r.heightSq = r.heightAboveSea * std::fabs(r.heightAboveSea);
   }
@@ -59,25 +63,28 @@ void terrainAtPoint(Globals* globals, PixelShade* pixel) {
   r.surfaceHeight = softFloor(r.surfaceHeight);
 }
 
-bool offsetTerrainSkipped(const Globals* globals, const PixelShade* pixel) {
+bool offsetTerrainSkipped(const Globals* globals, const twirlies& vort, const PixelShade* pixel) {
   return vort.switches.mode == layerHypsometric &&
          (pixel->record.surfaceHeight < globals->storage->seaLevel - 0.8f || !pixel->litSide);
 }
 
-void terrainAtOffsetPoint(Globals* globals, PixelShade* pixel) {
-  Storage* s = globals->storage;
+void terrainAtOffsetPoint(const ShadingBand& band, PixelShade* pixel) {
+  Globals* globals = band.globals;
+  const twirlies& vort = *band.v;
+  const Storage* s = globals->storage;
   RowRecord& r = pixel->record;
-  if (offsetTerrainSkipped(globals, pixel)) {
+  if (offsetTerrainSkipped(globals, vort, pixel)) {
     r.offsetHeight = r.surfaceHeight;
     return;
   }
   if (ParametersOf(globals)->useTerrainImage) {
-    float h = imageHeight(globals, pixel->offsetPoint);
+    float h = imageHeight(globals, vort, pixel->offsetPoint);
     r.firstOctave = h;
-    s->alternatingTerrainSum = h;
+    pixel->alternatingSum = h;
     r.offsetHeight = h * vort.reliefFactor;
   } else {
-    float d = fractalTerrain(globals, pixel->offsetPoint, pixel->octaves, &r.firstOctave) - s->seaLevel;
+    float d = fractalTerrain(globals, pixel->offsetPoint, pixel->octaves, &r.firstOctave, &pixel->alternatingSum) -
+              s->seaLevel;
     r.offsetHeight = d * std::fabs(d) * vort.reliefFactor;
   }
   float scratch;
@@ -101,7 +108,8 @@ void craterLevel(const Storage* s, const CraterRecord& crater, float logZ, int32
 
 }  // namespace
 
-float DullTerrain(float point[3], float lacunarity, float octaves, float gain, float* firstOctave, Globals* globals) {
+float DullTerrain(float point[3], float lacunarity, float octaves, float gain, float* firstOctave,
+                  float* alternatingSum, const Globals* globals) {
   const Storage* s = globals->storage;
   float result = noise3(s, point);
   *firstOctave = result;
@@ -124,7 +132,7 @@ float DullTerrain(float point[3], float lacunarity, float octaves, float gain, f
     result += fraction * f * amplitude;
     alternating += f * amplitude * sign * fraction;
   }
-  globals->storage->alternatingTerrainSum = alternating;
+  *alternatingSum = alternating;
   return result;
 }
 
@@ -152,12 +160,17 @@ void craterize(float* height, const float point[3], float* sum, Globals* globals
   *height += total;
 }
 
-void ShadeTerrain(Globals* globals, int32 x, const RowCarry& carry, PixelShade* pixel) {
-  terrainAtPoint(globals, pixel);
-  terrainAtOffsetPoint(globals, pixel);
+void TerrainHeights(const ShadingBand& band, PixelShade* pixel) {
+  terrainAtPoint(band, pixel);
+  terrainAtOffsetPoint(band, pixel);
+}
+
+void ShadeTerrain(const ShadingBand& band, int32 x, const RowCarry& carry, PixelShade* pixel) {
+  TerrainHeights(band, pixel);
   pixel->reliefLight =
       std::max(0.0f, pixel->lambert + (pixel->record.offsetHeight - pixel->record.surfaceHeight) * kReliefLightGain);
   pixel->lambertLit = std::max(0.0f, pixel->lambert);
-  pixel->landCoverage = pixelcoverage(ColumnOfPixel(globals, x - 1)->prevHeight, ColumnOfPixel(globals, x)->prevHeight,
-                                      carry.height, pixel->record.surfaceHeight, globals->storage->seaLevel);
+  const LineBufferColumns& columns = band.columns;
+  pixel->landCoverage = pixelcoverage(ColumnOfPixel(columns, x - 1)->prevHeight, ColumnOfPixel(columns, x)->prevHeight,
+                                      carry.height, pixel->record.surfaceHeight, band.globals->storage->seaLevel);
 }

@@ -30,7 +30,7 @@ TEST(CommandLine, EveryOptionLandsInItsField) {
   std::string error;
   CommandLine line = parse({"render", "--size", "300x200", "--depth", "16", "--mode", "grey", "--alpha", "--play",
                             "p.txt", "--record", "r.txt", "--dialog", "--host-sig", "PSP9", "--prefs", "/tmp/p",
-                            "--plugin", "x.plugin", "-o", "o.tif"},
+                            "--plugin", "x.plugin", "--threads", "3", "-o", "o.tif"},
                            &error);
   EXPECT_EQ(line.width, 300);
   EXPECT_EQ(line.height, 200);
@@ -43,6 +43,7 @@ TEST(CommandLine, EveryOptionLandsInItsField) {
   EXPECT_EQ(line.hostSig, "PSP9");
   EXPECT_EQ(line.prefs, "/tmp/p");
   EXPECT_EQ(line.plugin, "x.plugin");
+  EXPECT_EQ(line.threads, 3);
   EXPECT_EQ(line.output, "o.tif");
 }
 
@@ -78,6 +79,9 @@ TEST(CommandLine, BadInputIsRefusedWithAReason) {
       {{"render", "--depth", "12", "-o", "x.png"}, "--depth wants 8, 16 or 32, not '12'"},
       {{"render", "--mode", "cmyk", "-o", "x.png"}, "--mode wants rgb or grey, not 'cmyk'"},
       {{"render", "--host-sig", "8BIMX", "-o", "x.png"}, "--host-sig wants four characters, not '8BIMX'"},
+      {{"render", "--threads", "0", "-o", "x.png"}, "--threads wants a number from 1 to 64, not '0'"},
+      {{"render", "--threads", "65", "-o", "x.png"}, "--threads wants a number from 1 to 64, not '65'"},
+      {{"render", "--threads", "2x", "-o", "x.png"}, "--threads wants a number from 1 to 64, not '2x'"},
       {{"render", "--in", "a.png", "--alpha", "-o", "x.png"},
        "--in cannot be combined with --size, --depth, --mode or --alpha"},
   };

@@ -22,21 +22,21 @@ TEST(ContourLines, HorizontalCrossingSpreadsAQuarterEach) {
   RenderInstance r(8, 8);
   clear(&r.globals);
   // Top corners above, bottom below, crossing the middle: case 3, length 1.
-  mystery_dot(1.0f, 1.0f, 0.0f, 0.0f, 0.5f, &r.globals, 3, 1, 0);
+  mystery_dot(1.0f, 1.0f, 0.0f, 0.0f, 0.5f, LineBufferColumnsOf(&r.globals), 3, 1, 0);
   EXPECT_FLOAT_EQ(accumulated(&r.globals, 3, 1), 0.25f);
   EXPECT_FLOAT_EQ(accumulated(&r.globals, 4, 1), 0.25f);
   EXPECT_FLOAT_EQ(accumulated(&r.globals, 3, 0), 0.25f);
   EXPECT_FLOAT_EQ(accumulated(&r.globals, 4, 0), 0.25f);
   // A cell lying exactly on the level draws nothing.
   clear(&r.globals);
-  mystery_dot(0.5f, 0.5f, 0.5f, 0.5f, 0.5f, &r.globals, 3, 1, 0);
+  mystery_dot(0.5f, 0.5f, 0.5f, 0.5f, 0.5f, LineBufferColumnsOf(&r.globals), 3, 1, 0);
   EXPECT_EQ(accumulated(&r.globals, 3, 1) + accumulated(&r.globals, 4, 1), 0.0f);
 }
 
 TEST(ContourLines, SaddlesDrawTwoSegments) {
   RenderInstance r(8, 8);
   clear(&r.globals);
-  mystery_dot(0.0f, 1.0f, 1.0f, 0.0f, 0.5f, &r.globals, 2, 1, 0);  // b and c high: case 6
+  mystery_dot(0.0f, 1.0f, 1.0f, 0.0f, 0.5f, LineBufferColumnsOf(&r.globals), 2, 1, 0);  // b and c high: case 6
   float total = 0;
   for (int32 column = 2; column <= 3; ++column) total += accumulated(&r.globals, column, 0) + accumulated(&r.globals, column, 1);
   EXPECT_NEAR(total, 2.0f * std::sqrt(0.5f), 1e-5f) << "two corner cuts of length sqrt(0.5)";
@@ -55,7 +55,7 @@ TEST(ContourLines, RampLengthEqualsTheAnalyticLength) {
     clear(&r.globals);
     for (int32 x = 1; x < width; ++x)
       mystery_dot(h(float(x - 1), float(row - 1)), h(float(x), float(row - 1)), h(float(x - 1), float(row)),
-                  h(float(x), float(row)), level, &r.globals, x, 1, 0);
+                  h(float(x), float(row)), level, LineBufferColumnsOf(&r.globals), x, 1, 0);
     for (int32 column = 0; column <= width + 1; ++column)
       total += accumulated(&r.globals, column, 0) + accumulated(&r.globals, column, 1);
   }

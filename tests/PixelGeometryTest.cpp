@@ -28,14 +28,15 @@ struct Prepared {
     }
     bool inside = true;
     if (vort.flatMap)
-      FlatMapPoint(&r.globals, x, row, light, &pixel);
+      FlatMapPoint(&r.globals, vort, x, row, light, &pixel);
     else
-      inside = SpherePoint(x, row, &pixel);
-    if (inside) LightThePixel(&r.globals, light, &pixel);
+      inside = SpherePoint(vort, x, row, &pixel);
+    if (inside) LightThePixel(&r.globals, vort, light, &pixel);
     if (onPlanet) *onPlanet = inside;
     return pixel;
   }
   RenderInstance r;
+  twirlies vort{};
   RowLight light{};
 };
 
@@ -52,8 +53,8 @@ TEST(PixelGeometry, SphereDiskAndLimb) {
   Prepared p(layerNormal);
   p.prepare();
   // Size 65 on 200 x 200: radius 84 - 0.5 around the centre (100, 100).
-  EXPECT_EQ(vort.radius, 83.5f);
-  EXPECT_EQ(vort.centerX, 100);
+  EXPECT_EQ(p.vort.radius, 83.5f);
+  EXPECT_EQ(p.vort.centerX, 100);
   PixelShade centre = p.pixelAt(100, 100);
   EXPECT_NEAR(centre.record.point[2], 1.0f, 1e-5f);
   EXPECT_EQ(centre.limbCoverage, 1.0f);
@@ -128,10 +129,8 @@ TEST(PixelGeometry, FlatMapCentreAndPoles) {
   EXPECT_NEAR(centre.record.point[1], 0.0f, 1e-5f);
   EXPECT_NEAR(centre.record.point[2], 1.0f, 1e-5f);
   EXPECT_EQ(centre.limbCoverage, 1.0f);
-  p.pixelAt(100, 0);
-  EXPECT_GT(p.r.storage->pixelSinLatitude, 0.99f) << "the top row lies near latitude +90";
-  p.pixelAt(100, 99);
-  EXPECT_LT(p.r.storage->pixelSinLatitude, -0.99f);
+  EXPECT_GT(p.pixelAt(100, 0).sinLatitude, 0.99f) << "the top row lies near latitude +90";
+  EXPECT_LT(p.pixelAt(100, 99).sinLatitude, -0.99f);
   // Every map pixel is a unit point.
   for (int32 x = 0; x < 200; x += 20) {
     PixelShade pixel = p.pixelAt(x, 30);
@@ -144,10 +143,11 @@ TEST(PixelGeometry, RowParityAndBrokenSettings) {
   PrerollManipulation(&p.r.globals);
   p.r.globals.shadingRow = 0;
   DoSolarRect(&p.r.globals);
-  EXPECT_EQ(vort.rowParity, 1);
   p.r.globals.shadingRow = 1;
   DoSolarRect(&p.r.globals);
-  EXPECT_EQ(vort.rowParity, 0);
+  EXPECT_EQ(p.r.globals.result, resultOK);
+  EXPECT_EQ(RowParityOf(0), 1);
+  EXPECT_EQ(RowParityOf(1), 0);
 
   // A zoom larger than the radius gives a radius of 1 and finite logs; no
   // zoom at all counts as 1 (radius 12 - 0.5 on 40 x 30).
@@ -157,13 +157,13 @@ TEST(PixelGeometry, RowParityAndBrokenSettings) {
   } zooms[] = {{1000, 1.0f}, {0, 11.5f}, {-4, 11.5f}};
   for (const ZoomCase& c : zooms) {
     p.r.settings().zoomFactor = c.zoom;
-    DoRowZeroSetup(&p.r.globals, &vort);
-    EXPECT_EQ(vort.radius, c.radius) << c.zoom;
-    EXPECT_TRUE(std::isfinite(vort.logRadius));
+    DoRowZeroSetup(&p.r.globals, &p.vort);
+    EXPECT_EQ(p.vort.radius, c.radius) << c.zoom;
+    EXPECT_TRUE(std::isfinite(p.vort.logRadius));
   }
   p.r.settings().zoomFactor = 1;
   p.r.settings().layerMode = 0;
-  DoRowZeroSetup(&p.r.globals, &vort);
-  EXPECT_EQ(vort.switches.mode, layerNormal) << "an unknown layer mode renders as the normal layer";
-  EXPECT_FALSE(vort.flatMap);
+  DoRowZeroSetup(&p.r.globals, &p.vort);
+  EXPECT_EQ(p.vort.switches.mode, layerNormal) << "an unknown layer mode renders as the normal layer";
+  EXPECT_FALSE(p.vort.flatMap);
 }

@@ -76,6 +76,12 @@ class ScriptParser {
     return Step{time_, input, item, ""};
   }
 
+  // A screenshot step carries no input; its picture names the file.
+  Step screenshot(const std::string& picture) {
+    RawInput none{RawInput::Kind::mouseDown, HIPoint{0, 0}, 0, 0, "", nullptr};
+    return Step{time_, none, 0, picture};
+  }
+
   void pressAndRelease(std::deque<Step>* steps, double x, double y, int item, UInt32 modifiers) {
     steps->push_back(mouse(RawInput::Kind::mouseDown, x, y, item, modifiers));
     steps->push_back(mouse(RawInput::Kind::mouseUp, x, y, item, modifiers));
@@ -135,7 +141,7 @@ class ScriptParser {
     else if (verb == "key" && rest.size() == 1 && keysByName().count(rest[0]))
       steps->push_back(Step{time_, RawInput{RawInput::Kind::key, {}, modifiers, keysByName().at(rest[0]), "", nullptr}, 0, ""});
     else if (verb == "screenshot" && rest.size() == 1)
-      steps->push_back(Step{time_, {}, 0, rest[0]});
+      steps->push_back(screenshot(rest[0]));
     else
       return false;
     return true;
