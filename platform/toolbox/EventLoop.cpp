@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -81,7 +82,14 @@ HIPoint windowLocal(GrafPtr port, HIPoint global) {
   return global;
 }
 
-Point toPoint(HIPoint p) { return Point{int16(std::floor(p.y)), int16(std::floor(p.x))}; }
+// A coordinate as QuickDraw holds it: floored, and kept inside 16 bits (a
+// point off every screen stays off it) so that the conversion is defined.
+int16 toCoordinate(CGFloat value) {
+  if (std::isnan(value)) return 0;
+  return int16(std::clamp(std::floor(value), CGFloat(INT16_MIN), CGFloat(INT16_MAX)));
+}
+
+Point toPoint(HIPoint p) { return Point{toCoordinate(p.y), toCoordinate(p.x)}; }
 
 }  // namespace
 
