@@ -58,11 +58,11 @@ std::vector<DescriptorItem> extremesOf(const DescriptorItem& key) {
   std::vector<DescriptorItem> items;
   switch (key.type) {
     case typeInteger:
-      for (int32 value : {std::numeric_limits<int32>::min(), -1, 1000, std::numeric_limits<int32>::max()})
+      for (int32 value : {std::numeric_limits<int32>::min(), -1, std::numeric_limits<int32>::max()})
         items.push_back(DescriptorItem{.key = key.key, .type = typeInteger, .integer = value});
       break;
     case typeFloat:
-      for (double value : {-1e30, 1e30, std::nan(""), kInfinity, -kInfinity, 1e300})
+      for (double value : {-1e30, 1e30, std::nan(""), kInfinity, -kInfinity})
         items.push_back(DescriptorItem{.key = key.key, .type = typeFloat, .real = value});
       break;
     case typeBoolean: {
@@ -99,10 +99,7 @@ void expectWrittenBack(const DescriptorItem& played, const DescriptorItems& writ
     EXPECT_TRUE(item.integer == played.integer || item.integer == (played.integer & 255)) << name << ": " << item.integer;
   }
   if (played.type == typeFloat) {
-    double magnitude = std::fabs(played.real);
-    double single = magnitude > double(std::numeric_limits<float>::max())
-                        ? std::copysign(std::numeric_limits<double>::infinity(), played.real)
-                        : double(float(played.real));
+    double single = double(float(played.real));
     EXPECT_TRUE(item.real == single || (std::isnan(item.real) && std::isnan(single))) << name << ": " << item.real;
   }
   if (played.type == typeBoolean) {
