@@ -9,33 +9,31 @@ namespace {
 constexpr int32 kExtraPollSpacing = 4;  // the row loop polls again on rows not a multiple of 4
 constexpr int32 kCancellingDone = 100;
 
-// What one layer render changes and puts back.
+// What one layer render changes and puts back: the request state, the
+// layer mode, the working area's geometry and the result.
 struct LayerRenderState {
-  Rect inRect, outRect, maskRect;
-  int32 zoomFactor, panX, panY, layerMode, renderMode;
+  StateStructure request;
+  int32 layerMode;
   int32 areaWidth, areaHeight, firstRow, lastRow, lastColumn;
   ResultCode result;
 };
 
-LayerRenderState keepLayerState(const Globals* g) {
-  const FilterRecord* r = g->filterRecord;
-  const TParameters* p = ParametersOf(g);
-  return {r->inRect,     r->outRect,     r->maskRect,   p->zoomFactor, p->panX,      p->panY,
-          p->layerMode,  p->renderMode,  g->areaWidth,  g->areaHeight, g->firstRow,  g->lastRow,
-          g->lastColumn, g->result};
+LayerRenderState keepLayerState(Globals* g) {
+  LayerRenderState s{};
+  PushRectAndPreviewState(&s.request, g);
+  s.layerMode = ParametersOf(g)->layerMode;
+  s.areaWidth = g->areaWidth;
+  s.areaHeight = g->areaHeight;
+  s.firstRow = g->firstRow;
+  s.lastRow = g->lastRow;
+  s.lastColumn = g->lastColumn;
+  s.result = g->result;
+  return s;
 }
 
 void restoreLayerState(Globals* g, const LayerRenderState& s) {
-  FilterRecord* r = g->filterRecord;
-  TParameters* p = ParametersOf(g);
-  r->inRect = s.inRect;
-  r->outRect = s.outRect;
-  r->maskRect = s.maskRect;
-  p->zoomFactor = s.zoomFactor;
-  p->panX = s.panX;
-  p->panY = s.panY;
-  p->layerMode = s.layerMode;
-  p->renderMode = s.renderMode;
+  PopRectAndPreviewState(&s.request, g);
+  ParametersOf(g)->layerMode = s.layerMode;
   g->areaWidth = s.areaWidth;
   g->areaHeight = s.areaHeight;
   g->firstRow = s.firstRow;

@@ -16,11 +16,14 @@
 #include "core/Storage.h"
 #include "files/FileRefs.h"
 #include "files/FinderInfo.h"
+#include "files/PsdLayerSections.h"
 #include "files/PsdStream.h"
 #include "files/PsdWriter.h"
 #include "platform/cf/CFAbsoluteTime.h"
 #include "platform/files/FileManager.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "pyramids/PixelAccess.h"
+#include "pyramids/PyramidAllocation.h"
 #include "tests/support/ExportInstance.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Oracle.h"
@@ -92,6 +95,13 @@ class PsdExport : public ::testing::TestWithParam<int> {
     return folder_.pathOf(name);
   }
 
+  // What a tools script answers about a fresh export; nullopt with *why when it cannot be asked.
+  std::optional<nlohmann::json> exportAndAsk(int depth, const std::string& script, const std::string& modules,
+                                             std::string* why) {
+    std::string path = exportFresh(depth, "asked.psd");
+    return AskOracle(script, {{"path", path}}, modules, why);
+  }
+
   OSType typeOf(const std::string& name) {
     FSRef ref = folder_.refOf(name);
     FileInfo info{};
@@ -114,9 +124,8 @@ std::string depthName(const ::testing::TestParamInfo<int>& info) { return "depth
 
 TEST_P(PsdExport, TheSectionWalkerAgreesWithEveryLength) {
   int depth = GetParam();
-  std::string path = exportFresh(depth, "walk.psd");
   std::string why;
-  std::optional<nlohmann::json> walk = AskOracle("psd_sections.py", {{"path", path}}, "", &why);
+  std::optional<nlohmann::json> walk = exportAndAsk(depth, "psd_sections.py", "", &why);
   if (!walk) GTEST_SKIP() << why;
   ASSERT_FALSE(walk->contains("error")) << (*walk)["error"];
   const nlohmann::json& h = (*walk)["header"];
@@ -154,9 +163,8 @@ TEST_P(PsdExport, TheSectionWalkerAgreesWithEveryLength) {
 
 TEST_P(PsdExport, PsdToolsFindsElevenNamedLayersAndTheMergedImage) {
   int depth = GetParam();
-  std::string path = exportFresh(depth, "layers.psd");
   std::string why;
-  std::optional<nlohmann::json> psd = AskOracle("psd_layers.py", {{"path", path}}, "psd_tools", &why);
+  std::optional<nlohmann::json> psd = exportAndAsk(depth, "psd_layers.py", "psd_tools", &why);
   if (!psd) GTEST_SKIP() << why;
   EXPECT_EQ((*psd)["size"], nlohmann::json({kWidth, kHeight}));
   EXPECT_EQ((*psd)["depth"], depth);
@@ -375,6 +383,72 @@ TEST(PsdStrings, LayerNamesArePaddedToFourBytes) {
   const Case cases[] = {{"lit map", 8}, {"map color", 12}, {"", 4},   {nullptr, 4},
                         {"abc", 4},     {"abcd", 8},       {tooLong.c_str(), 256}};
   for (const Case& c : cases) EXPECT_EQ(WrCstringToPSDFile(c.text, kPsdMeasure), c.bytes) << (c.text ? c.text : "null");
+}
+
+}  // namespace
+
+namespace {
+
+// The merged image's planes as written for a 16 x 16 top layer whose
+// left half is fully transparent and right half opaque white.
+std::string mergedBytes(int32 bytesPerChannel) {
+  ExportInstance instance(16, 16, 8 * bytesPerChannel);
+  PyramidDescriptor top{};
+  InitPyramidProcs(&top, &instance.globals);
+  int32 kind = bytesPerChannel == 1 ? kPyrColor32bit : bytesPerChannel == 2 ? kPyrColor64bit : kPyrColor128bit;
+  EXPECT_TRUE(TryToAllocatePyramid_new(&top, 16, 16, kind, kPyrEdgeClamp));
+  float white[4] = {1, 1, 1, 1}, clear[4] = {1, 1, 1, 0};
+  for (int32 y = 0; y < 16; ++y)
+    for (int32 x = 0; x < 16; ++x) set_unitary_color(x, y, &top, 0, x < 8 ? clear : white);
+  ScratchFolder folder;
+  folder.write("merged", "");
+  FSRef ref = folder.refOf("merged");
+  int16 refNum = 0;
+  EXPECT_EQ(OpenAFileRef(&ref, &refNum, 1, kFileKindData), noErr);
+  ByteTatter tatter;
+  TatStart(&tatter, refNum);
+  PSDdoc doc{4, 11, 16, 16, 0, bytesPerChannel};
+  uint64_t measured = WrPSD_image_data_section(doc, &top, kPsdMeasure);
+  EXPECT_EQ(WrPSD_image_data_section(doc, &top, PsdStream{&tatter}), measured);
+  EXPECT_EQ(TatWrFinish(&tatter), noErr);
+  QemCloseFile(refNum);
+  DisposePyramidData(&top);
+  return folder.read("merged");
+}
+
+uint32 bigEndianAt(const std::string& b, size_t at, int size) {
+  uint32 v = 0;
+  for (int i = 0; i < size; ++i) v = (v << 8) | uint8(b[at + size_t(i)]);
+  return v;
+}
+
+TEST(PsdMergedImage, TransparentPixelsShowTheCheckerboard) {
+  // (x, y) -> sample of the first plane, after the 2-byte compression word.
+  struct Case {
+    int32 bytesPerChannel;
+    int32 x, y;
+    uint32 expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 255, "transparent on a light square"},
+      {1, 0, 8, 204, "transparent on a grey square"},
+      {1, 12, 8, 255, "opaque white"},
+      {2, 0, 0, 65280, "32640 on the 0..32768 scale, doubled"},
+      {2, 0, 8, 52224, "26112, doubled"},
+      {2, 12, 3, 65535, "full scale is written as 65535"},
+      {4, 0, 0, 0x3F800000, "floats are not composited: the stored 1.0"},
+  };
+  for (const Case& c : cases) {
+    std::string b = mergedBytes(c.bytesPerChannel);
+    size_t at = 2 + (size_t(c.y) * 16 + size_t(c.x)) * size_t(c.bytesPerChannel);
+    EXPECT_EQ(bigEndianAt(b, at, c.bytesPerChannel), c.expected) << c.why;
+  }
+  std::string sixteen = mergedBytes(2);
+  ASSERT_EQ(sixteen.size(), 2u + 4u * 16 * 16 * 2) << "one compression word, four planes";
+  for (size_t at = 2 + 3 * 512; at < sixteen.size(); at += 2) EXPECT_EQ(bigEndianAt(sixteen, at, 2), 65535u);
+  EXPECT_EQ(mergedBytes(1).size(), 2u + 3u * 16 * 16);
+  EXPECT_EQ(mergedBytes(4).size(), 2u + 3u * 16 * 16 * 4);
 }
 
 }  // namespace
