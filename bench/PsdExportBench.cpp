@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/LayeredExport.h"
 #include "files/FileRefs.h"
 #include "platform/files/FileManager.h"
+#include "plugin/LayeredExport.h"
 #include "tests/support/ExportInstance.h"
 
 namespace {

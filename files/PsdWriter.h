@@ -9,7 +9,7 @@
 // every byte is written; a cancelled, refused or failed export leaves the
 // old file as it was and applies no custom icon, type or creator. It does
 // not show the progress window or save the host's request state: its
-// caller does (LayeredExport.h).
+// caller does (plugin/LayeredExport.h).
 #pragma once
 
 #include "files/PsdDocument.h"

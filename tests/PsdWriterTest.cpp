@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/LayeredExport.h"
 #include "core/Storage.h"
 #include "files/FileRefs.h"
 #include "files/FinderInfo.h"
@@ -22,6 +21,7 @@
 #include "platform/cf/CFAbsoluteTime.h"
 #include "platform/files/FileManager.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "plugin/LayeredExport.h"
 #include "pyramids/PixelAccess.h"
 #include "pyramids/PyramidAllocation.h"
 #include "tests/support/ExportInstance.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/RenderDriving.h"
+#include "plugin/RenderDriving.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "core/OffscreenRender.h"
+#include "plugin/OffscreenRender.h"
 
-#include "core/RenderDriving.h"
 #include "core/Storage.h"
+#include "plugin/RenderDriving.h"
 #include "render/RenderPreparation.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "core/LayeredExport.h"
+#include "plugin/LayeredExport.h"
 
-#include "core/OffscreenRender.h"
 #include "core/Storage.h"
 #include "dialog/Alerts.h"
 #include "files/FileRefs.h"
 #include "files/PsdWriter.h"
+#include "plugin/OffscreenRender.h"
 
 void GenerateOneLayer(Globals* globals, PyramidDescriptor* exportPyramid, int32 index, uint8* cancelled) {
   RenderLayerOffscreen(globals, exportPyramid, kPsdLayerTable[index].layerMode, cancelled);
