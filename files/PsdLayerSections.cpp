@@ -138,19 +138,29 @@ uint64_t WrPSD_layer_Lr32_subsection_trailer(PsdStream out) {
   return count + PsdPutCode(out, "8BIM") + PsdPutCode(out, "Pat3") + PsdPut32(out, 0);
 }
 
-// The high-depth form: the layers in an 'Lr16' or 'Lr32' block, padded to 4.
-uint64_t WrPSD_layer_deep_subsection(const PSDdoc& doc, const PsdLayerSource& layers, PsdStream out) {
-  bool floats = doc.bytesPerChannel == 4;
-  uint64_t count = PsdPut32(out, 0) + PsdPut32(out, 0);  // no classic layer information, no global mask
-  count += PsdPutCode(out, "8BIM") + PsdPutCode(out, floats ? "Mt32" : "Mt16") + PsdPut32(out, 0);
-  count += PsdPutCode(out, "8BIM") + PsdPutCode(out, floats ? "Lr32" : "Lr16");
+// The high-depth form: no classic layer information and no global mask,
+// then the depth's marker block and the layers in a block of their own,
+// padded to 4.
+uint64_t deepLayerBlocks(const PSDdoc& doc, const PsdLayerSource& layers, const char marker[5], const char key[5],
+                         PsdStream out) {
+  uint64_t count = PsdPut32(out, 0) + PsdPut32(out, 0);
+  count += PsdPutCode(out, "8BIM") + PsdPutCode(out, marker) + PsdPut32(out, 0);
+  count += PsdPutCode(out, "8BIM") + PsdPutCode(out, key);
   uint64_t block = WrPSD_layer_info_subsection(doc, layers, out);
-  count += block + PsdPutZeros(out, (4 - block % 4) % 4);
-  return floats ? count + WrPSD_layer_Lr32_subsection_trailer(out) : count;
+  return count + block + PsdPutZeros(out, (4 - block % 4) % 4);
+}
+
+uint64_t WrPSD_layer_Lr16_subsection(const PSDdoc& doc, const PsdLayerSource& layers, PsdStream out) {
+  return deepLayerBlocks(doc, layers, "Mt16", "Lr16", out);
+}
+
+uint64_t WrPSD_layer_Lr32_subsection(const PSDdoc& doc, const PsdLayerSource& layers, PsdStream out) {
+  return deepLayerBlocks(doc, layers, "Mt32", "Lr32", out) + WrPSD_layer_Lr32_subsection_trailer(out);
 }
 
 uint64_t layerAndMaskContents(const PSDdoc& doc, const PsdLayerSource& layers, PsdStream out) {
-  if (doc.bytesPerChannel != 1) return WrPSD_layer_deep_subsection(doc, layers, out);
+  if (doc.bytesPerChannel == 2) return WrPSD_layer_Lr16_subsection(doc, layers, out);
+  if (doc.bytesPerChannel == 4) return WrPSD_layer_Lr32_subsection(doc, layers, out);
   return WrPSD_layer_info_subsection(doc, layers, out) + PsdPut32(out, 0);  // no global mask
 }
 

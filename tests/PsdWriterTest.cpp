@@ -20,6 +20,7 @@
 #include "files/PsdWriter.h"
 #include "platform/cf/CFAbsoluteTime.h"
 #include "platform/files/FileManager.h"
+#include "platform/quickdraw/QDRandom.h"
 #include "platform/toolbox/StandardAlert.h"
 #include "plugin/LayeredExport.h"
 #include "pyramids/PixelAccess.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int32 kWidth = 96;
 constexpr int32 kHeight = 64;
 constexpr CFAbsoluteTime kFixedNow = 820454400.0;  // 2027-01-01 00:00 UTC
+constexpr int32 kFixedRandomSeed = 2027;
 constexpr char kOldContents[] = "the old file, which a failed export must leave alone";
 constexpr OSType kOldType = FourCC("OLD ");
 
@@ -61,6 +63,7 @@ class PsdExport : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     CFAbsoluteTimeFixForTesting(kFixedNow);
+    SetQDGlobalsRandomSeed(kFixedRandomSeed);  // the city lights' flicker
     gAbortCalls = 0;
     gCancelAt = 0;
     SetAlertsQuiet(true);
@@ -207,7 +210,8 @@ TEST_P(PsdExport, ExiftoolReadsTheIptcExifAndIccResources) {
 }
 
 // FNV-1a 64 of the whole 96 x 64 reference file of each depth (factory
-// settings with city lights, seed 21, the clock at 2027-01-01, the test profile), pinned
+// settings with city lights, seed 21, the clock at 2027-01-01, the
+// QuickDraw generator at 2027, the test profile), pinned
 // after looking at every layer and the merged image of each.
 struct PinnedFile {
   int depth;
@@ -215,9 +219,9 @@ struct PinnedFile {
 };
 
 const PinnedFile kPinnedFiles[] = {
-    {8, 0xB9F9BAE8F6D9ECB3ull},
-    {16, 0xD8D3ADE89CD7ABC2ull},
-    {32, 0xCFAC3BFE62512611ull},
+    {8, 0x54F410EA6BEF7266ull},
+    {16, 0x8A360C5B0A7332EDull},
+    {32, 0x979756121C7C8609ull},
 };
 
 TEST_P(PsdExport, TheReferenceFilesStayAsLookedAt) {
