@@ -1,5 +1,8 @@
 #include "files/ByteTatter.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/files/Forks.h"
 
 namespace {
@@ -45,6 +48,17 @@ void TatWr1Byte(uint8 byte, ByteTatter* tatter) {
   if (tatter->error) return;
   tatter->buffer[tatter->pending++] = byte;
   if (tatter->pending == kTatterBufferSize) flush(tatter);
+}
+
+void TatWrBytes(const uint8* bytes, int32 count, ByteTatter* tatter) {
+  while (count > 0 && !tatter->error) {
+    int32 chunk = std::min(count, kTatterBufferSize - tatter->pending);
+    std::memcpy(tatter->buffer + tatter->pending, bytes, size_t(chunk));
+    tatter->pending += chunk;
+    bytes += chunk;
+    count -= chunk;
+    if (tatter->pending == kTatterBufferSize) flush(tatter);
+  }
 }
 
 void TatWrShort(int16 value, ByteTatter* tatter) {

@@ -31,6 +31,8 @@ void TatStart(ByteTatter* tatter, int16 refNum);
 
 // Appends one byte; 400 pending bytes are written at once.
 void TatWr1Byte(uint8 byte, ByteTatter* tatter);
+// Appends count bytes (none for a count of 0 or less), likewise.
+void TatWrBytes(const uint8* bytes, int32 count, ByteTatter* tatter);
 
 // Append a value's bytes least significant first. Callers pass values swapped
 // with make_SInt16_bigendian or make_native_SInt32_bigendian (ForkValues.h),

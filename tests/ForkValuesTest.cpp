@@ -3,6 +3,7 @@
 // not by our own readers; the readers are then checked on those bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -134,6 +135,23 @@ TEST_F(ForkValues, TatterWritesFourHundredBytesAsOneWrite) {
   EXPECT_EQ(ForkWriteCount(refNum), 2u);
   QemCloseFile(refNum);
   EXPECT_EQ(folder_.read("tatter").size(), 401u);
+}
+
+TEST_F(ForkValues, TatterTakesRunsOfBytesInTheSameWrites) {
+  int16 refNum = open("runs", 1);
+  ByteTatter tatter;
+  TatStart(&tatter, refNum);
+  std::string expected;
+  // Runs that straddle the 400-byte buffer, fill it exactly, and span it several times.
+  for (int32 length : {0, -3, 150, 250, 399, 1, 1234}) {
+    std::string run(size_t(std::max(length, 0)), char('a' + expected.size() % 26));
+    TatWrBytes(reinterpret_cast<const uint8*>(run.data()), length, &tatter);
+    expected += run;
+  }
+  EXPECT_EQ(ForkWriteCount(refNum), uint32(expected.size() / 400)) << "only whole buffers before the finish";
+  EXPECT_EQ(TatWrFinish(&tatter), noErr);
+  QemCloseFile(refNum);
+  EXPECT_EQ(folder_.read("runs"), expected);
 }
 
 TEST_F(ForkValues, TatterReportsAFullDisk) {
