@@ -5,7 +5,7 @@
 #include "core/PreviewDisplay.h"
 #include "core/Storage.h"
 #include "core/WorkMemory.h"
-#include "dialog/Alerts.h"
+#include "dialog/ProgressWindow.h"
 #include "files/StateFiles.h"
 #include "pyramids/PyramidAllocation.h"
 #include "render/RenderPreparation.h"
@@ -162,7 +162,10 @@ bool CCTestAbort(Globals* globals) {
   s->abortPollCounter = (s->abortPollCounter + 1) % kAbortPollInterval;
   if (s->abortPollCounter != 0) return false;
   TestAbortProc abort = globals->filterRecord->abortProc;
-  return abort && abort();
+  // The host's poll also lets the progress window's events through; its
+  // Cancel button then cancels the export.
+  bool hostAborted = abort && abort();
+  return hostAborted || ProgressWindowCancelled(globals);
 }
 
 void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes) {

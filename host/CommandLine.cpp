@@ -101,7 +101,7 @@ const char* UsageText() {
          "                 [--play FILE | --preset FILE.q1q] [--record FILE] [--dialog]\n"
          "                 [--dialog-script FILE] [--screenshot FILE]\n"
          "                 [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT\n"
-         "  kesmara about [--plugin PATH]\n"
+         "  kesmara about [--dialog-script FILE] [--screenshot FILE] [--plugin PATH]\n"
          "  kesmara --help\n"
          "\n"
          "render  filters an image through the plug-in and writes the result to OUT\n"
@@ -128,5 +128,5 @@ const char* UsageText() {
          "                   $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara)\n"
          "  --plugin PATH    the plug-in bundle or module (default: the one beside kesmara)\n"
          "  -o OUT           the output image\n"
-         "about   shows the plug-in's about box\n";
+         "about   shows the plug-in's about box until it is dismissed\n";
 }

@@ -4,7 +4,7 @@
 //                  --alpha] [--play FILE | --preset FILE.q1q] [--record FILE]
 //                  [--dialog] [--dialog-script FILE] [--screenshot FILE]
 //                  [--host-sig SIG] [--prefs DIR] [--plugin PATH] -o OUT
-//   kesmara about [--plugin PATH]
+//   kesmara about [--dialog-script FILE] [--screenshot FILE] [--plugin PATH]
 //   kesmara --help
 //
 // Parsing only checks the words; files are opened by the caller.
