@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/RenderDriving.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/DialogItems.h"
 #include "dialog/NibWindows.h"
@@ -36,7 +35,8 @@ void MondoProgressUpdate(Globals* globals, int32 done, int32 total, int32 passes
 }
 
 void MondoProgressShowCancelling(Globals* globals) {
-  CCUpdateProgressMulti(globals, 100, 100, 1);
+  // An export renders into pyramids, whose progress report is this window's.
+  MondoProgressUpdate(globals, 100, 100, 1);
   if (globals->progressWindow) set_statictext_tarvel(globals->progressWindow, kItemProgressText, "Cancelling...");
 }
 

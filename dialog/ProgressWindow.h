@@ -17,7 +17,7 @@ constexpr int16 kItemProgressCancel = 9;
 
 void CreateMondoProgressWindow(Globals* globals);
 void MondoProgressUpdate(Globals* globals, int32 done, int32 total, int32 passes);
-// Fills the bar through the common progress report and says "Cancelling...".
+// Fills the bar (full progress of one pass) and says "Cancelling...".
 void MondoProgressShowCancelling(Globals* globals);
 void DestroyMondoProgress(Globals* globals);
 
