@@ -15,6 +15,7 @@ QemZReply about_reply;
 
 int ShowAboutBox(WindowRef parent) {
   if (parent) {
+    CloseAboutSheet();
     CFBundleRef bundle = CreateMVBundle();
     if (!bundle) return 1;
     if (WindowRef sheet = CreateKesmaWindow(bundle, "aboutsheet")) {
@@ -25,7 +26,15 @@ int ShowAboutBox(WindowRef parent) {
     }
   }
   ShowTarvelAlertoid("about", &about_reply);
+  about_reply.window = nullptr;  // disposed by the modal run
   return about_reply.result;
+}
+
+void CloseAboutSheet() {
+  if (!about_reply.window) return;
+  HideSheetWindow(about_reply.window);
+  DisposeWindow(about_reply.window);
+  about_reply.window = nullptr;
 }
 
 void MacAboutMordavine(Globals*, WindowRef window, int16 item) {

@@ -12,6 +12,9 @@
 // a sheet or without a nib.
 int ShowAboutBox(WindowRef parent);
 
+// Takes down the about sheet when one is still shown (its dialog closes).
+void CloseAboutSheet();
+
 // The main dialog's about (25) and information (116) buttons; other items
 // do nothing.
 void MacAboutMordavine(Globals* globals, WindowRef window, int16 item);

@@ -21,14 +21,17 @@ constexpr UInt32 kDialogEventKeyboard = FourCC("KEYb");
 const EventTypeSpec kOKCancelEvents[] = {{kEventClassCommand, kEventCommandProcess},
                                          {kDialogEventClass, kDialogEventKeyboard}};
 
-// Hides and disposes of a sheet at once; asks the modal loop of any other
-// window to end, and its runner disposes of it.
-void endWindow(WindowRef window) {
+// Hides and disposes of a sheet at once (its reply then names no window);
+// asks the modal loop of any other window to end, and its runner disposes
+// of it.
+void endWindow(QemZReply* reply) {
+  WindowRef window = reply->window;
   WindowClass windowClass = 0;
   GetWindowClass(window, &windowClass);
   if (windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass) {
     HideSheetWindow(window);
     DisposeWindow(window);
+    reply->window = nullptr;
   } else {
     QuitAppModalLoopForWindow(window);
   }
@@ -80,15 +83,15 @@ OSStatus handleCommand(QemZReply* reply, EventRef event, UInt32 command) {
     case kHICommandOK:
       if (reply->mode == kDialogModeMain) CatchUpWithTyping(reply);
       reply->result = kDialogResultOK;
-      endWindow(reply->window);
+      endWindow(reply);
       return noErr;
     case kHICommandCancel:
       reply->result = kDialogResultCancel;
-      endWindow(reply->window);
+      endWindow(reply);
       return noErr;
     case kCommandWebButton:
       reply->result = kDialogResultWebButton;
-      endWindow(reply->window);
+      endWindow(reply);
       return noErr;
     case kCommandDeveloper: return noErr;
     case kCommandRefresh: return refresh(reply);

@@ -1,5 +1,6 @@
 #include "dialog/DialogRunner.h"
 
+#include "dialog/AboutBox.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/DialogItems.h"
@@ -61,6 +62,7 @@ void PromptUserForInput(Globals* globals) {
   PerformMacGUITarvelSetup(window, globals, &reply, bundle);
   int16 exitCode = runMainWindow(window, globals, &reply);
 
+  CloseAboutSheet();
   TearDownMacGUITarvel(window, globals, &reply);
   DisposeWindow(window);
   globals->dialogWindow = nullptr;

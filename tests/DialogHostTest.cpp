@@ -552,3 +552,8 @@ TEST_F(DialogHost, AboutWindowRunsUntilDismissed) {
   EXPECT_EQ(ToolboxLiveCounts().windows, 0);
   EXPECT_EQ(ToolboxLiveCounts().handlers, 0);
 }
+
+TEST_F(DialogHost, TheAboutSheetGoesWithTheDialog) {
+  runDialog("click 25\nkey return\nclick 25\n");
+  EXPECT_EQ(globals()->result, resultOK);
+}
