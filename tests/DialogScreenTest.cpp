@@ -15,6 +15,7 @@
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/Python.h"
+#include "tests/support/RecordedSettings.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolboxTestSupport.h"
 #include "tests/support/XvfbServer.h"
@@ -43,14 +44,6 @@ std::map<int, Spot> itemCentres(std::initializer_list<int> items) {
   }
   DisposeWindow(window);
   return centres;
-}
-
-std::map<std::string, std::string> recordedKeys(const std::string& file) {
-  std::map<std::string, std::string> keys;
-  std::ifstream in(file);
-  std::string key, rest;
-  while (in >> key && std::getline(in, rest)) keys[key] = rest;
-  return keys;
 }
 
 class DialogScreen : public ToolboxTest {};
@@ -89,7 +82,7 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
       "exit $status\n";
   std::ofstream(dir + "/session.sh") << script;
   ASSERT_TRUE(RunCommand("bash " + ShellQuote(dir + "/session.sh") + " 2>&1")) << "the session failed:\n" << script;
-  auto recorded = recordedKeys(dir + "/screen.txt");
+  auto recorded = RecordedKeys(dir + "/screen.txt");
   EXPECT_EQ(recorded["0014"], " integer 100") << "Size dragged to its end";
   EXPECT_EQ(recorded["0010"], " integer 90") << "Thickness typed";
   EXPECT_EQ(recorded["0021"], " boolean true") << "Light from behind ticked";

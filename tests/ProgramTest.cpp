@@ -11,6 +11,7 @@
 
 #include "host/ImageFiles.h"
 #include "tests/support/Python.h"
+#include "tests/support/RecordedSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -151,17 +152,9 @@ TEST_F(Program, DialogScriptDrivesTheMainWindow) {
 
 namespace {
 
-std::map<std::string, std::string> recordedKeys(const std::string& file) {
-  std::map<std::string, std::string> keys;
-  std::ifstream in(file);
-  std::string key, rest;
-  while (in >> key && std::getline(in, rest)) keys[key] = rest;
-  return keys;
-}
-
 // The keys whose values differ between two recorded descriptors.
 std::set<std::string> changedKeys(const std::string& a, const std::string& b) {
-  auto before = recordedKeys(a), after = recordedKeys(b);
+  auto before = RecordedKeys(a), after = RecordedKeys(b);
   std::set<std::string> changed;
   for (const auto& [key, value] : after)
     if (before[key] != value) changed.insert(key + value);
