@@ -13,7 +13,8 @@
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window
 // Every action happens at the script's current time, which only wait moves
-// on. The input ends after the last line.
+// on, so a wait lets time pass before the action after it. The input ends
+// after the last action.
 #pragma once
 
 #include <memory>
