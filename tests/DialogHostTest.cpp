@@ -557,3 +557,23 @@ TEST_F(DialogHost, TheAboutSheetGoesWithTheDialog) {
   runDialog("click 25\nkey return\nclick 25\n");
   EXPECT_EQ(globals()->result, resultOK);
 }
+
+TEST_F(DialogHost, TheTypingTimerWaitsWhileAnExportRuns) {
+  WindowRef window = openMainWindow();
+  ShowWindow(window);
+  UseScript("click 79\nkey backspace\nkey backspace\ntype 90\n");
+  RunAppModalLoopForWindow(window);
+  CreateMondoProgressWindow(globals());
+  ASSERT_NE(globals()->progressWindow, nullptr);
+  // The export's abort polls let events through 1.5 s after the typing.
+  UseScript("wait 1.5\nmove 1 1\n");
+  RunCurrentEventLoop(kEventDurationNoWait);
+  RunCurrentEventLoop(kEventDurationNoWait);
+  EXPECT_EQ(settings().atmosphereThickness, 33) << "no refresh inside the export";
+  DestroyMondoProgress(globals());
+  UseScript("wait 3\nmove 1 1\n");
+  RunAppModalLoopForWindow(window);
+  EXPECT_EQ(settings().atmosphereThickness, 90) << "the typed value arrives after the export";
+  TearDownMacGUITarvel(window, globals(), &reply);
+  DisposeWindow(window);
+}

@@ -56,8 +56,8 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
   std::string dir = folder.path();
-  auto at = itemCentres({37, 79, 52});
-  ASSERT_EQ(at.size(), 3u);
+  auto at = itemCentres({37, 79, 52, 146});
+  ASSERT_EQ(at.size(), 4u);
   auto spot = [&](int item, int dx = 0) { return std::to_string(at[item].x + dx) + " " + std::to_string(at[item].y); };
   std::string window = "--window $wid ";
   std::string script =
@@ -67,6 +67,10 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
       ShellQuote(dir + "/out.png") + " & pid=$!\n" +
       "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
       "[ -n \"$wid\" ] || { kill $pid; exit 90; }\n"
+      // A first click on a static text gives the window the pointer and
+      // the focus, so that a slow start loses none of the session.
+      "sleep 0.5\n"
+      "xdotool mousemove " + window + spot(146) + " click 1\n"
       "sleep 0.5\n"
       "xdotool mousemove " + window + spot(37) + " mousedown 1 sleep 0.2 mousemove " + window + spot(37, 200) +
       " sleep 0.2 mouseup 1\n"
