@@ -111,5 +111,8 @@ int main(int argc, char** argv) {
   std::string bundle = line.plugin.value_or(DefaultPluginBundle(programPath(argv[0])));
   PluginEntryProc entry = LoadPluginEntry(bundle, &error);
   if (!entry) return fail(kExitFiles, error);
-  return line.command == CommandLine::Command::About ? runAbout(line, entry) : runRender(line, entry);
+  int exitCode = line.command == CommandLine::Command::About ? runAbout(line, entry) : runRender(line, entry);
+  // The toolkit's windows, timers and font caches go before the program ends.
+  ToolboxReset();
+  return exitCode;
 }

@@ -62,7 +62,11 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
   std::string window = "--window $wid ";
   std::string script =
       "export DISPLAY=" + server.display() + "\n" +
-      "KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " + ShellQuote(KESMARA_PROGRAM) +
+      // The display libraries keep a few blocks for the life of a process
+      // (SDL2's D-Bus connection), which a sanitizer build's leak check at
+      // the program's end would count.
+      "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
+      ShellQuote(KESMARA_PROGRAM) +
       " render --size 16x16 --dialog --record " + ShellQuote(dir + "/screen.txt") + " -o " +
       ShellQuote(dir + "/out.png") + " & pid=$!\n" +
       "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
