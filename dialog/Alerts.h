@@ -1,20 +1,19 @@
-// Alerts the rest of the program shows without a dialog of its own.
+// Alerts the rest of the program shows without a dialog of its own: the
+// standard caution alert and the named modal windows of the nib.
 //
-// Texts are C strings in Mac Roman.
+// Texts are C strings in Mac Roman. A missing bundle, nib or window shows
+// nothing.
 #pragma once
 
 #include "platform/mactypes/MacTypes.h"
 
-struct Globals;
 struct QemZReply;
 
 // A standard caution alert with a message and an explanation; waits until
 // it is dismissed and answers the button hit.
 int16 ShowOSAlertoid(const char* message, const char* explanation);
 
-// Moves the progress window's bar for an export's rows and passes.
-void MondoProgressUpdate(Globals* globals, int32 done, int32 total, int32 passes);
-
-// Shows the named window of the dialog's nib modally; the exit code goes to
-// the reply.
+// Shows the named window of the dialog's nib modally until its command
+// handler ends it; the exit code goes to the reply. A window the nib does
+// not hold leaves the reply untouched.
 void ShowTarvelAlertoid(const char* name, QemZReply* reply);

@@ -1,4 +1,70 @@
 #include "dialog/DialogRunner.h"
 
-// Not built yet: the dialog ends at once as if OK was pressed.
-void PromptUserForInput(Globals*) {}
+#include "dialog/AboutBox.h"
+#include "dialog/CommandDispatch.h"
+#include "dialog/ControlAssociations.h"
+#include "dialog/DialogItems.h"
+#include "dialog/DialogSetup.h"
+#include "dialog/NibWindows.h"
+#include "dialog/PreviewRefresh.h"
+#include "dialog/SettingsTransfer.h"
+#include "dialog/SliderTyping.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Toolbox.h"
+#include "platform/toolbox/Windows.h"
+
+namespace {
+
+// Shows the prepared window and runs it until its handler ends it; the
+// exit code.
+int16 runMainWindow(WindowRef window, Globals* globals, QemZReply* reply) {
+  ShowWindow(window);
+  SelectWindow(window);
+  int16 item = kItemPreview;
+  bool refresh = false;
+  MacGrabParmsDoPreview(globals, window, &item, &refresh);
+  ShowControl(GetTarvelItem(window, kItemMemoryGroup));
+  SetThemeCursor(kThemeArrowCursor);
+  RunAppModalLoopForWindow(window);
+  // OK, or the input's end, within a second of typing: take the typed value.
+  if (reply->result != kDialogResultCancel && reply->result != kDialogResultWebButton) CatchUpWithTyping(reply);
+  return reply->result;
+}
+
+void applyOutcome(Globals* globals, int16 exitCode, const TParameters& cancelCopy) {
+  if (exitCode == kDialogResultCancel) {
+    globals->dialogOutcome = kDialogOutcomeCancelled;
+    UnFerreting(&cancelCopy, globals);
+    globals->result = resultUserCancelled;
+  } else if (exitCode == kDialogResultWebButton) {
+    globals->dialogOutcome = kDialogOutcomeWebPage;
+    globals->result = resultUserCancelled;
+  }
+}
+
+}  // namespace
+
+void PromptUserForInput(Globals* globals) {
+  TParameters* p = ParametersOf(globals);
+  if (!p) return;
+  QemZReply reply{};
+  reply.globals = globals;
+  p->renderMode = renderDialogPreview;
+  TParameters cancelCopy{};
+  Ferreting(&cancelCopy, globals);
+
+  CFBundleRef bundle = CreateMVBundle();
+  WindowRef window = CreateKesmaWindow(bundle, "xparams");
+  if (!window) return;
+  HideWindow(window);
+  InstallOKCancelWindowEventHandler(window, &reply, kDialogModeMain);
+  PerformMacGUITarvelSetup(window, globals, &reply, bundle);
+  int16 exitCode = runMainWindow(window, globals, &reply);
+
+  CloseAboutSheet();
+  TearDownMacGUITarvel(window, globals, &reply);
+  DisposeWindow(window);
+  globals->dialogWindow = nullptr;
+  applyOutcome(globals, exitCode, cancelCopy);
+}

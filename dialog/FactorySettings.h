@@ -14,3 +14,8 @@ inline constexpr char kFactoryPresetName[] = "plain settings.q1q";
 
 // Writes the factory values into the live settings.
 void GrabDefaultSettings(Globals* globals);
+
+// The factory command (item 27; other items do nothing): the factory
+// values, the preset name "plain settings.q1q", settings into the controls,
+// and a refresh.
+void Factory(Globals* globals, WindowRef window, int16 item, bool* refresh);

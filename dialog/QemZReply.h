@@ -34,5 +34,6 @@ struct QemZReply {
   DragReceiveHandlerUPP dragReceiveHandler;
   int32 dragKind;     // what a promised-file drag out of the window delivers
   EventLoopTimerRef typingTimer;             // main dialog only
+  uint8 typingPending;  // a key was typed since the controls last went into the settings
   int32 mode;         // window mode
 };

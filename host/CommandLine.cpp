@@ -111,7 +111,7 @@ const char* UsageText() {
          "                 [--play FILE | --preset FILE.q1q] [--record FILE] [--dialog]\n"
          "                 [--dialog-script FILE] [--screenshot FILE]\n"
          "                 [--host-sig SIG] [--prefs DIR] [--plugin PATH] [--threads N] -o OUT\n"
-         "  kesmara about [--plugin PATH]\n"
+         "  kesmara about [--dialog-script FILE] [--screenshot FILE] [--plugin PATH]\n"
          "  kesmara --help\n"
          "\n"
          "render  filters an image through the plug-in and writes the result to OUT\n"
@@ -140,5 +140,5 @@ const char* UsageText() {
          "  --threads N      shade on at most N threads (else $KESMARA_THREADS, else one\n"
          "                   per core); every count gives the same image\n"
          "  -o OUT           the output image\n"
-         "about   shows the plug-in's about box\n";
+         "about   shows the plug-in's about box until it is dismissed\n";
 }

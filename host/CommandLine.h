@@ -5,7 +5,7 @@
 //                  [--dialog] [--dialog-script FILE] [--screenshot FILE]
 //                  [--host-sig SIG] [--prefs DIR] [--plugin PATH] [--threads N]
 //                  -o OUT
-//   kesmara about [--plugin PATH]
+//   kesmara about [--dialog-script FILE] [--screenshot FILE] [--plugin PATH]
 //   kesmara --help
 //
 // Parsing only checks the words; files are opened by the caller.

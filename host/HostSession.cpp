@@ -1,5 +1,7 @@
 #include "host/HostSession.h"
 
+#include "platform/toolbox/EventLoop.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "host/ActiveInstance.h"
 #include "host/Interrupt.h"
 #include "host/RequestData.h"
+#include "platform/toolbox/EventLoop.h"
 
 namespace {
 
@@ -176,6 +179,9 @@ void HostSession::dropRequestData() {
 Boolean HostSession::abortCallback() {
   HostSession* session = ActiveInstance<HostSession>::current;
   ++session->abortCalls_;
+  // As an image editor does, the poll gives the plug-in's modal window (an
+  // export's progress window) its events.
+  if (ModalWindow()) RunCurrentEventLoop(kEventDurationNoWait);
   return session->options_.abortAnswer() ? 1 : 0;
 }
 

@@ -10,9 +10,9 @@
 #include "host/HostSession.h"
 #include "host/ImageFiles.h"
 #include "host/Interrupt.h"
-#include "host/MainDialogWindow.h"
 #include "host/PluginModule.h"
 #include "host/PrefsFolder.h"
+#include "platform/toolbox/Toolbox.h"
 
 namespace {
 
@@ -46,29 +46,25 @@ std::string resultText(int16 result) {
   return "the plug-in ended with result " + std::to_string(result);
 }
 
-int runAbout(PluginEntryProc entry) {
+// The toolkit the plug-in shows its windows with is the host's: a dialog
+// script makes it headless, and a picture is asked for as the window ends.
+// Without a script the toolkit takes the screen when there is a display.
+bool chooseDialogInput(const CommandLine& line, std::string* error) {
+  if (line.dialogScript && !ToolboxUseHeadlessScriptFile(*line.dialogScript, error)) return false;
+  if (line.screenshot) ToolboxRequestScreenshot(*line.screenshot);
+  return true;
+}
+
+int runAbout(const CommandLine& line, PluginEntryProc entry) {
+  std::string error;
+  if (!chooseDialogInput(line, &error)) return fail(kExitFiles, error);
   HostImage document = BlankImage(1, 1, 8, true, false);
   HostSession session(entry, document);
   session.call(filterSelectorAbout);
   return kExitOK;
 }
 
-// Shows the dialog's main window until OK, Cancel or the end of its input,
-// then hands the dialog's script and picture on to the plug-in through the
-// environment its toolkit reads. The host shows the window itself until the
-// plug-in shows its own dialog.
-int showDialog(const CommandLine& line, const std::string& bundle) {
-  DialogOutcome outcome = DialogOutcome::inputEnded;
-  std::string error;
-  if (!RunMainDialogWindow(MainDialogRequest{bundle, line.dialogScript, line.screenshot}, &outcome, &error))
-    return fail(kExitFiles, error);
-  if (outcome == DialogOutcome::cancel) return fail(kExitPluginFailed, "the dialog was cancelled");
-  if (line.dialogScript) setenv("KESMARA_DIALOG_SCRIPT", line.dialogScript->c_str(), 1);
-  if (line.screenshot) setenv("KESMARA_DIALOG_SCREENSHOT", line.screenshot->c_str(), 1);
-  return kExitOK;
-}
-
-int runRender(const CommandLine& line, PluginEntryProc entry, const std::string& bundle) {
+int runRender(const CommandLine& line, PluginEntryProc entry) {
   HostImage document;
   std::string error, prefs;
   if (!loadDocument(line, &document, &error)) return fail(kExitFiles, error);
@@ -76,8 +72,7 @@ int runRender(const CommandLine& line, PluginEntryProc entry, const std::string&
     return fail(kExitUsage, "PNG holds 8 or 16 bits per channel; write 32-bit results to .tif");
   if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
   if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error)) return fail(kExitFiles, error);
-  if (line.dialog)
-    if (int shown = showDialog(line, bundle); shown != kExitOK) return shown;
+  if (line.dialog && !chooseDialogInput(line, &error)) return fail(kExitFiles, error);
 
   // The plug-in takes its thread limit from the environment.
   if (line.threads) setenv("KESMARA_THREADS", std::to_string(*line.threads).c_str(), 1);
@@ -118,5 +113,8 @@ int main(int argc, char** argv) {
   std::string bundle = line.plugin.value_or(DefaultPluginBundle(programPath(argv[0])));
   PluginEntryProc entry = LoadPluginEntry(bundle, &error);
   if (!entry) return fail(kExitFiles, error);
-  return line.command == CommandLine::Command::About ? runAbout(entry) : runRender(line, entry, bundle);
+  int exitCode = line.command == CommandLine::Command::About ? runAbout(line, entry) : runRender(line, entry);
+  // The toolkit's windows, timers and font caches go before the program ends.
+  ToolboxReset();
+  return exitCode;
 }

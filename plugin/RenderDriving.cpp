@@ -4,7 +4,7 @@
 
 #include "core/HostSuites.h"
 #include "core/Storage.h"
-#include "dialog/Alerts.h"
+#include "dialog/ProgressWindow.h"
 #include "files/StateFiles.h"
 #include "plugin/PreviewDisplay.h"
 #include "plugin/WorkMemory.h"
@@ -163,7 +163,10 @@ bool CCTestAbort(Globals* globals) {
   s->abortPollCounter = (s->abortPollCounter + 1) % kAbortPollInterval;
   if (s->abortPollCounter != 0) return false;
   TestAbortProc abort = globals->filterRecord->abortProc;
-  return abort && abort();
+  // The host's poll also lets the progress window's events through; its
+  // Cancel button then cancels the export.
+  bool hostAborted = abort && abort();
+  return hostAborted || ProgressWindowCancelled(globals);
 }
 
 void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes) {

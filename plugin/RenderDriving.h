@@ -37,7 +37,8 @@ void UponFinalFiltrationTasks(Globals* globals);
 // End-of-render hook, after the last row.
 void Postroll(Globals* globals);
 
-// The abort poll: never in the dialog preview; the host is asked on every 32nd call.
+// The abort poll: never in the dialog preview; the host is asked on every
+// 32nd call, and a cancelled export progress window counts as an abort.
 bool CCTestAbort(Globals* globals);
 // The progress report of the current render mode.
 void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/HostSuites.h"
+#include "dialog/AboutBox.h"
 #include "dialog/Alerts.h"
 #include "dialog/DialogRunner.h"
 #include "dialog/FactorySettings.h"
@@ -125,11 +126,7 @@ void DoStart(Globals* globals) {
 
 void DoFinish(Globals* globals) { WriteScriptParams(globals); }
 
-int DoAbout(WindowRef) {
-  // Not built yet: the about window and its reply come with the dialog.
-  ShowTarvelAlertoid("about", nullptr);
-  return 0;
-}
+int DoAbout(WindowRef parent) { return ShowAboutBox(parent); }
 
 bool ImageModeIsSupported(int16 imageMode) {
   switch (imageMode) {

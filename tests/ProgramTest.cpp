@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 
 #include "host/ImageFiles.h"
 #include "tests/support/Python.h"
+#include "tests/support/RecordedSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +146,48 @@ TEST_F(Program, DialogScriptDrivesTheMainWindow) {
   Outcome missing = run("render --dialog-script " + quoted("none.txt") + " -o " + quoted("out.png"));
   EXPECT_EQ(missing.exitCode, 3);
   EXPECT_NE(missing.output.find("none.txt"), std::string::npos) << missing.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The keys whose values differ between two recorded descriptors.
+std::set<std::string> changedKeys(const std::string& a, const std::string& b) {
+  auto before = RecordedKeys(a), after = RecordedKeys(b);
+  std::set<std::string> changed;
+  for (const auto& [key, value] : after)
+    if (before[key] != value) changed.insert(key + value);
+  for (const auto& [key, value] : before)
+    if (!after.count(key)) changed.insert(key + " gone");
+  return changed;
+}
+
+// A user's session in the plug-in's own dialog: drag the Size slider to the
+// end, type 90 into the Thickness box, tick Light from behind, press OK at
+// once. The recorded settings differ from a run without the dialog in
+// exactly those three.
+TEST_F(Program, DialogChangesReachTheRecordedSettings) {
+  Outcome plain = run("render --size 16x16 --record " + quoted("plain.txt") + " -o " + quoted("plain.png"));
+  ASSERT_EQ(plain.exitCode, 0) << plain.output;
+  std::ofstream(path("user.txt")) << "drag 37 400 0\nclick 79\nkey backspace\nkey backspace\ntype 90\n"
+                                     "click 52\nkey return\n";
+  Outcome outcome = run("render --size 16x16 --dialog-script " + quoted("user.txt") + " --record " +
+                        quoted("dialog.txt") + " -o " + quoted("dialog.png"));
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_EQ(changedKeys(path("plain.txt"), path("dialog.txt")),
+            (std::set<std::string>{"0010 integer 90", "0014 integer 100", "0021 boolean true"}));
+}
+
+TEST_F(Program, AboutReturnsWhenDismissed) {
+  std::ofstream(path("about.txt")) << "key return\n";
+  Outcome outcome = run("about --dialog-script " + quoted("about.txt") + " --screenshot " + quoted("about.png"));
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  HostImage picture;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(path("about.png"), &picture, &error)) << error;
+  EXPECT_EQ(picture.width, 420);
+  EXPECT_EQ(picture.height, 208);
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ CFBundleRef bundleAt(const fs::path& folder) {
   return bundle.get();
 }
 
-std::string thisModulePath() {
-  Dl_info info;
-  if (::dladdr(reinterpret_cast<void*>(&CFBundleGetMainPluginBundle), &info) == 0 || !info.dli_fname) return "";
-  return info.dli_fname;
+// The path of the plug-in module that announced itself, else empty.
+std::string& pluginModulePath() {
+  static auto* path = new std::string;
+  return *path;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ std::string BundleFolderOfModule(const std::string& modulePath) {
 }
 
 CFBundleRef CFBundleGetMainPluginBundle() {
-  std::string folder = BundleFolderOfModule(thisModulePath());
+  std::string folder = BundleFolderOfModule(pluginModulePath());
   if (folder.empty()) {
     const char* fromEnvironment = std::getenv("KESMARA_BUNDLE_DIR");
     if (!fromEnvironment || !*fromEnvironment) return nullptr;
@@ -69,3 +69,8 @@ ResFileRefNum CFBundleOpenBundleResourceMap(CFBundleRef bundle) {
 }
 
 void CFBundleCloseBundleResourceMap(CFBundleRef, ResFileRefNum refNum) { CloseResFile(refNum); }
+
+extern "C" void CFBundleRegisterPluginModule(const void* codeInModule) {
+  Dl_info info;
+  if (::dladdr(codeInModule, &info) != 0 && info.dli_fname) pluginModulePath() = info.dli_fname;
+}

@@ -2,9 +2,11 @@
 // resource file.
 //
 // The main plug-in bundle is the folder NAME.plugin around the loaded module
-// NAME.plugin/Contents/Linux/NAME.so that holds this code. When the code is
-// not inside such a module (linked into a test program, say) the folder
-// named by $KESMARA_BUNDLE_DIR is the bundle; without it there is none.
+// NAME.plugin/Contents/Linux/NAME.so, which announces itself when it is
+// loaded (the platform's services live in a library of their own, shared
+// with the host). Without such a module (plug-in code linked into a test
+// program, say) the folder named by $KESMARA_BUNDLE_DIR is the bundle;
+// without it there is none.
 // Bundle references follow the platform's Get rule: they stay valid for the
 // life of the process and the caller never releases them.
 #pragma once
@@ -16,9 +18,12 @@
 struct OpaqueCFBundle;
 using CFBundleRef = OpaqueCFBundle*;
 
-// The bundle of the module holding this code, else of $KESMARA_BUNDLE_DIR,
-// else null.
+// The bundle of the plug-in module, else of $KESMARA_BUNDLE_DIR, else null.
 CFBundleRef CFBundleGetMainPluginBundle();
+
+// Called by the plug-in module as it is loaded, with the address of code
+// inside it; the module's path then names the main plug-in bundle.
+extern "C" void CFBundleRegisterPluginModule(const void* codeInModule);
 
 // The bundle's Contents/Resources folder; empty for a null bundle.
 std::string CFBundleResourcesPath(CFBundleRef bundle);

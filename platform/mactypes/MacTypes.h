@@ -40,6 +40,10 @@ constexpr OSType FourCC(const char (&code)[5]) {
          (OSType(uint8_t(code[2])) << 8) | OSType(uint8_t(code[3]));
 }
 
+// The descriptor type of a boolean, shared by event parameters and the
+// scripting descriptors.
+constexpr OSType typeBoolean = FourCC("bool");
+
 // QuickDraw rectangle: bottom and right are exclusive.
 struct Rect {
   int16 top;

@@ -146,7 +146,6 @@ using PIWriteDescriptor = PIOpaqueWriteDescriptor*;
 
 constexpr DescType typeInteger = FourCC("long");
 constexpr DescType typeFloat = FourCC("doub");
-constexpr DescType typeBoolean = FourCC("bool");
 constexpr DescType typeEnumerated = FourCC("enum");
 
 using UnusedDescriptorProc = void (*)();  // a slot of the suite this program never calls

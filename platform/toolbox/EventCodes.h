@@ -135,7 +135,6 @@ constexpr OSType typeVoidPtr = FourCC("void");
 constexpr OSType typeHICommand = FourCC("hcmd");
 constexpr OSType typeControlPartCode = FourCC("cprt");
 constexpr OSType typeUInt32 = FourCC("magn");
-constexpr OSType typeBoolean = FourCC("bool");
 constexpr OSType typeQDRectangle = FourCC("qdrt");
 constexpr OSType typeHISize = FourCC("hisz");
 constexpr OSType typeQDPoint = FourCC("QDpt");

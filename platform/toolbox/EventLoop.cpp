@@ -203,6 +203,14 @@ WindowRef ModalWindow() {
   return nullptr;
 }
 
+OSStatus RunCurrentEventLoop(EventTimerInterval) {
+  RunDueTimers();
+  RawInput input;
+  if (PollInput(&input)) DispatchInput(input);
+  RefreshScreen();
+  return noErr;
+}
+
 OSStatus RunAppModalLoopForWindow(WindowRef window) {
   if (!IsValidWindowPtr(window)) return errInvalidWindowRef;
   BeginAppModalStateForWindow(window);

@@ -24,6 +24,11 @@ OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval firstFire, 
 OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterval nextFire);
 OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer);
 
+// Lets waiting input through without waiting: fires the due timers and
+// dispatches at most one input that is there now. For code that works on
+// while a window is in its modal state (an export's progress window).
+OSStatus RunCurrentEventLoop(EventTimerInterval timeout);
+
 OSStatus RunAppModalLoopForWindow(WindowRef window);
 OSStatus QuitAppModalLoopForWindow(WindowRef window);
 OSStatus BeginAppModalStateForWindow(WindowRef window);

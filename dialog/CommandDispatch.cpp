@@ -1,0 +1,178 @@
+#include "dialog/CommandDispatch.h"
+
+#include "dialog/ControlAssociations.h"
+#include "dialog/FactorySettings.h"
+#include "dialog/PreviewRefresh.h"
+#include "dialog/RandomSettings.h"
+#include "dialog/SliderTyping.h"
+#include "dialog/AboutBox.h"
+#include "platform/toolbox/CarbonEvents.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Toolbox.h"
+#include "platform/toolbox/Windows.h"
+
+namespace {
+
+constexpr OSStatus kNoControlToSendFrom = 935;
+constexpr UInt32 kDialogEventClass = FourCC("QRVZ");
+constexpr UInt32 kDialogEventKeyboard = FourCC("KEYb");
+
+const EventTypeSpec kOKCancelEvents[] = {{kEventClassCommand, kEventCommandProcess},
+                                         {kDialogEventClass, kDialogEventKeyboard}};
+
+// Hides and disposes of a sheet at once (its reply then names no window);
+// asks the modal loop of any other window to end, and its runner disposes
+// of it.
+void endWindow(QemZReply* reply) {
+  WindowRef window = reply->window;
+  WindowClass windowClass = 0;
+  GetWindowClass(window, &windowClass);
+  if (windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass) {
+    HideSheetWindow(window);
+    DisposeWindow(window);
+    reply->window = nullptr;
+  } else {
+    QuitAppModalLoopForWindow(window);
+  }
+}
+
+UInt32 modifiersOf(EventRef event) {
+  UInt32 modifiers = 0;
+  if (GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers))
+    return 0;
+  return modifiers;
+}
+
+OSStatus refresh(QemZReply* reply) {
+  if (reply->mode != kDialogModeMain) return eventNotHandledErr;
+  int16 item = 0;
+  bool refreshFlag = true;
+  MacGrabParmsDoPreview(reply->globals, reply->window, &item, &refreshFlag);
+  SetThemeCursor(kThemeArrowCursor);
+  return noErr;
+}
+
+// The main dialog's numeric command for item N: each parameter handler acts
+// on the items it knows and may ask for a refresh.
+void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
+  Globals* globals = reply->globals;
+  WindowRef window = reply->window;
+  reply->result = item;
+  UInt32 modifiers = modifiersOf(event);
+  globals->optionKeyDown = (modifiers & optionKey) != 0;
+  globals->controlKeyDown = (modifiers & controlKey) != 0;
+
+  bool refreshFlag = false;
+  if (item == kItemWebPage && (modifiers & optionKey)) item = 0;  // the preset-folder rebuild's click
+  RandomizeIt(globals, window, item, &refreshFlag);
+  RandomSeedIt(globals, window, item, &refreshFlag);
+  MagicSwatches(globals, window, item, &refreshFlag);
+  MacAboutMordavine(globals, window, item);
+  Factory(globals, window, item, &refreshFlag);
+  if (MagicProvocation(item, globals)) refreshFlag = true;
+  if (refreshFlag) {
+    MacGrabParmsDoPreview(globals, window, &item, &refreshFlag);
+    refreshFlag = false;
+    SetThemeCursor(kThemeArrowCursor);
+  }
+}
+
+OSStatus handleCommand(QemZReply* reply, EventRef event, UInt32 command) {
+  switch (command) {
+    case kHICommandOK:
+      if (reply->mode == kDialogModeMain) CatchUpWithTyping(reply);
+      reply->result = kDialogResultOK;
+      endWindow(reply);
+      return noErr;
+    case kHICommandCancel:
+      reply->result = kDialogResultCancel;
+      endWindow(reply);
+      return noErr;
+    case kCommandWebButton:
+      reply->result = kDialogResultWebButton;
+      endWindow(reply);
+      return noErr;
+    case kCommandDeveloper: return noErr;
+    case kCommandRefresh: return refresh(reply);
+    default: break;
+  }
+  int16 item = 0;
+  if (reply->mode != kDialogModeMain || !ExtractANumberFromTheCommand(command, &item)) return eventNotHandledErr;
+  runParameterHandlers(reply, event, item);
+  return eventNotHandledErr;
+}
+
+OSStatus sendCommand(WindowRef window, UInt32 commandID, ControlRef control) {
+  EventRef event = nullptr;
+  if (OSStatus status = CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(), 0, &event))
+    return status;
+  HICommandExtended command{};
+  command.attributes = control ? kHICommandFromControl : 0;
+  command.commandID = commandID;
+  command.source.control = control;
+  OSStatus status = SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
+  if (status == noErr) status = SendEventToEventTarget(event, GetWindowEventTarget(window));
+  ReleaseEvent(event);
+  return status;
+}
+
+}  // namespace
+
+void InstallOKCancelWindowEventHandler(WindowRef window, QemZReply* reply, int32 mode) {
+  if (reply) {
+    reply->window = window;
+    reply->result = 0;
+    reply->mode = mode;
+  }
+  static EventHandlerUPP const sOKCancelWindowEventHandlerUPP = NewEventHandlerUPP(OKCancelWindowEventHandler);
+  InstallEventHandler(GetWindowEventTarget(window), sOKCancelWindowEventHandlerUPP, std::size(kOKCancelEvents),
+                      kOKCancelEvents, reply, nullptr);
+}
+
+OSStatus OKCancelWindowEventHandler(EventHandlerCallRef, EventRef event, void* userData) {
+  auto* reply = static_cast<QemZReply*>(userData);
+  if (GetEventClass(event) == kDialogEventClass && GetEventKind(event) == kDialogEventKeyboard)
+    return eventNotHandledErr;
+  HICommandExtended command{};
+  if (!reply ||
+      GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command))
+    return eventNotHandledErr;
+  return handleCommand(reply, event, command.commandID);
+}
+
+bool ExtractANumberFromTheCommand(UInt32 command, int16* item) {
+  int32 number = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    char c = char((command >> shift) & 0xFF);
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (number == 0) return false;
+  *item = int16(number);
+  return true;
+}
+
+OSStatus SendControlHasBeenClickedEvent(ControlRef control) {
+  if (!control) return kNoControlToSendFrom;
+  UInt32 commandID = 0;
+  if (OSStatus status = GetControlCommandID(control, &commandID)) return status;
+  return sendCommand(GetControlOwner(control), commandID, control);
+}
+
+void SendPleaseRedoPreviewEvent(WindowRef window) {
+  if (window) sendCommand(window, kCommandRefresh, nullptr);
+}
+
+OSStatus KeyboardControlEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData) {
+  auto* reply = static_cast<QemZReply*>(userData);
+  ControlRef focus = nullptr;
+  UInt32 commandID = 0;
+  if (!reply || GetKeyboardFocus(reply->window, &focus) != noErr || !focus ||
+      GetControlCommandID(focus, &commandID) != noErr)
+    return eventNotHandledErr;
+  CallNextEventHandler(callRef, event);
+  MaybeCopeWithSlidersEditField(reply, commandID);
+  return eventNotHandledErr;
+}

@@ -1,0 +1,159 @@
+#include "dialog/DialogItems.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dialog/ControlAssociations.h"
+#include "files/StringHelpers.h"
+#include "platform/toolbox/Controls.h"
+
+namespace {
+
+constexpr size_t kEditBoxBytes = 255;
+constexpr double kUnstashWithoutWindow = -10;
+
+// The edit box's text, cut at 255 characters, as a C string.
+void readBoxText(WindowRef window, int16 item, char (&text)[kEditBoxBytes + 1]) {
+  text[0] = 0;
+  ControlRef control = GetTarvelItem(window, item);
+  size_t size = 0;
+  if (!control || GetControlData(control, kControlEditTextPart, kControlEditTextTextTag, kEditBoxBytes, text, &size))
+    return;
+  text[std::min(size, kEditBoxBytes)] = 0;
+}
+
+void writeBoxText(WindowRef window, int16 item, const char* text) {
+  ControlRef control = GetTarvelItem(window, item);
+  if (!control) return;
+  SetControlData(control, kControlEditTextPart, kControlEditTextTextTag, std::min(std::strlen(text), kEditBoxBytes),
+                 text);
+  SetControl32BitValue(control, GetControl32BitValue(control) + 1);
+}
+
+// trunc(value) as a 16-bit control value; out-of-range floats are held to
+// the 16-bit range first so the conversion stays defined.
+SInt16 truncatedValue(float value) {
+  if (std::isnan(value)) return 0;
+  return SInt16(std::trunc(std::fmin(std::fmax(value, -32768.0f), 32767.0f)));
+}
+
+bool hasEditBox(const ControlAssociations& associations) {
+  return associations.itemType == kItemTypeSliderPair && associations.textItem != -1 && associations.textItem != 1;
+}
+
+template <typename T>
+OSStatus fetchPointerProperty(ControlRef control, OSType tag, T** out) {
+  *out = nullptr;
+  if (!control) return paramErr;
+  return GetControlProperty(control, kPropertyCreator, tag, sizeof *out, nullptr, out);
+}
+
+}  // namespace
+
+ControlRef GetTarvelItem(WindowRef window, int16 item) {
+  if (!window) return nullptr;
+  ControlID id{kItemSignature, item};
+  ControlRef control = nullptr;
+  return GetControlByID(window, &id, &control) == noErr ? control : nullptr;
+}
+
+bool GetTarvelItemRect(WindowRef window, int16 item, Rect* bounds) {
+  ControlRef control = GetTarvelItem(window, item);
+  if (!control) return false;
+  GetControlBounds(control, bounds);
+  return true;
+}
+
+void SetControlTitleTarvelCString(ControlRef control, const char* text) {
+  if (!control || !text) return;
+  CFStringRef title = CFStringCreateWithCString(nullptr, text, kCFStringEncodingMacRoman);
+  if (!title) return;
+  SetControlTitleWithCFString(control, title);
+  CFRelease(title);
+}
+
+void set_statictext_tarvel(WindowRef window, int16 item, const char* text) {
+  ControlRef control = GetTarvelItem(window, item);
+  if (!control || !text) return;
+  CFStringRef string = CFStringCreateWithCString(nullptr, text, kCFStringEncodingMacRoman);
+  if (!string) return;
+  SetControlData(control, kControlEditTextPart, kControlStaticTextCFStringTag, sizeof string, &string);
+  CFRelease(string);
+}
+
+int32 get_intbox_tarvel(WindowRef window, int16 item) {
+  if (!window) return 0;
+  char text[kEditBoxBytes + 1];
+  readBoxText(window, item, text);
+  deSpaceCString(text);
+  return MacCStringToNum(text);
+}
+
+double get_floatbox_tarvel(WindowRef window, int16 item) {
+  if (!window) return 0;
+  char text[kEditBoxBytes + 1];
+  readBoxText(window, item, text);
+  deSpaceCString_keeping_decimal(text);
+  return MacCStringToFloat(text);
+}
+
+void set_intbox_tarvel(WindowRef window, int16 item, int32 value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  writeBoxText(window, item, text);
+}
+
+void set_floatbox_tarvel(WindowRef window, int16 item, float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(value));
+  writeBoxText(window, item, text);
+}
+
+void SetControlValue_tarvel(WindowRef window, int16 item, int16 value) {
+  if (ControlRef control = GetTarvelItem(window, item)) SetControlValue(control, value);
+}
+
+void SetControlValue_tarvel_skippingActionProc(WindowRef window, int16 item, float value) {
+  ControlRef control = GetTarvelItem(window, item);
+  if (!control) return;
+  ControlActionUPP action = GetControlAction(control);
+  SetControlAction(control, nullptr);
+  SetControlValue(control, truncatedValue(value));
+  SetControlAction(control, action);
+}
+
+void StashValue_core(WindowRef window, int16 item, float value) {
+  ControlAssociations associations{};
+  NiceGetAssociations(item, &associations);
+  if (hasEditBox(associations)) {
+    SetControlValue_tarvel_skippingActionProc(window, associations.sliderItem, value);
+    set_floatbox_tarvel(window, associations.textItem, value);
+  } else {
+    if (GetTarvelItem(window, associations.sliderItem))
+      SetControlValue_tarvel(window, associations.sliderItem, truncatedValue(value));
+    SetControlValue_tarvel(window, item, truncatedValue(value));
+  }
+}
+
+double UnStashValue_core(WindowRef window, int16 item) {
+  if (!window) return kUnstashWithoutWindow;
+  ControlAssociations associations{};
+  NiceGetAssociations(item, &associations);
+  if (hasEditBox(associations)) {
+    double v = get_floatbox_tarvel(window, associations.textItem);
+    double held = std::fmin(std::fmax(v, double(associations.minValue)), double(associations.maxValue));
+    if (held != v) set_floatbox_tarvel(window, associations.textItem, float(held));
+    return held;
+  }
+  ControlRef control = GetTarvelItem(window, item);
+  return control ? double(GetControlValue(control)) : 0.0;
+}
+
+OSStatus FetchGlobalsFromControl(ControlRef control, Globals** out) {
+  return fetchPointerProperty(control, kGlobalsPropertyTag, out);
+}
+
+OSStatus FetchZUserdataFromControl(ControlRef control, QemZReply** out) {
+  return fetchPointerProperty(control, kReplyPropertyTag, out);
+}

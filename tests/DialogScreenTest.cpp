@@ -1,0 +1,100 @@
+// The plug-in's dialog in a real window: kesmara runs under a private X
+// display and a user's session is sent from outside with xdotool (drag the
+// Size slider to its end, type 90 into the Thickness box, tick Light from
+// behind, press Return). The recorded settings show exactly those changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/cf/CFBundle.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/Nib.h"
+#include "platform/toolbox/Windows.h"
+#include "tests/support/Python.h"
+#include "tests/support/RecordedSettings.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolboxTestSupport.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+struct Spot {
+  int x, y;
+};
+
+// The centre of each item in the main window's content, as the nib places it.
+std::map<int, Spot> itemCentres(std::initializer_list<int> items) {
+  setenv("KESMARA_BUNDLE_DIR", BundleFolderOfModule(KESMARA_PLUGIN_MODULE).c_str(), 1);
+  IBNibRef nib = nullptr;
+  WindowRef window = nullptr;
+  std::map<int, Spot> centres;
+  if (CreateNibReferenceWithCFBundle(CFBundleGetMainPluginBundle(), CFSTR("kesma"), &nib) != noErr) return centres;
+  CreateWindowFromNib(nib, CFSTR("xparams"), &window);
+  DisposeNibReference(nib);
+  for (int item : items) {
+    HIRect frame{};
+    HIViewGetFrame(Item(window, item), &frame);
+    HIPoint centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    HIViewConvertPoint(&centre, HIViewGetSuperview(Item(window, item)), nullptr);
+    centres[item] = Spot{int(centre.x), int(centre.y)};
+  }
+  DisposeWindow(window);
+  return centres;
+}
+
+class DialogScreen : public ToolboxTest {};
+
+TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
+  std::string missing;
+  if (!XvfbServer::ToolsPresent(&missing))
+    GTEST_SKIP() << missing << " is not installed (tools/install-deps installs xvfb and xdotool)";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  auto at = itemCentres({37, 79, 52, 146});
+  ASSERT_EQ(at.size(), 4u);
+  auto spot = [&](int item, int dx = 0) { return std::to_string(at[item].x + dx) + " " + std::to_string(at[item].y); };
+  std::string window = "--window $wid ";
+  std::string script =
+      "export DISPLAY=" + server.display() + "\n" +
+      // The display libraries keep a few blocks for the life of a process
+      // (SDL2's D-Bus connection), which a sanitizer build's leak check at
+      // the program's end would count.
+      "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
+      ShellQuote(KESMARA_PROGRAM) +
+      " render --size 16x16 --dialog --record " + ShellQuote(dir + "/screen.txt") + " -o " +
+      ShellQuote(dir + "/out.png") + " & pid=$!\n" +
+      "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
+      "[ -n \"$wid\" ] || { kill $pid; exit 90; }\n"
+      // A first click on a static text gives the window the pointer and
+      // the focus, so that a slow start loses none of the session.
+      "sleep 0.5\n"
+      "xdotool mousemove " + window + spot(146) + " click 1\n"
+      "sleep 0.5\n"
+      "xdotool mousemove " + window + spot(37) + " mousedown 1 sleep 0.2 mousemove " + window + spot(37, 200) +
+      " sleep 0.2 mouseup 1\n"
+      "sleep 0.3\n"
+      "xdotool mousemove " + window + spot(79) + " click 1 sleep 0.2 key BackSpace BackSpace type 90\n"
+      "sleep 0.3\n"
+      "xdotool mousemove " + window + spot(52) + " click 1\n"
+      "sleep 0.3\n"
+      "xdotool key Return\n"
+      "( sleep 30; kill $pid ) >/dev/null 2>&1 & watchdog=$!\n"
+      "wait $pid; status=$?\n"
+      "kill $watchdog 2>/dev/null\n"
+      "exit $status\n";
+  std::ofstream(dir + "/session.sh") << script;
+  ASSERT_TRUE(RunCommand("bash " + ShellQuote(dir + "/session.sh") + " 2>&1")) << "the session failed:\n" << script;
+  auto recorded = RecordedKeys(dir + "/screen.txt");
+  EXPECT_EQ(recorded["0014"], " integer 100") << "Size dragged to its end";
+  EXPECT_EQ(recorded["0010"], " integer 90") << "Thickness typed";
+  EXPECT_EQ(recorded["0021"], " boolean true") << "Light from behind ticked";
+  EXPECT_EQ(recorded["0011"], " integer 50") << "Height untouched";
+}
+
+}  // namespace
