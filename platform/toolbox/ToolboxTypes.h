@@ -57,14 +57,19 @@ using CFMutableArrayRef = OpaqueCFMutableArray*;
 struct OpaqueCFMutableString;
 using CFMutableStringRef = OpaqueCFMutableString*;
 
-// Drag procedures and handlers, kept by the dialog until the drag services
-// exist.
-struct OpaqueDragSendDataProc;
-using DragSendDataUPP = OpaqueDragSendDataProc*;
-struct OpaqueDragTrackingHandler;
-using DragTrackingHandlerUPP = OpaqueDragTrackingHandler*;
-struct OpaqueDragReceiveHandler;
-using DragReceiveHandlerUPP = OpaqueDragReceiveHandler*;
+// Drags: items are named by a reference number of the sender's choosing,
+// their data by flavour type. Window handlers hear a drag pass over their
+// window and take its drop (Drag.h).
+using DragItemRef = UInt32;
+using FlavorType = OSType;
+using FlavorFlags = UInt32;
+using DragTrackingMessage = SInt16;
+using DragSendDataProcPtr = OSErr (*)(FlavorType, void* refCon, DragItemRef, DragRef);
+using DragSendDataUPP = DragSendDataProcPtr;
+using DragTrackingHandlerProcPtr = OSErr (*)(DragTrackingMessage, WindowRef, void* refCon, DragRef);
+using DragTrackingHandlerUPP = DragTrackingHandlerProcPtr;
+using DragReceiveHandlerProcPtr = OSErr (*)(WindowRef, void* refCon, DragRef);
+using DragReceiveHandlerUPP = DragReceiveHandlerProcPtr;
 
 struct OpaquePicture;
 using PicHandle = OpaquePicture**;
