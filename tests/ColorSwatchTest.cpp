@@ -4,6 +4,7 @@
 // that are not colours are refused, also when their reference comes back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/toolbox/Controls.h"
@@ -46,6 +47,17 @@ TEST_F(ControlsTest, ConfirmingThePickerWithTheSameColourStillSendsTheCommand) {
   Run("click " + At(4, 2, 2) + "\nclick 300 184\n");
   EXPECT_TRUE(SameColor(colorOf(Control(4)), kSwatchBlue));
   EXPECT_EQ(commands_.commands, std::vector<UInt32>{FourCC("   4")});
+}
+
+TEST_F(ControlsTest, ThePickersFieldsAndSlidersChooseTheColour) {
+  // In the picker: the saturation field (300, 76) emptied and set to 0
+  // turns the red to white; the hue slider dragged to its far left keeps
+  // hue 0. Then OK.
+  std::filesystem::create_directories("control-states");
+  Run("click " + At(3, 25, 14) + "\nclick 320 87\nkey backspace\nkey backspace\nkey backspace\ntype 0\n"
+      "drag 230 51 100 51\nscreenshot control-states/picker.png\nclick 300 184\n");
+  EXPECT_TRUE(SameColor(colorOf(Control(3)), RGBColor{65535, 65535, 65535}));
+  EXPECT_EQ(commands_.commands, std::vector<UInt32>{FourCC("   3")});
 }
 
 TEST_F(ControlsTest, TheSpaceKeyOnAFocusedSwatchOpensThePicker) {

@@ -125,12 +125,9 @@ OSStatus pickerCommand(EventHandlerCallRef, EventRef event, void* userData) {
 }
 
 // After the field took the key, its number moves the slider.
-OSStatus pickerTyping(EventHandlerCallRef callRef, EventRef event, void* window) {
+OSStatus pickerTyping(EventHandlerCallRef callRef, EventRef event, void* field) {
   OSStatus status = CallNextEventHandler(callRef, event);
-  ControlRef focus = nullptr;
-  GetKeyboardFocus(static_cast<WindowRef>(window), &focus);
-  ControlID id{};
-  if (focus && GetControlID(focus, &id) == noErr && id.id >= 2 && id.id <= 6 && id.id % 2 == 0) fieldEdited(focus);
+  fieldEdited(static_cast<ControlRef>(field));
   return status;
 }
 
@@ -208,7 +205,10 @@ Boolean GetColor(Point, const unsigned char* prompt, const RGBColor* inColor, RG
   EventTypeSpec command{kEventClassCommand, kEventCommandProcess}, typing{kEventClassTextInput,
                                                                           kEventTextInputUnicodeForKeyEvent};
   InstallEventHandler(GetWindowEventTarget(window), pickerCommand, 1, &command, &run, nullptr);
-  InstallEventHandler(GetWindowEventTarget(window), pickerTyping, 1, &typing, window, nullptr);
+  for (int slider : kSliders) {
+    ControlRef field = pickerItem(window, slider + 1);
+    InstallEventHandler(GetControlEventTarget(field), pickerTyping, 1, &typing, field, nullptr);
+  }
   ShowWindow(window);
   SelectWindow(window);
   BeginAppModalStateForWindow(window);
