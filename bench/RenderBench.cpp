@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/PluginMain.h"
 #include "core/TParameters.h"
 #include "host/HostSession.h"
+#include "plugin/PluginMain.h"
 #include "render/PlanetSizes.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/Globals.h"
 #include "platform/memory/MacMemory.h"
 
 bool HostBufferSuiteUsable(const BufferProcs* procs) {
@@ -22,3 +23,5 @@ Handle HostNewHandleClear(const FilterRecord* filterRecord, int32 size) {
   if (h && *h) std::memset(*h, 0, size_t(size));
   return h;
 }
+
+bool Advanceable(const Globals* globals) { return globals->filterRecord->advanceState != nullptr; }

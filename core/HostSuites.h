@@ -1,4 +1,4 @@
-// Whether the host's buffer and handle suites can be used.
+// Whether the host's buffer and handle suites and callbacks can be used.
 //
 // The buffer suite is used only at version 2 with at least five procedures,
 // none of them null; the handle suite only at version 1 with at least eight
@@ -8,8 +8,13 @@
 
 #include "platform/psapi/PIFilter.h"
 
+struct Globals;
+
 bool HostBufferSuiteUsable(const BufferProcs* procs);
 bool HostHandleSuiteUsable(const HandleProcs* procs);
+
+// True when the host supplies advanceState.
+bool Advanceable(const Globals* globals);
 
 // A settings-sized handle from the host's handle suite, else NewHandleClear.
 // The block is zero-filled either way; null when neither can give it.

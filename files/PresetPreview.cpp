@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/HostSuites.h"
 #include "core/Rects.h"
-#include "core/RenderDriving.h"
 #include "pyramids/FilterTables.h"
 #include "pyramids/LevelReduction.h"
 #include "pyramids/Painting.h"

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Globals.h"
+#include "platform/cf/CFBundle.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "pyramids/Painting.h"
@@ -30,4 +32,18 @@ bool MakePyramidCopyRaw_old(PyramidDescriptor* pyramid, int16 resourceID, int32 
   std::vector<uint8> bytes = stampBytes(resourceID, size_t(width) * size_t(height) * bytesPerPixel);
   CopyRawToPyramid(bytes.data(), pyramid, width, height);
   return true;
+}
+
+bool FillKesmaCraters(Globals* globals) {
+  constexpr int32 kGreyOldType = 1;
+  CFBundleRef bundle = CFBundleGetMainPluginBundle();
+  ResFileRefNum resources = CFBundleOpenBundleResourceMap(bundle);
+  bool loaded = MakePyramidCopyRaw_old(TerrainPyramid(globals), kTerrainImageResource, kTerrainImageSide,
+                                       kTerrainImageSide, kGreyOldType);
+  for (int i = 0; i < kCraterPyramidCount; ++i)
+    loaded = MakePyramidCopyRaw_old(CraterPyramid(globals, i), int16(kFirstCraterResource + i), kCraterImageSide,
+                                    kCraterImageSide, kGreyOldType);
+  if (resources != -1) CFBundleCloseBundleResourceMap(bundle, resources);
+  globals->terrainImageSize = kTerrainImageSide;
+  return loaded;
 }

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/NumberHelpers.h"
-#include "core/RenderDriving.h"
 #include "core/Storage.h"
 #include "pyramids/PixelAccess.h"
 #include "render/DocumentClass.h"
 #include "render/LayerSwitches.h"
+#include "render/SelectionMask.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "clouds/CloudCache.h"
 #include "core/Storage.h"
-#include "core/WorkMemory.h"
 #include "pyramids/FilterTables.h"
+#include "pyramids/StampLoading.h"
 #include "render/ColorHelpers.h"
 #include "render/DocumentClass.h"
 #include "render/LineBuffer.h"

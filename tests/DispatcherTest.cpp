@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "core/Globals.h"
-#include "core/PluginMain.h"
 #include "host/HostSession.h"
 #include "platform/cf/CFAbsoluteTime.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/quickdraw/QDRandom.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "plugin/PluginMain.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "core/PluginMain.h"
 #include "core/TParameters.h"
 #include "dialog/FactorySettings.h"
 #include "host/HostImage.h"
 #include "host/HostSession.h"
+#include "plugin/PluginMain.h"
 
 namespace {
 

@@ -209,6 +209,9 @@ std::string shapeName(const Shape& shape) {
   return extension + std::to_string(shape.depth) + (shape.colour ? "Rgb" : "Grey") + (shape.alpha ? "Alpha" : "");
 }
 
+// Cases print by name in test listings and failure messages.
+void PrintTo(const Shape& shape, std::ostream* os) { *os << shapeName(shape); }
+
 std::vector<Shape> everySavableShape() {
   std::vector<Shape> shapes;
   for (const char* extension : {".png", ".tif"})
@@ -481,6 +484,8 @@ struct PilCase {
   const char* mode;
 };
 
+void PrintTo(const PilCase& pil, std::ostream* os) { *os << shapeName(pil.shape) << " as " << pil.mode; }
+
 class ImageFilesPil : public ::testing::TestWithParam<PilCase> {};
 
 TEST_P(ImageFilesPil, PythonImagingReadsWhatWeWrite) {
@@ -646,6 +651,8 @@ struct PngVariant {
   PngFacts facts;       // what the file must turn out to be
 };
 
+void PrintTo(const PngVariant& named, std::ostream* os) { *os << named.name; }
+
 class ImageFilesPngVariants : public ::testing::TestWithParam<PngVariant> {};
 
 TEST_P(ImageFilesPngVariants, LoadExpandedToEightOrSixteenBits) {
@@ -733,6 +740,8 @@ struct TiffVariant {
   uint16_t compression, planar;
   bool tiled, bigEndian;
 };
+
+void PrintTo(const TiffVariant& named, std::ostream* os) { *os << named.name; }
 
 class ImageFilesTiffVariants : public ::testing::TestWithParam<TiffVariant> {};
 
@@ -827,6 +836,8 @@ struct RefusedTiff {
   const char* reason;
 };
 
+void PrintTo(const RefusedTiff& named, std::ostream* os) { *os << named.name; }
+
 class ImageFilesRefusedTiffs : public ::testing::TestWithParam<RefusedTiff> {};
 
 TEST_P(ImageFilesRefusedTiffs, FailWithAReason) {
@@ -912,6 +923,8 @@ struct BadFile {
   const char* reason;
 };
 
+void PrintTo(const BadFile& named, std::ostream* os) { *os << named.name; }
+
 std::function<void(const std::string&)> withBytes(std::function<std::string()> bytes) {
   return [bytes](const std::string& path) { writeBytes(path, bytes()); };
 }
@@ -972,6 +985,8 @@ struct BadSave {
   HostImage document;
   const char* reason;
 };
+
+void PrintTo(const BadSave& named, std::ostream* os) { *os << named.name; }
 
 class ImageFilesBadSaves : public ::testing::TestWithParam<BadSave> {};
 

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "core/PluginMain.h"
-#include "core/RenderDriving.h"
 #include "core/Storage.h"
-#include "core/WorkMemory.h"
 #include "host/ActiveInstance.h"
 #include "host/HostSession.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "plugin/PluginMain.h"
+#include "plugin/RenderDriving.h"
+#include "plugin/WorkMemory.h"
+#include "render/LineBuffer.h"
 #include "tests/support/HandMadeInstance.h"
 
 namespace {

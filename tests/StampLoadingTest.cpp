@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "core/WorkMemory.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "pyramids/PixelAccess.h"

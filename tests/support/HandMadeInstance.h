@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/Globals.h"
-#include "core/WorkMemory.h"
 #include "host/ActiveInstance.h"
 #include "host/HostBufferSuite.h"
+#include "plugin/WorkMemory.h"
 
 struct HandMadeInstance {
   HandMadeInstance() {

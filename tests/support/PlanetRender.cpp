@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/PluginMain.h"
 #include "host/ImageFiles.h"
+#include "plugin/PluginMain.h"
 
 HostImage RenderPlanet(const PlanetRequest& request, int16_t* result) {
   UseBuiltBundle();

@@ -1,7 +1,8 @@
 #include "tests/support/RenderInstance.h"
 
-#include "core/WorkMemory.h"
 #include "dialog/FactorySettings.h"
+#include "plugin/WorkMemory.h"
+#include "render/LineBuffer.h"
 #include "tests/support/PlanetRender.h"
 
 RenderInstance::RenderInstance(int32 width, int32 height, int16 imageMode, int32 depth) {

@@ -1,12 +1,13 @@
-#include "core/RenderDriving.h"
+#include "plugin/RenderDriving.h"
 
 #include <algorithm>
 
-#include "core/PreviewDisplay.h"
+#include "core/HostSuites.h"
 #include "core/Storage.h"
-#include "core/WorkMemory.h"
 #include "dialog/Alerts.h"
 #include "files/StateFiles.h"
+#include "plugin/PreviewDisplay.h"
+#include "plugin/WorkMemory.h"
 #include "pyramids/PyramidAllocation.h"
 #include "render/RenderPreparation.h"
 #include "render/RowShading.h"
@@ -172,16 +173,6 @@ void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 pass
     default: break;  // the dialog preview reports nothing
   }
 }
-
-int32 fetchMaskTruly_Always8(int32 x, int32 y, Globals* globals) {
-  if (x < 0 || x > globals->lastColumn || y < globals->firstRow || y > globals->lastRow) return 0;
-  const FilterRecord* record = globals->filterRecord;
-  if (!record->haveMask || !record->maskData) return 255;
-  if (y < globals->maskFirstRow || y > globals->maskLastRow) return 0;
-  return static_cast<const uint8*>(record->maskData)[x + (y - globals->maskFirstRow) * record->maskRowBytes];
-}
-
-bool Advanceable(const Globals* globals) { return globals->filterRecord->advanceState != nullptr; }
 
 void DoShutDown(Globals* globals) {
   if (globals->storage) WriteInvocationBracketingSettingsFile(globals);

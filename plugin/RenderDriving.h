@@ -42,11 +42,5 @@ bool CCTestAbort(Globals* globals);
 // The progress report of the current render mode.
 void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes);
 
-// The selection mask at working-area (x, y): 0 outside the area or the
-// delivered mask rows, 255 without a mask.
-int32 fetchMaskTruly_Always8(int32 x, int32 y, Globals* globals);
-// True when the host supplies advanceState.
-bool Advanceable(const Globals* globals);
-
 // End of a run: writes the memory-dot map and releases the work memory.
 void DoShutDown(Globals* globals);

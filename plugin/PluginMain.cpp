@@ -1,9 +1,9 @@
-#include "core/PluginMain.h"
+#include "plugin/PluginMain.h"
 
 #include "core/Globals.h"
-#include "core/RenderDriving.h"
-#include "core/Selectors.h"
 #include "platform/memory/MacMemory.h"
+#include "plugin/RenderDriving.h"
+#include "plugin/Selectors.h"
 
 namespace {
 

@@ -1,26 +1,23 @@
-#include "core/WorkMemory.h"
+#include "plugin/WorkMemory.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "clouds/CloudCache.h"
-#include "core/RenderDriving.h"
 #include "core/RobustMemory.h"
 #include "core/Storage.h"
 #include "dialog/MemoryDots.h"
 #include "files/ScriptingDescriptor.h"
 #include "files/StateFiles.h"
-#include "platform/cf/CFBundle.h"
+#include "plugin/RenderDriving.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
+#include "render/LineBuffer.h"
 
 namespace {
 
 const BufferProcs* bufferSuite(const Globals* globals) { return globals->filterRecord->bufferProcs; }
-
-void releaseLineBuffer(Globals* globals) {
-  RobustDispose(&globals->lineBuffer, &globals->lineBufferHandle, bufferSuite(globals));
-}
 
 }  // namespace
 
@@ -42,23 +39,6 @@ void CalcPermanentDimensions(Globals* globals) {
 void MakeBufferRequest(Globals* globals) {
   globals->lineBufferBytes = kLineBufferColumnBytes * globals->lineBufferColumns;
   globals->filterRecord->bufferSpace = globals->lineBufferBytes + kExtraBufferSpace;
-}
-
-void FixBuffersThatDependOnOutputDimensions(Globals* globals) {
-  globals->lineBufferColumns = globals->areaWidth + 4;
-  int32 needed = kLineBufferColumnBytes * globals->lineBufferColumns;
-  if (globals->lineBuffer && globals->lineBufferBytes >= needed) return;
-  BufferID grownHandle = nullptr;
-  void* grown = RobustNewPtr(needed, &grownHandle, bufferSuite(globals));
-  releaseLineBuffer(globals);
-  if (!grown) {
-    globals->lineBufferBytes = 0;
-    globals->result = resultUserCancelled;
-    return;
-  }
-  globals->lineBuffer = static_cast<float*>(grown);
-  globals->lineBufferHandle = grownHandle;
-  globals->lineBufferBytes = needed;
 }
 
 void Nullify_buffers(Globals* globals) {
@@ -96,7 +76,7 @@ void die(Globals* globals) { KillRects(globals); }
 void dump_Storage(Globals* globals) {
   const BufferProcs* suite = bufferSuite(globals);
   if (globals->storage) DisposePyramidData(&globals->storage->memdotPyramid);
-  releaseLineBuffer(globals);
+  ReleaseLineBuffer(globals);
   DisposePyramidData(&globals->previewPyramid);
   RobustDispose(&globals->storage, &globals->storageHandle, suite);
   for (PyramidDescriptor& slot : globals->pyramidSlots) DisposePyramidData(&slot);
@@ -122,18 +102,4 @@ void OncePerInvocationTasksNeedingMemory(Globals* globals) {
   NullifyPICT_Memdot_Thumbnail(globals);
   globals->dialogReady = 0;
   ReadInvocationBracketingSettingsFile(globals);
-}
-
-bool FillKesmaCraters(Globals* globals) {
-  constexpr int32 kGreyOldType = 1;
-  CFBundleRef bundle = CFBundleGetMainPluginBundle();
-  ResFileRefNum resources = CFBundleOpenBundleResourceMap(bundle);
-  bool loaded = MakePyramidCopyRaw_old(TerrainPyramid(globals), kTerrainImageResource, kTerrainImageSide,
-                                       kTerrainImageSide, kGreyOldType);
-  for (int i = 0; i < kCraterPyramidCount; ++i)
-    loaded = MakePyramidCopyRaw_old(CraterPyramid(globals, i), int16(kFirstCraterResource + i), kCraterImageSide,
-                                    kCraterImageSide, kGreyOldType);
-  if (resources != -1) CFBundleCloseBundleResourceMap(bundle, resources);
-  globals->terrainImageSize = kTerrainImageSide;
-  return loaded;
 }

@@ -11,14 +11,8 @@
 
 #include "core/Globals.h"
 
-constexpr int32 kLineBufferColumnBytes = 200;  // 50 floats
 constexpr int32 kExtraBufferSpace = 1112;
 constexpr int32 kPreviewPyramidSide = 128;
-
-constexpr int32 kTerrainImageSide = 512;
-constexpr int32 kCraterImageSide = 384;
-constexpr int16 kTerrainImageResource = 1001;
-constexpr int16 kFirstCraterResource = 1002;
 
 // zoomFactor = factor; the working area is the rect's size; rows 0..h-1.
 void CalcTemporaryDimensions(Globals* globals, const Rect* rect, int32 factor);
@@ -26,11 +20,6 @@ void CalcTemporaryDimensions(Globals* globals, const Rect* rect, int32 factor);
 void CalcPermanentDimensions(Globals* globals);
 // lineBufferBytes = 200 * columns; the host's bufferSpace = that + 1112.
 void MakeBufferRequest(Globals* globals);
-
-// Grows the line buffer to (working-area width + 4) columns when it is
-// smaller; the new block is taken before the old one is given back. When it
-// cannot be had the result is -128 and there is no line buffer.
-void FixBuffersThatDependOnOutputDimensions(Globals* globals);
 
 // The line buffer, Storage and their host buffers become null; the preview
 // pyramid and the eight image slots are bound to this Globals without tiles.
@@ -47,8 +36,3 @@ void dump_Storage(Globals* globals);
 
 // The per-run set-up after the work memory was taken.
 void OncePerInvocationTasksNeedingMemory(Globals* globals);
-
-// Loads the terrain image and the four crater stamps from the bundle's
-// resources into their image slots (allocating them); a missing resource
-// loads as a black image. Gives the last load's result.
-bool FillKesmaCraters(Globals* globals);

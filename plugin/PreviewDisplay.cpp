@@ -1,4 +1,4 @@
-#include "core/PreviewDisplay.h"
+#include "plugin/PreviewDisplay.h"
 
 // Not built yet: there is no dialog preview to show.
 void MaybeUpdateProgressivePreview(Globals*, int32) {}

@@ -1,11 +1,9 @@
-#include "core/Selectors.h"
+#include "plugin/Selectors.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/HostSuites.h"
-#include "core/RenderDriving.h"
-#include "core/WorkMemory.h"
 #include "dialog/Alerts.h"
 #include "dialog/DialogRunner.h"
 #include "dialog/FactorySettings.h"
@@ -15,6 +13,8 @@
 #include "platform/cf/CFAbsoluteTime.h"
 #include "platform/quickdraw/QDRandom.h"
 #include "platform/services/NavServices.h"
+#include "plugin/RenderDriving.h"
+#include "plugin/WorkMemory.h"
 
 namespace {
 
