@@ -167,8 +167,20 @@ OSStatus TFamilyView::TrackWell(TCarbonEvent& event, ControlPartCode* outPart,
   return noErr;
 }
 
-RGBColor FamilyInitialColor(TCarbonEvent& event) {
-  RGBColor color{0, 0, 0};
-  event.GetParameter(FourCC("sClr"), FourCC("cRGB"), sizeof color, &color);
-  return color;
+OSStatus TColorHoldingView::Initialize(TCarbonEvent& event) {
+  TView::Initialize(event);
+  fColor = RGBColor{0, 0, 0};
+  event.GetParameter(FourCC("sClr"), FourCC("cRGB"), sizeof fColor, &fColor);
+  ActivateFamilyInterfaces();
+  return noErr;
+}
+
+OSStatus TColorHoldingView::GetData(OSType tag, ControlPartCode part, size_t size, size_t* outSize, void* data) {
+  if (tag == kControlColorTag) return FamilyGetFixedData(&fColor, sizeof fColor, size, outSize, data);
+  return TView::GetData(tag, part, size, outSize, data);
+}
+
+OSStatus TColorHoldingView::SetData(OSType tag, ControlPartCode, size_t size, const void* data) {
+  if (tag == kControlColorTag) return FamilySetFixedData(*this, &fColor, sizeof fColor, size, data);
+  return eventNotHandledErr;
 }

@@ -4,7 +4,9 @@
 // kept in a control property, part regions, the 20 x 20 minimum, control
 // data of one fixed size a tag, and the press in an inner well that either
 // clicks or starts a drag. TFamilyView gathers them for the ball, angle,
-// drag-button and swatch controls; each overrides what it does differently.
+// drag-button and swatch controls, TColorHoldingView adds the colour the
+// drag button and swatch keep; each control overrides what it does
+// differently.
 #pragma once
 
 #include <cstddef>
@@ -63,10 +65,6 @@ OSStatus ConstructControl(HIObjectRef object, TObject** outObject) {
   return noErr;
 }
 
-// The colour a drag button or swatch starts with: the initialise event's
-// 'sClr' when it carries one, else black.
-RGBColor FamilyInitialColor(TCarbonEvent& event);
-
 class TFamilyView : public TView {
  public:
   // Drag tracking on; activation, highlight and enabled changes redraw.
@@ -98,4 +96,20 @@ class TFamilyView : public TView {
 
   bool fDragHighlight = false;
   ControlPartCode fFocusPart = kControlFocusNoPart;
+};
+
+constexpr OSType kControlColorTag = FourCC("colr");  // RGBColor, 6 bytes
+
+// A family control that keeps a colour under 'colr' (the drag button and
+// the swatch): black unless the initialise event's 'sClr' gives one.
+class TColorHoldingView : public TFamilyView {
+ public:
+  using TFamilyView::TFamilyView;
+
+  OSStatus Initialize(TCarbonEvent& event) override;
+  OSStatus GetData(OSType tag, ControlPartCode part, size_t size, size_t* outSize, void* data) override;
+  OSStatus SetData(OSType tag, ControlPartCode part, size_t size, const void* data) override;
+
+ protected:
+  RGBColor fColor{0, 0, 0};
 };

@@ -57,14 +57,7 @@ Boolean GetColorFromDrag(DragRef drag, RGBColor* outColor) {
 
 void ForgetColorDrag() { memory = ColorDragMemory{}; }
 
-ColorSwatch::ColorSwatch(HIViewRef control) : TFamilyView(control) {}
-
-OSStatus ColorSwatch::Initialize(TCarbonEvent& event) {
-  TView::Initialize(event);
-  fColor = FamilyInitialColor(event);
-  ActivateFamilyInterfaces();
-  return noErr;
-}
+ColorSwatch::ColorSwatch(HIViewRef control) : TColorHoldingView(control) {}
 
 ControlKind ColorSwatch::GetKind() { return ControlKind{FourCC("cSwh"), FourCC("cSwh")}; }
 
@@ -87,16 +80,6 @@ void ColorSwatch::Draw(RgnHandle, CGContextRef) {
     DrawThemeFocusRect(&ring, true);
   }
   DisposeRgn(region);
-}
-
-OSStatus ColorSwatch::GetData(OSType tag, ControlPartCode part, size_t size, size_t* outSize, void* data) {
-  if (tag == kSwatchColorTag) return FamilyGetFixedData(&fColor, sizeof fColor, size, outSize, data);
-  return TView::GetData(tag, part, size, outSize, data);
-}
-
-OSStatus ColorSwatch::SetData(OSType tag, ControlPartCode, size_t size, const void* data) {
-  if (tag == kSwatchColorTag) return FamilySetFixedData(*this, &fColor, sizeof fColor, size, data);
-  return eventNotHandledErr;
 }
 
 OSStatus ColorSwatch::Track(TCarbonEvent& event, ControlPartCode* outPart) {

@@ -15,20 +15,17 @@
 #include "dialog/HIFramework/ControlFamily.h"
 #include "platform/toolbox/Drag.h"
 
-constexpr OSType kSwatchColorTag = FourCC("colr");  // RGBColor, 6 bytes
+constexpr OSType kSwatchColorTag = kControlColorTag;
 constexpr FlavorType kColorFlavor = FourCC("colr");
 constexpr DragItemRef kColorDragItem = 1;
 
-class ColorSwatch : public TFamilyView {
+class ColorSwatch : public TColorHoldingView {
  public:
   explicit ColorSwatch(HIViewRef control);
   static constexpr TObjectConstructProc Construct = ConstructControl<ColorSwatch>;
 
-  OSStatus Initialize(TCarbonEvent& event) override;
   ControlKind GetKind() override;
   void Draw(RgnHandle limit, CGContextRef context) override;
-  OSStatus GetData(OSType tag, ControlPartCode part, size_t size, size_t* outSize, void* data) override;
-  OSStatus SetData(OSType tag, ControlPartCode part, size_t size, const void* data) override;
   OSStatus Track(TCarbonEvent& event, ControlPartCode* outPart) override;
   OSStatus ControlHit(ControlPartCode part, UInt32 modifiers) override;
   OSStatus qemdestruct() override;
@@ -38,9 +35,6 @@ class ColorSwatch : public TFamilyView {
 
   // Drags the colour out from the press of a track event.
   void PerformColorDrag(EventRef event);
-
- private:
-  RGBColor fColor{0, 0, 0};
 };
 
 // Whether the drag carries a usable colour, and which (only a true answer

@@ -13,14 +13,7 @@ DragButtonDragProc dragProc = nullptr;
 
 void SetDragButtonDragProc(DragButtonDragProc proc) { dragProc = proc; }
 
-DragButton::DragButton(HIViewRef control) : TFamilyView(control) {}
-
-OSStatus DragButton::Initialize(TCarbonEvent& event) {
-  TView::Initialize(event);
-  fColor = FamilyInitialColor(event);
-  ActivateFamilyInterfaces();
-  return noErr;
-}
+DragButton::DragButton(HIViewRef control) : TColorHoldingView(control) {}
 
 ControlKind DragButton::GetKind() { return ControlKind{FourCC("DrBu"), FourCC("DrBu")}; }
 
@@ -47,16 +40,6 @@ void DragButton::Draw(RgnHandle, CGContextRef context) {
                 {kIconSide, kIconSide}};
   RGBColor black{0, 0, 0};
   PlotIconRefInContext(context, &square, kAlignAbsoluteCenter, transform, &black, 0, content.u.iconRef);
-}
-
-OSStatus DragButton::GetData(OSType tag, ControlPartCode part, size_t size, size_t* outSize, void* data) {
-  if (tag == kDragButtonColorTag) return FamilyGetFixedData(&fColor, sizeof fColor, size, outSize, data);
-  return TView::GetData(tag, part, size, outSize, data);
-}
-
-OSStatus DragButton::SetData(OSType tag, ControlPartCode, size_t size, const void* data) {
-  if (tag == kDragButtonColorTag) return FamilySetFixedData(*this, &fColor, sizeof fColor, size, data);
-  return eventNotHandledErr;
 }
 
 OSStatus DragButton::Track(TCarbonEvent& event, ControlPartCode* outPart) {

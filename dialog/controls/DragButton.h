@@ -12,7 +12,7 @@
 
 #include "dialog/HIFramework/ControlFamily.h"
 
-constexpr OSType kDragButtonColorTag = FourCC("colr");  // RGBColor, 6 bytes
+constexpr OSType kDragButtonColorTag = kControlColorTag;
 
 // Runs a whole drag from the press of a track event and the button.
 using DragButtonDragProc = OSStatus (*)(EventRef pressEvent, ControlRef button);
@@ -20,21 +20,15 @@ using DragButtonDragProc = OSStatus (*)(EventRef pressEvent, ControlRef button);
 // only ends the press.
 void SetDragButtonDragProc(DragButtonDragProc proc);
 
-class DragButton : public TFamilyView {
+class DragButton : public TColorHoldingView {
  public:
   explicit DragButton(HIViewRef control);
   static constexpr TObjectConstructProc Construct = ConstructControl<DragButton>;
 
-  OSStatus Initialize(TCarbonEvent& event) override;
   ControlKind GetKind() override;
   void Draw(RgnHandle limit, CGContextRef context) override;
-  OSStatus GetData(OSType tag, ControlPartCode part, size_t size, size_t* outSize, void* data) override;
-  OSStatus SetData(OSType tag, ControlPartCode part, size_t size, const void* data) override;
   OSStatus Track(TCarbonEvent& event, ControlPartCode* outPart) override;
   bool DragEnter(DragRef drag) override;
-
- private:
-  RGBColor fColor{0, 0, 0};
 };
 
 // Registers "com.mordavine.dragbutton" on the base view class.
