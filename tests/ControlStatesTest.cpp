@@ -11,6 +11,7 @@
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Icons.h"
+#include "platform/toolbox/Nib.h"
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/ControlsTestSupport.h"
@@ -137,6 +138,31 @@ TEST_F(ControlStates, PartRegionsOfTheFamily) {
     ReleaseEvent(event);
     DisposeRgn(region);
   }
+}
+
+TEST_F(ControlsTest, TheDialogsControlsComeFromItsNibWithTheirValues) {
+  IBNibRef nib = nullptr;
+  ASSERT_EQ(CreateNibReferenceWithCFBundle(CFBundleGetMainPluginBundle(), CFSTR("kesma"), &nib), noErr);
+  WindowRef dialog = nullptr;
+  ASSERT_EQ(CreateWindowFromNib(nib, CFSTR("xparams"), &dialog), noErr);
+  DisposeNibReference(nib);
+  std::filesystem::create_directories("control-states");
+  EXPECT_EQ(SaveWindowScreenshot(dialog, "control-states/xparams.png"), noErr);
+  triplex light{};
+  ASSERT_EQ(HIBallControlGetXYZ(Item(dialog, 112), &light), noErr) << "the light is a ball";
+  EXPECT_EQ(light.x, -0.68);
+  EXPECT_EQ(light.z, 0.2723968);
+  triplex axis{};
+  ASSERT_EQ(HIBallControlGetXYZ(Item(dialog, 100), &axis), noErr) << "the axis is a ball";
+  EXPECT_EQ(axis.y, -1);
+  RGBColor color{};
+  for (int item : {7, 8, 9, 14, 19, 20, 29}) EXPECT_EQ(HIColorSwatchGetColor(Item(dialog, item), &color), noErr) << item;
+  HIColorSwatchGetColor(Item(dialog, 7), &color);
+  EXPECT_TRUE(SameColor(color, RGBColor{15132, 17105, 40133}));
+  ControlKind kind{};
+  EXPECT_EQ(GetControlData(Item(dialog, 71), 0, kControlKindTag, sizeof kind, &kind, nullptr), noErr);
+  EXPECT_EQ(kind.kind, FourCC("DrBu")) << "the layered-PSD button is a drag button";
+  DisposeWindow(dialog);
 }
 
 }  // namespace
