@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cf/MacRoman.h"
 #include "platform/toolbox/CGContext.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"

@@ -25,18 +25,12 @@ const char kControlsNib[] = R"({"windows": {"controls": {
 void ControlsTest::SetUp() {
   ToolboxTest::SetUp();
   UseBuiltBundle();
-  ASSERT_EQ(HIBallControlRegisterType(&classes_[0]), noErr);
-  ASSERT_EQ(HIAngleControlRegisterType(&classes_[1]), noErr);
-  ASSERT_EQ(HIColorSwatchRegisterType(&classes_[2]), noErr);
-  ASSERT_EQ(HIDragButtonRegisterType(&classes_[3]), noErr);
+  ASSERT_EQ(RegisterControlClasses(&classes_), noErr);
 }
 
 void ControlsTest::TearDown() {
   if (window_) DisposeWindow(window_);
-  for (HIObjectClassRef c : classes_)
-    if (c) {
-      EXPECT_EQ(HIObjectUnregisterClass(c), noErr);
-    }
+  UnregisterControlClasses(&classes_);
   EXPECT_EQ(ToolboxLiveCounts().drags, 0) << "every drag is disposed of";
   EXPECT_EQ(ToolboxLiveCounts().classes, 0);
   ForgetColorDrag();

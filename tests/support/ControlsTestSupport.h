@@ -9,6 +9,7 @@
 #include "dialog/controls/AngleControl.h"
 #include "dialog/controls/BallControl.h"
 #include "dialog/controls/ColorSwatch.h"
+#include "dialog/controls/ControlClasses.h"
 #include "dialog/controls/DragButton.h"
 #include "tests/support/ToolboxTestSupport.h"
 
@@ -38,7 +39,7 @@ class ControlsTest : public ToolboxTest {
   CommandRecorder commands_;
 
  private:
-  HIObjectClassRef classes_[4] = {};
+  ControlClasses classes_{};
   WindowRef window_ = nullptr;
 };
 
