@@ -146,6 +146,17 @@ TEST_F(ControlsTest, DataTagsHaveOneSizeEach) {
   }
 }
 
+TEST_F(ControlsTest, ADragToAbsurdCoordinatesEndsOnTheRim) {
+  // Script coordinates are not bounded: the ball holds them to whole 16-bit
+  // pixels and ends on the rim towards them.
+  Run("press " + At(1, 126, 121) + "\nmove 1e12 1e12\nrelease 1e12 1e12\n");
+  triplex d{};
+  HIBallControlGetXYZ(Control(1), &d);
+  EXPECT_NEAR(d.x, std::sqrt(0.5), 1e-3);
+  EXPECT_NEAR(d.y, std::sqrt(0.5), 1e-3);
+  EXPECT_NEAR(d.z, 0, kFloatTolerance);
+}
+
 TEST_F(ControlsTest, ThePressThatMovesTheBallSendsOneCommandWhenItEnds) {
   Run("drag " + At(1, 126, 121) + " " + At(1, 180, 60) + "\n");
   EXPECT_EQ(commands_.commands, std::vector<UInt32>{FourCC("   1")});

@@ -153,13 +153,13 @@ OSStatus TFamilyView::TrackWell(TCarbonEvent& event, ControlPartCode* outPart,
   Rect wellRect{};
   GetRegionBounds(well, &wellRect);
   DisposeRgn(well);
-  auto h = int16(where.x), v = int16(where.y);
+  int16 h = WholePixel(where.x), v = WholePixel(where.y);
   *outPart = kControlFamilyPart;
   if (h < wellRect.left || h >= wellRect.right || v < wellRect.top || v >= wellRect.bottom) return eventNotHandledErr;
   Hilite(kControlFamilyPart);
   HIPoint global{CGFloat(h), CGFloat(v)};
   HIPointConvert(&global, kHICoordSpaceView, GetViewRef(), kHICoordSpace72DPIGlobal, nullptr);
-  if (!WaitMouseMoved(Point{int16(std::floor(global.y)), int16(std::floor(global.x))})) return eventNotHandledErr;
+  if (!WaitMouseMoved(Point{WholePixel(global.y, true), WholePixel(global.x, true)})) return eventNotHandledErr;
   Hilite(kControlNoPart);
   HIWindowFlush(GetOwner());
   startDrag();

@@ -217,14 +217,14 @@ OSStatus BallControl::TrackPress(TCarbonEvent& event, ControlPartCode* outPart, 
     *outPart = kControlNoPart;
     return noErr;
   }
-  cope(GetViewRef(), Point{int16(where.y), int16(where.x)});
+  cope(GetViewRef(), Point{WholePixel(where.y), WholePixel(where.x)});
   for (MouseTrackingResult result = 0; result != kMouseTrackingMouseUp;) {
     Point global{};
     TrackMouseLocation(kTrackMouseGlobal, &global, &result);
     if (result != kMouseTrackingMouseDragged && result != kMouseTrackingMouseUp) continue;
     HIPoint local{CGFloat(global.h - content.left), CGFloat(global.v - content.top)};
     HIViewConvertPoint(&local, nullptr, GetViewRef());
-    cope(GetViewRef(), Point{int16(local.y), int16(local.x)});
+    cope(GetViewRef(), Point{WholePixel(local.y), WholePixel(local.x)});
   }
   *outPart = kControlFamilyPart;
   return noErr;

@@ -100,8 +100,8 @@ Boolean ConvertEventRefToEventRecord(EventRef event, EventRecord* outRecord) {
   HIPoint where = CurrentGlobalMouse();
   UInt32 modifiers = 0;
   GetParam(event, kEventParamKeyModifiers, typeUInt32, &modifiers);
-  *outRecord = EventRecord{mouseDown, 0, UInt32(std::max(0.0, GetEventTime(event) * 60)),
-                           Point{int16(std::floor(where.y)), int16(std::floor(where.x))}, UInt16(modifiers)};
+  *outRecord = EventRecord{mouseDown, 0, UInt32(std::clamp(GetEventTime(event) * 60, 0.0, 4294967295.0)),
+                           Point{WholePixel(where.y, true), WholePixel(where.x, true)}, UInt16(modifiers)};
   return true;
 }
 
@@ -231,7 +231,7 @@ OSErr GetDragImagePixels(DragRef drag, DragImagePixels* outImage) {
 
 OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse) {
   if (!liveDrag(drag)) return badDragRefErr;
-  Point mouse{int16(std::floor(drag->mouse.y)), int16(std::floor(drag->mouse.x))};
+  Point mouse{WholePixel(drag->mouse.y, true), WholePixel(drag->mouse.x, true)};
   if (outMouse) *outMouse = mouse;
   if (outGlobalPinnedMouse) *outGlobalPinnedMouse = mouse;
   return noErr;

@@ -81,7 +81,7 @@ HIPoint windowLocal(GrafPtr port, HIPoint global) {
   return global;
 }
 
-Point toPoint(HIPoint p) { return Point{int16(std::floor(p.y)), int16(std::floor(p.x))}; }
+Point toPoint(HIPoint p) { return Point{WholePixel(p.y, true), WholePixel(p.x, true)}; }
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 // always taken with sizeof, never written as a number.
 #pragma once
 
+#include <cmath>
+
 #include "platform/mactypes/MacTypes.h"
 
 struct OpaqueWindowPtr;
@@ -110,6 +112,17 @@ struct CGRect {
 using HIPoint = CGPoint;
 using HISize = CGSize;
 using HIRect = CGRect;
+
+// A coordinate as a whole QuickDraw pixel: truncated (or floored) and held
+// within 16 bits; not-a-number gives 0. Points from scripts and events can
+// be anything.
+inline int16 WholePixel(double value, bool floor = false) {
+  if (std::isnan(value)) return 0;
+  if (floor) value = std::floor(value);
+  if (value <= -32768) return -32768;
+  if (value >= 32767) return 32767;
+  return int16(value);
+}
 
 struct EventTypeSpec {
   EventClass eventClass;
