@@ -151,8 +151,10 @@ int32 Read_an_uncompressed_preview(Globals* globals, int16 refNum, uint8* previe
   if (OSErr err = NewRdSInt32(&flag, refNum)) return err;
   if (flag == 0) return noErr;
   if (OSErr err = readStoredSize(globals, refNum, &w, &h)) return err;
-  int64_t bytes = int64_t(w) * int64_t(h) * 3;
-  if (w < 0 || h < 0 || bytes > INT32_MAX) return kPreviewCorruptBlock;
+  if (w < 0 || h < 0) return kPreviewCorruptBlock;
+  // Both sides are now below 2^31, so the product fits 64 bits unsigned.
+  uint64_t bytes = uint64_t(w) * uint64_t(h) * 3;
+  if (bytes > INT32_MAX) return kPreviewCorruptBlock;
   PyramidDescriptor picture{};
   if (!PreviewIsPresent(globals) ||
       !makeColourPyramid(globals, &picture, globals->previewWidth, globals->previewHeight))

@@ -180,10 +180,11 @@ void readWord(FileReading* reading, int32 n, const SettingsWord& word) {
 // Each runs after a given word, in this order. Those that rescale a value
 // read from the file run only when the file held that value; those that give
 // settings an older version lacks their values run whenever the version
-// calls for them.
+// calls for them. A file may hold any word, so each result saturates into
+// the int32 range instead of overflowing.
 
 void invertOldLandColorBalance(TParameters* p, const FileReading& r) {
-  if (r.version <= 14 && r.holds(25)) p->landColorBalance = 100 - p->landColorBalance;
+  if (r.version <= 14 && r.holds(25)) p->landColorBalance = SaturatingTruncate(100.0 - p->landColorBalance);
 }
 
 void shiftOldTerrainImageFlag(TParameters* p, const FileReading& r) {
@@ -195,7 +196,7 @@ void mapOldLayerMode(TParameters* p, const FileReading& r) {
 }
 
 void invertOldCloudRelief(TParameters* p, const FileReading& r) {
-  if (r.version <= 12 && r.version >= 5 && r.holds(49)) p->cloudRelief = 100 - p->cloudRelief;
+  if (r.version <= 12 && r.version >= 5 && r.holds(49)) p->cloudRelief = SaturatingTruncate(100.0 - p->cloudRelief);
 }
 
 void fillSettingsOfVersion6(TParameters* p, const FileReading& r) {
@@ -218,7 +219,7 @@ void rescaleOldAtmosphereAndRelief(TParameters* p, const FileReading& r) {
   }
   // Relief of these versions is 50 (set above) or read from word 40.
   if (r.version <= 24 && (r.version <= 20 || r.holds(40)))
-    p->relief = int32(int64_t(p->relief) * p->cloudRelief / 100);
+    p->relief = int32(std::clamp<int64_t>(int64_t(p->relief) * p->cloudRelief / 100, INT32_MIN, INT32_MAX));
 }
 
 void fixVersion30LandColor(TParameters* p, const FileReading& r) {

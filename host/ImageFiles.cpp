@@ -58,6 +58,25 @@ void decodeFromFile(HostImage* image, std::endian order) {
   recode16(image, order, std::endian::native, documentFromFile16);
 }
 
+// Whether a file of fileBytes, whose data expands at most ratio-fold, can
+// hold pixels of bytesPerPixel each: an image or block larger than that
+// cannot be in the file, and is refused before its memory is taken. In 128
+// bits, so that no product of 32-bit sides overflows.
+bool fileCanHold(uint64_t pixels, uint64_t bytesPerPixel, size_t fileBytes, uint64_t ratio) {
+  using Wide = unsigned __int128;
+  return Wide(pixels) * bytesPerPixel <= Wide(fileBytes) * ratio;
+}
+
+// Deflate's longest code (a 258-byte match in two bits or so) bounds its
+// expansion at 1032-fold; PNG and Deflate-compressed TIFF files share it.
+constexpr uint64_t kDeflateMaxExpansion = 1032;
+
+// what: "image", or the strip or tile a TIFF file declares.
+std::string tooSmallFor(size_t fileBytes, uint64_t width, uint64_t height, const char* what) {
+  return "not enough image data: " + std::to_string(fileBytes) + " bytes cannot hold a " + std::to_string(width) +
+         " x " + std::to_string(height) + " " + what;
+}
+
 std::string systemReason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 struct FileCloser {
@@ -209,6 +228,8 @@ bool decodePng(const std::string& bytes, HostImage* image, std::string* reason) 
     return pngFailure(stream, "cannot read the PNG header", reason);
   if (shape.width > uint32_t(kMaxImageSide) || shape.height > uint32_t(kMaxImageSide))
     return (*reason = sideProblem(shape.width, shape.height)), false;
+  if (!fileCanHold(shape.height, shape.rowBytes, bytes.size(), kDeflateMaxExpansion))
+    return (*reason = tooSmallFor(bytes.size(), shape.width, shape.height, "image")), false;
   *image = BlankImage(int32_t(shape.width), int32_t(shape.height), shape.bitDepth, shape.channels >= 3,
                       shape.channels % 2 == 0);
   // libpng fills each row pointer with rowBytes bytes: they must fit the document's rows.
@@ -302,7 +323,10 @@ struct TiffStream {
 tmsize_t readTiffBytes(thandle_t handle, void* data, tmsize_t length) {
   TiffStream* stream = static_cast<TiffStream*>(handle);
   std::string_view bytes = stream->bytes();
-  if (length < 0 || stream->position > bytes.size()) return -1;
+  if (length < 0) return -1;
+  // A read at or past the end gives no bytes, as a file does; libtiff then
+  // reports the short read.
+  if (stream->position >= bytes.size()) return 0;
   size_t count = std::min(size_t(length), size_t(bytes.size() - stream->position));
   std::memcpy(data, bytes.data() + stream->position, count);
   stream->position += count;
@@ -356,11 +380,32 @@ const TiffSampleKind* tiffSampleKind(int depth) {
   return nullptr;
 }
 
+// The compression schemes we read, each with the most its data can expand:
+// PackBits repeats one byte up to 128 times for two; LZW's strings grow by
+// one byte a code, which over a full 12-bit table comes to under 1400-fold.
+struct TiffCompression {
+  uint16_t scheme;
+  uint64_t maxExpansion;
+};
+constexpr TiffCompression kTiffCompressions[] = {
+    {COMPRESSION_NONE, 1},
+    {COMPRESSION_PACKBITS, 64},
+    {COMPRESSION_LZW, 1400},
+    {COMPRESSION_ADOBE_DEFLATE, kDeflateMaxExpansion},
+    {COMPRESSION_DEFLATE, kDeflateMaxExpansion},
+};
+
+const TiffCompression* tiffCompression(uint16_t scheme) {
+  for (const TiffCompression& compression : kTiffCompressions)
+    if (compression.scheme == scheme) return &compression;
+  return nullptr;
+}
+
 // What the first directory of a TIFF file says about its pixels.
 struct TiffLayout {
   uint32_t width = 0, height = 0;
   uint16_t samplesPerPixel = 0, bitsPerSample = 0, sampleFormat = 0;
-  uint16_t photometric = 0, planarConfig = 0;
+  uint16_t photometric = 0, planarConfig = 0, compression = 0;
   uint16_t extraCount = 0;
   uint16_t* extraTypes = nullptr;
   bool tiled = false;
@@ -388,6 +433,7 @@ bool readTiffLayout(TIFF* tiff, TiffLayout* layout) {
          TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout->bitsPerSample) &&
          TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout->sampleFormat) &&
          TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout->planarConfig) &&
+         TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout->compression) &&
          TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &layout->extraCount, &layout->extraTypes) &&
          readTiffBlockSize(tiff, layout);
 }
@@ -411,6 +457,21 @@ std::string tiffProblem(const TiffLayout& layout) {
   if (layout.width > uint32_t(kMaxImageSide) || layout.height > uint32_t(kMaxImageSide))
     return sideProblem(layout.width, layout.height);
   if (layout.blockWidth == 0 || layout.blockHeight == 0) return "unusable strip or tile size";
+  if (!tiffCompression(layout.compression))
+    return "TIFF compression scheme " + std::to_string(layout.compression) +
+           " cannot be read; save uncompressed or with LZW, Deflate or PackBits";
+  return "";
+}
+
+// Why a file of fileBytes cannot hold the pixels or the strip or tile its
+// directory declares, or empty when it can.
+std::string tiffSizeProblem(const TiffLayout& layout, size_t fileBytes) {
+  const uint64_t ratio = tiffCompression(layout.compression)->maxExpansion;
+  const uint64_t pixelBytes = uint64_t(layout.samplesPerPixel) * (layout.bitsPerSample / 8u);
+  if (!fileCanHold(uint64_t(layout.width) * layout.height, pixelBytes, fileBytes, ratio))
+    return tooSmallFor(fileBytes, layout.width, layout.height, "image");
+  if (!fileCanHold(uint64_t(layout.blockWidth) * layout.blockHeight, pixelBytes, fileBytes, ratio))
+    return tooSmallFor(fileBytes, layout.blockWidth, layout.blockHeight, "strip or tile");
   return "";
 }
 
@@ -468,6 +529,7 @@ bool decodeTiff(const std::string& bytes, HostImage* image, std::string* reason)
   if (!tiff) return diagnostics.fail("not a readable TIFF file", reason);
   if (!readTiffLayout(tiff.get(), &layout)) return diagnostics.fail("incomplete TIFF header", reason);
   *reason = tiffProblem(layout);
+  if (reason->empty()) *reason = tiffSizeProblem(layout, bytes.size());
   if (!reason->empty()) return false;
   *image = BlankImage(int32_t(layout.width), int32_t(layout.height), layout.bitsPerSample, layout.colourPlanes() == 3,
                       layout.extraSamples() == 1);
@@ -553,19 +615,29 @@ constexpr const char* kUnknownExtension = "unknown image file type; use a name e
 
 }  // namespace
 
-bool LoadImageFile(const std::string& path, HostImage* image, std::string* error) {
+bool DecodeImageBytes(const std::string& path, const std::string& bytes, HostImage* image, std::string* error) {
   const FileFormat* format = formatOf(path);
   if (!format) return fail(error, path + ": " + kUnknownExtension);
-  std::string bytes, reason;
+  std::string reason;
   HostImage loaded;
   try {
-    if (!readWholeFile(path, &bytes, &reason) || !format->decode(bytes, &loaded, &reason))
-      return fail(error, path + ": " + reason);
+    if (!format->decode(bytes, &loaded, &reason)) return fail(error, path + ": " + reason);
   } catch (const std::bad_alloc&) {
     return fail(error, path + ": the image is too large to hold in memory");
   }
   *image = std::move(loaded);
   return true;
+}
+
+bool LoadImageFile(const std::string& path, HostImage* image, std::string* error) {
+  if (!formatOf(path)) return fail(error, path + ": " + kUnknownExtension);
+  std::string bytes, reason;
+  try {
+    if (!readWholeFile(path, &bytes, &reason)) return fail(error, path + ": " + reason);
+  } catch (const std::bad_alloc&) {
+    return fail(error, path + ": the file is too large to hold in memory");
+  }
+  return DecodeImageBytes(path, bytes, image, error);
 }
 
 bool SaveImageFile(const std::string& path, const HostImage& image, std::string* error) {

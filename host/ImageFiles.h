@@ -9,7 +9,8 @@
 // renames it, so a failed save leaves any earlier file untouched.
 // Errors come back as a message naming the file (error may be null);
 // nothing is printed, and on failure *image is left unchanged. Images wider
-// or taller than kMaxImageSide are refused before any pixel memory is taken.
+// or taller than kMaxImageSide, or larger than the file's bytes can hold
+// however well compressed, are refused before any pixel memory is taken.
 #pragma once
 
 #include <string>
@@ -19,4 +20,7 @@
 constexpr int32_t kMaxImageSide = 30000;
 
 bool LoadImageFile(const std::string& path, HostImage* image, std::string* error);
+// LoadImageFile on bytes already in memory; path names the file in messages
+// and its extension chooses the format.
+bool DecodeImageBytes(const std::string& path, const std::string& bytes, HostImage* image, std::string* error);
 bool SaveImageFile(const std::string& path, const HostImage& image, std::string* error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/HostSuites.h"
 #include "dialog/Alerts.h"
@@ -30,6 +31,16 @@ uint32 absoluteSecondsSeed() {
   return uint32(std::clamp(CFAbsoluteTimeGetCurrent(), 0.0, 4294967295.0));
 }
 
+// The settings chosen at OK could not be kept for the next run (a full
+// disk, a damaged sidecar beside the cached settings): the render goes on,
+// but the user is told rather than finding the old settings next time.
+void reportCacheFailure(OSErr err) {
+  if (err == noErr) return;
+  std::string explanation = "Writing the cached settings in the Preferences folder failed (error " +
+                            std::to_string(err) + "). This render goes on with the settings chosen.";
+  ShowOSAlertoid("The settings could not be kept for the next run.", explanation.c_str());
+}
+
 // Step 5 of start: scripted settings, the dialog, then the final render.
 // Leaves a result when the run must be shut down.
 void runDialogAndRender(Globals* globals) {
@@ -40,7 +51,7 @@ void runDialogAndRender(Globals* globals) {
     PromptUserForInput(globals);
     ParametersOf(globals)->showDialog = 0;
     if (globals->result != resultOK) return;
-    Settings2Cache(globals);
+    reportCacheFailure(Settings2Cache(globals));
   }
   ParametersOf(globals)->renderMode = renderFinal;
   CommenceLineByLine(globals);

@@ -30,9 +30,10 @@ void halfVectorOf(const float light[3], float half[3]) {
   NormalizeVector(half);
 }
 
-// Pixel coordinates of the map grid, kept within the range the grid maths takes.
+// Pixel coordinates of the map grid, kept within the range the grid maths
+// takes (it doubles them and adds 1 in 32 bits).
 int32 mapGridCoordinate(int64_t zoomed) {
-  constexpr int64_t kLimit = 1 << 30;
+  constexpr int64_t kLimit = 1 << 29;
   return int32(std::clamp(zoomed, -kLimit, kLimit));
 }
 

@@ -1,6 +1,8 @@
 #include "render/RenderPreparation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "clouds/CloudCache.h"
 #include "core/Storage.h"
@@ -15,8 +17,12 @@
 
 namespace {
 
+// A setting's distance from a midpoint, taken in 64 bits: files and scripts
+// can hold any int32.
+float offsetFrom(int32 setting, int32 midpoint) { return float(int64_t(setting) - int64_t(midpoint)); }
+
 void setSeaLevel(Storage* s, const TParameters* params) {
-  float h = float(params->seaLevel - 50) * 0.02f;
+  float h = offsetFrom(params->seaLevel, 50) * 0.02f;
   s->seaLevel = 0.4f * h * std::fabs(h);
 }
 
@@ -48,10 +54,17 @@ double cloudDetail(const Globals* globals, const TParameters* params) {
   return logD / std::log(2.0);
 }
 
+// The warped stage's octaves from the smoothness: 7 at 0, none at 100. A
+// smoothness far beyond 100 (only from a file or a script) would ask for
+// ever more plain octaves per pixel; below kFewestCloudOctaves they add
+// nothing a pixel can show, so the count stops there.
+constexpr int32 kFewestCloudOctaves = -32;
+
 void setCloudOctaves(Storage* s, const Globals* globals, const TParameters* params) {
   double detail = cloudDetail(globals, params);
   int32 octaves = int32((1.0f - 0.01f * float(params->cloudSmoothness)) * 7.0f);
   if (double(octaves) > detail) octaves = int32(detail);
+  octaves = std::max(octaves, kFewestCloudOctaves);
   s->cloudOctaves = octaves;
   s->cloudExtraOctaves = int32(detail - double(octaves));
   s->cloudLastOctave = octaves - 1;
@@ -61,7 +74,7 @@ void setCloudOctaves(Storage* s, const Globals* globals, const TParameters* para
 
 void setCloudAndAirFactors(Storage* s, const TParameters* params) {
   s->craterDepth = float(params->craterDepth) * 0.00004f;
-  s->cloudBaseAmount = float(params->cloudAmount - 50) * 0.01f;
+  s->cloudBaseAmount = offsetFrom(params->cloudAmount, 50) * 0.01f;
   s->realCloudBias = s->cloudBaseAmount < 0.0f ? s->cloudBaseAmount : 0.0f;
   if (s->realCloudBias < -1000000.0f) s->realCloudBias = -1000000.0f;
   s->cloudGain = float(params->cloudGain) * 0.05f;

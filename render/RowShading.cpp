@@ -51,10 +51,17 @@ float planetRadius(const TParameters* params, const twirlies* v) {
   return radius > 0.0f ? radius : 1.0f;
 }
 
+// A planet centre farther than this many pixels from the image (only from
+// a file or a script) is held there, so that the squared distances of the
+// pixels from it stay within 64 bits.
+constexpr int32 kFarthestCentre = 1 << 30;
+
+int32 centreCoordinate(double pixels) { return std::clamp(SaturatingTruncate(pixels), -kFarthestCentre, kFarthestCentre); }
+
 void setPlanetCentre(const TParameters* params, twirlies* v) {
   float inverseZoom = 1.0f / float(v->zoom);
-  v->centerX = SaturatingTruncate((v->imageWidth * params->planetCenterX - float(params->panX)) / float(v->zoom));
-  v->centerY = SaturatingTruncate((v->imageHeight * params->planetCenterY - float(params->panY)) * inverseZoom);
+  v->centerX = centreCoordinate((v->imageWidth * params->planetCenterX - float(params->panX)) / float(v->zoom));
+  v->centerY = centreCoordinate((v->imageHeight * params->planetCenterY - float(params->panY)) * inverseZoom);
 }
 
 // 4 x the planet's whole-pixel radius over the zoom: pixels at or beyond it

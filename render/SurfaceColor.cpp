@@ -117,10 +117,14 @@ void landColor(Globals* globals, const SurfaceConstants& k, PixelShade* pixel, f
   for (float& c : std::span<float, 3>(land, 3)) c = std::max(c, 0.0f);
 }
 
-// The height step of a corner: 0.03 of height per step, 0 for a missing corner.
+// The height step of a corner: 0.03 of height per step, 0 for a missing
+// corner. Heights that no terrain reaches (from settings far out of range)
+// stop at kFarthestStep, so that the steps' neighbours stay in the int range.
+constexpr double kFarthestStep = 1 << 30;
+
 int32 heightStep(float corner, float seaLevel) {
   if (corner == kNoNeighbourValue) return 0;
-  double q = (double(corner) - double(seaLevel)) * 33.333333333333336;
+  double q = std::clamp((double(corner) - double(seaLevel)) * 33.333333333333336, -kFarthestStep, kFarthestStep);
   return q >= 0.0 ? SaturatingTruncate(q) : -SaturatingTruncate(1.0 - q);
 }
 

@@ -15,10 +15,12 @@
 using Matrix3x4 = float[3][4];
 
 // 1 / sqrt(x): 0x5F375A86 minus half the bits of x, then two Newton steps.
+// The halving shifts the sign in; the subtraction wraps around in 32 bits,
+// so that a negative x (out of range, gives no number) stays defined.
 inline float InvSqrtQuakey(float x) {
   int32 bits;
   std::memcpy(&bits, &x, sizeof bits);
-  bits = 0x5F375A86 - (bits >> 1);
+  bits = int32(0x5F375A86u - uint32(bits >> 1));
   float y;
   std::memcpy(&y, &bits, sizeof y);
   float halfX = 0.5f * x;

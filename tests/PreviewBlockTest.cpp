@@ -239,10 +239,18 @@ TEST_F(PreviewBlock, LegacyBlocksConsumeExactlyTheirPixels) {
 
   Build_blank_preview(g());
   Picture before = preview();
-  outcome = read(legacy(300, -5, nullptr), true);
-  EXPECT_EQ(outcome.result, kPreviewCorruptBlock);
-  EXPECT_TRUE(outcome.sentinelNext);
-  EXPECT_EQ(outcome.loaded, 0);
+  // Negative sides, and sides whose product overflows before a sign check
+  // would see it, end the block at its header.
+  struct Corrupt {
+    int32 w, h;
+  } corrupt[] = {{300, -5}, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {-1, INT32_MIN}, {INT32_MAX, 1}};
+  for (const Corrupt& c : corrupt) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    outcome = read(legacy(c.w, c.h, nullptr), true);
+    EXPECT_EQ(outcome.result, kPreviewCorruptBlock);
+    EXPECT_TRUE(outcome.sentinelNext);
+    EXPECT_EQ(outcome.loaded, 0);
+  }
 
   std::vector<uint8_t> cut = legacy(64, 64, &square);
   cut.resize(cut.size() - 100);  // the file ends inside the pixels

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -213,6 +214,14 @@ const OldFileCase kOldFiles[] = {
        EXPECT_EQ(p.cityDensity, 60);
        EXPECT_EQ(p.layerMode, layerComposite);
        EXPECT_FLOAT_EQ(p.planetCenterX, 0.3f);
+     }},
+    {"version 8 at the ends of int32: every conversion saturates instead of overflowing",
+     "--version 8 --set landColorBalance=-2147483648 cloudRelief=-2147483648 atmosphereThickness=2147483647",
+     [](TParameters& p) {
+       EXPECT_EQ(p.landColorBalance, INT32_MAX) << "100 - (-2^31)";
+       EXPECT_EQ(p.cloudRelief, INT32_MAX);
+       EXPECT_EQ(p.atmosphereThickness, INT32_MAX) << "x 10/3";
+       EXPECT_EQ(p.relief, 1073741823) << "50 x (2^31 - 1) / 100, the product taken in 64 bits";
      }},
     {"version 29: no planet centre", "--version 29 --set layerMode=12 landColor=1,2,3",
      [](TParameters& p) {

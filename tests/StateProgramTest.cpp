@@ -22,11 +22,14 @@ class StateProgram : public ::testing::Test {
   // Runs "kesmara render" on a small canvas with the Preferences folder
   // prefs, without a display (so --dialog ends at once, as after OK); the
   // exit code.
-  int render(const std::string& prefs, const std::string& arguments, const std::string& output) {
+  // Its messages go to the file messages when one is named.
+  int render(const std::string& prefs, const std::string& arguments, const std::string& output,
+             const std::string& messages = "") {
+    std::string sink = messages.empty() ? "/dev/null" : ShellQuote(folder_.pathOf(messages));
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(KESMARA_PROGRAM) +
                           " render --size 48x40 --prefs " +
                           ShellQuote(folder_.pathOf(prefs)) + " " + arguments + " -o " +
-                          ShellQuote(folder_.pathOf(output)) + " >/dev/null 2>&1";
+                          ShellQuote(folder_.pathOf(output)) + " >/dev/null 2>" + sink;
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -82,6 +85,22 @@ TEST_F(StateProgram, TheDialogsOkCachesTheSettingsForRunsWithoutADescriptor) {
   EXPECT_TRUE(bytesOf("b-cached.png") == bytesOf("b-fresh.png")) << "a run with a descriptor does not read the cache";
   EXPECT_FALSE(bytesOf("b-fresh.png") == bytesOf("played.png"));
   EXPECT_EQ(entriesOf("empty"), std::vector<std::string>{kMemoryDotMapFileName}) << "a played run caches nothing";
+}
+
+// A cached-settings file whose sidecar is damaged (one entry id twice) cannot be given its Finder type at OK: the user is told, the render
+// still comes out, and the damaged sidecar is left exactly as it was.
+TEST_F(StateProgram, ACacheThatCannotBeWrittenAtOkIsReported) {
+  ASSERT_EQ(render("prefs", "--dialog " + play("a.txt", kSettingsA), "first.png"), 0);
+  std::string sidecar = "prefs/._" + std::string(kCachedSettingsFileName);
+  std::string damaged = bytesOf(sidecar);
+  ASSERT_GE(damaged.size(), 50u);
+  for (size_t i = 0; i < 4; ++i) damaged[26 + 12 + i] = damaged[26 + i];  // the second entry's id now repeats the first's
+  folder_.write(sidecar, damaged);
+  ASSERT_EQ(render("prefs", "--dialog " + play("b.txt", kSettingsB), "second.png", "messages.txt"), 0);
+  EXPECT_NE(bytesOf("messages.txt").find("The settings could not be kept for the next run."), std::string::npos)
+      << bytesOf("messages.txt");
+  EXPECT_FALSE(bytesOf("second.png").empty()) << "the render goes on";
+  EXPECT_EQ(bytesOf(sidecar), damaged);
 }
 
 }  // namespace

@@ -13,6 +13,25 @@ void put16(uint16 value, uint8* bytes) {
   bytes[1] = uint8(value);
 }
 
+// Two entries of one id, or two whose bytes share any: a sidecar that says
+// either is damaged (each body must be its own, or a rewrite would copy one
+// body once per entry).
+bool hasDuplicateOrOverlap(const std::vector<AppleDoubleEntry>& entries) {
+  std::vector<AppleDoubleEntry> sorted = entries;
+  std::sort(sorted.begin(), sorted.end(), [](const AppleDoubleEntry& a, const AppleDoubleEntry& b) {
+    return a.id != b.id ? a.id < b.id : a.offset < b.offset;
+  });
+  auto sameId = [](const AppleDoubleEntry& a, const AppleDoubleEntry& b) { return a.id == b.id; };
+  if (std::adjacent_find(sorted.begin(), sorted.end(), sameId) != sorted.end()) return true;
+  std::erase_if(sorted, [](const AppleDoubleEntry& e) { return e.length == 0; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const AppleDoubleEntry& a, const AppleDoubleEntry& b) { return a.offset < b.offset; });
+  auto overlaps = [](const AppleDoubleEntry& a, const AppleDoubleEntry& b) {
+    return uint64_t(a.offset) + a.length > b.offset;
+  };
+  return std::adjacent_find(sorted.begin(), sorted.end(), overlaps) != sorted.end();
+}
+
 }  // namespace
 
 void PutBigEndian32(uint32 value, uint8* bytes) {
@@ -37,7 +56,7 @@ bool ReadAppleDoubleEntries(const ReadSidecarBytes& read, uint64_t fileSize, std
     if (overTable || uint64_t(entry.offset) + entry.length > fileSize) return false;
     entries->push_back(entry);
   }
-  return true;
+  return !hasDuplicateOrOverlap(*entries);
 }
 
 const AppleDoubleEntry* FindAppleDoubleEntry(const std::vector<AppleDoubleEntry>& entries, uint32 id) {

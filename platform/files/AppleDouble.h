@@ -14,8 +14,9 @@
 // flags, location v then h, reserved) and 16 of extended Finder information.
 // Entry 2, the resource fork: its bytes as they are.
 // Reading checks that every entry lies after the table and inside the file,
-// so a damaged sidecar is refused and nothing outside it is ever read or
-// written. Laying out puts the
+// that no id comes twice and that no two entries share a byte, so a damaged
+// sidecar is refused and nothing outside it is ever read or written (nor
+// one body copied many times over when it is laid out anew). Laying out puts the
 // entries right after the table in the order given; callers give the
 // resource fork last, so that it can grow at the end of the file.
 #pragma once
@@ -45,7 +46,8 @@ struct AppleDoubleEntry {
 using ReadSidecarBytes = std::function<bool(uint64_t offset, size_t count, uint8* into)>;
 
 // The entry table of a sidecar of fileSize bytes; false when it is not
-// AppleDouble version 2 or an entry lies over the table or past the end.
+// AppleDouble version 2, an entry lies over the table or past the end, an
+// id comes twice or two entries overlap.
 bool ReadAppleDoubleEntries(const ReadSidecarBytes& read, uint64_t fileSize, std::vector<AppleDoubleEntry>* entries);
 
 // The entry of that id, or null.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/WriteFaults.h"
+
 namespace {
 
 // Permission bits for the replacement: those of the file it replaces, else
@@ -50,6 +52,7 @@ int fillAndRename(int fd, const std::string& temporary, const std::string& path,
 }  // namespace
 
 int WriteAllBytes(int fd, const void* bytes, size_t count) {
+  if (FileWriteMustFail()) return EIO;
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
     ssize_t written = ::write(fd, next, count);

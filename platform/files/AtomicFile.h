@@ -22,5 +22,6 @@ using WriteFileContents = std::function<int(int fd)>;
 // new file (the caller closes it); otherwise the descriptor is closed.
 int ReplaceFileAtomically(const std::string& path, const WriteFileContents& write, int* newFd);
 
-// Writes count bytes, retrying short writes; 0 or an errno value.
+// Writes count bytes, retrying short writes; 0 or an errno value (EIO when
+// a test's failure injection chose this call: WriteFaults.h).
 int WriteAllBytes(int fd, const void* bytes, size_t count);

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/files/WriteFaults.h"
+
 namespace {
 
 // Repeats transfer (pread or pwrite) until count bytes moved, the file ends
@@ -30,6 +32,8 @@ int ReadAt(int fd, uint64_t offset, size_t count, void* into, size_t* moved) {
 }
 
 int WriteAt(int fd, uint64_t offset, size_t count, const void* from, size_t* moved) {
+  *moved = 0;
+  if (FileWriteMustFail()) return EIO;
   const auto* bytes = static_cast<const char*>(from);
   auto write = [&](size_t done, size_t left, off_t at) { return ::pwrite(fd, bytes + done, left, at); };
   return transferAll(write, offset, count, moved, EIO);

@@ -10,5 +10,6 @@
 int ReadAt(int fd, uint64_t offset, size_t count, void* into, size_t* moved);
 
 // Writes count bytes at offset; moved receives how many went. 0 or an errno
-// value (EIO when the system takes nothing without saying why).
+// value (EIO when the system takes nothing without saying why, or when a
+// test's failure injection chose this call: WriteFaults.h).
 int WriteAt(int fd, uint64_t offset, size_t count, const void* from, size_t* moved);

@@ -1,5 +1,6 @@
 #include "platform/toolbox/HeadlessBackend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -14,6 +15,17 @@
 namespace {
 
 constexpr int kDragSteps = 4;
+
+// The largest distance or item number a script may give: points stay well
+// inside QuickDraw's 16-bit coordinates even after a window's origin and an
+// item's centre are added.
+constexpr double kMostScriptNumber = 16384;
+
+bool usableScriptNumber(double value) { return std::isfinite(value) && std::fabs(value) <= kMostScriptNumber; }
+
+bool isMouseVerb(const std::string& verb) {
+  return verb == "click" || verb == "drag" || verb == "press" || verb == "move" || verb == "release";
+}
 
 // One scripted step: input at a time, or a picture.
 struct Step {
@@ -57,8 +69,10 @@ class ScriptParser {
     std::istringstream lines(script);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
+      problem_.clear();
       if (!parseLine(line, steps)) {
         *error = "dialog script line " + std::to_string(number) + ": cannot read '" + line + "'";
+        if (!problem_.empty()) *error += ": " + problem_;
         return false;
       }
     }
@@ -67,6 +81,7 @@ class ScriptParser {
 
  private:
   EventTime time_ = 0;
+  std::string problem_;  // why the line being read is refused, when its words alone do not say
 
   Step mouse(RawInput::Kind kind, double x, double y, int item, UInt32 modifiers) {
     RawInput input{kind, HIPoint{CGFloat(x), CGFloat(y)}, modifiers, 0, "", nullptr};
@@ -109,6 +124,14 @@ class ScriptParser {
       if (end && *end == 0) numbers.push_back(value);
     }
     bool allNumbers = numbers.size() == rest.size();
+    if (isMouseVerb(verb) && !std::all_of(numbers.begin(), numbers.end(), usableScriptNumber)) {
+      problem_ = "points and items must be numbers from -16384 to 16384";
+      return false;
+    }
+    if (verb == "wait" && !std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); })) {
+      problem_ = "the time to wait must be a finite number of seconds";
+      return false;
+    }
     if (verb == "wait" && numbers.size() == 1 && allNumbers && numbers[0] >= 0) time_ += numbers[0];
     else if (verb == "click" && allNumbers && numbers.size() == 1) pressAndRelease(steps, 0, 0, int(numbers[0]), modifiers);
     else if (verb == "click" && allNumbers && numbers.size() == 2) pressAndRelease(steps, numbers[0], numbers[1], 0, modifiers);

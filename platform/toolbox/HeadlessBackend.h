@@ -13,7 +13,8 @@
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window
 // Every action happens at the script's current time, which only wait moves
-// on. The input ends after the last line.
+// on. The input ends after the last line. Points and items beyond +-16384,
+// and numbers that are not finite, are refused with the line's number.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,64 @@
+// Dialog script lines the headless back end must refuse, with the line's
+// number and the reason, rather than turn a wild number into a point or an
+// item; and the lines beside them it still takes.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "platform/toolbox/HeadlessBackend.h"
+
+namespace {
+
+struct ScriptLine {
+  const char* name;
+  const char* line;
+  const char* reason;  // empty: the line is taken
+};
+
+// Cases print by name, so that test listings stay readable.
+void PrintTo(const ScriptLine& c, std::ostream* out) { *out << c.name; }
+
+class DialogScriptLines : public ::testing::TestWithParam<ScriptLine> {};
+
+TEST_P(DialogScriptLines, AreTakenOrRefusedWithTheirReason) {
+  const ScriptLine& c = GetParam();
+  std::string error;
+  std::string script = std::string("wait 1\n") + c.line + "\n";
+  bool taken = MakeHeadlessBackend(script, &error) != nullptr;
+  if (*c.reason == '\0') {
+    EXPECT_TRUE(taken) << error;
+    return;
+  }
+  EXPECT_FALSE(taken);
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+}
+
+constexpr const char* kOutOfRange = "from -16384 to 16384";
+
+INSTANTIATE_TEST_SUITE_P(
+    HeadlessBackend, DialogScriptLines,
+    ::testing::Values(
+        // Numbers a user's script may well hold.
+        ScriptLine{"ClickAPoint", "click 120.5 -40", ""},
+        ScriptLine{"ClickAnItem", "click 7 shift", ""},
+        ScriptLine{"DragAtTheLimit", "drag -16384 0 16384 16384", ""},
+        ScriptLine{"WaitLong", "wait 1e6", ""},
+        // Points and items no window holds: each once converted a float
+        // outside int's range.
+        ScriptLine{"ClickFarAway", "click 1e10 5", kOutOfRange},
+        ScriptLine{"ClickHugeItem", "click 1e300", kOutOfRange},
+        ScriptLine{"ClickNan", "click nan 3", kOutOfRange},
+        ScriptLine{"ClickInfinity", "click 3 inf", kOutOfRange},
+        ScriptLine{"DragItemByNan", "drag 4 nan 0", kOutOfRange},
+        ScriptLine{"DragToFarAway", "drag 0 0 1e10 -1e10", kOutOfRange},
+        ScriptLine{"PressJustBeyond", "press 16385 0", kOutOfRange},
+        ScriptLine{"MoveNegativeFar", "move 0 -1e300", kOutOfRange},
+        ScriptLine{"ReleaseNan", "release nan nan", kOutOfRange},
+        ScriptLine{"WaitForever", "wait inf", "finite number of seconds"},
+        ScriptLine{"WaitNan", "wait nan", "finite number of seconds"},
+        ScriptLine{"UnknownVerb", "jump 3 4", "cannot read 'jump 3 4'"}),
+    [](const ::testing::TestParamInfo<ScriptLine>& info) { return std::string(info.param.name); });
+
+}  // namespace
