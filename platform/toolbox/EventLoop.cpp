@@ -82,14 +82,7 @@ HIPoint windowLocal(GrafPtr port, HIPoint global) {
   return global;
 }
 
-// A coordinate as QuickDraw holds it: floored, and kept inside 16 bits (a
-// point off every screen stays off it) so that the conversion is defined.
-int16 toCoordinate(CGFloat value) {
-  if (std::isnan(value)) return 0;
-  return int16(std::clamp(std::floor(value), CGFloat(INT16_MIN), CGFloat(INT16_MAX)));
-}
-
-Point toPoint(HIPoint p) { return Point{toCoordinate(p.y), toCoordinate(p.x)}; }
+Point toPoint(HIPoint p) { return Point{WholePixel(p.y, true), WholePixel(p.x, true)}; }
 
 }  // namespace
 

@@ -51,6 +51,18 @@ UInt32 modifierOf(const std::string& word) {
   return 0;
 }
 
+bool isComponent(const std::vector<double>& numbers) {
+  for (double n : numbers)
+    if (!(n >= 0 && n <= 65535) || n != std::floor(n)) return false;
+  return true;
+}
+
+RawInput colorInput(const std::vector<double>& rgb) {
+  RawInput input{RawInput::Kind::colorChosen, {}, 0, 0, "", nullptr};
+  input.color = RGBColor{UInt16(rgb[0]), UInt16(rgb[1]), UInt16(rgb[2])};
+  return input;
+}
+
 class ScriptParser {
  public:
   bool parse(const std::string& script, std::deque<Step>* steps, std::string* error) {
@@ -140,6 +152,10 @@ class ScriptParser {
                              numbers[0], numbers[1], 0, modifiers));
     else if (verb == "key" && rest.size() == 1 && keysByName().count(rest[0]))
       steps->push_back(Step{time_, RawInput{RawInput::Kind::key, {}, modifiers, keysByName().at(rest[0]), "", nullptr}, 0, ""});
+    else if (verb == "color" && rest.size() == 1 && rest[0] == "cancel")
+      steps->push_back(Step{time_, RawInput{RawInput::Kind::colorCancelled, {}, 0, 0, "", nullptr}, 0, ""});
+    else if (verb == "color" && allNumbers && numbers.size() == 3 && isComponent(numbers))
+      steps->push_back(Step{time_, colorInput(numbers), 0, ""});
     else if (verb == "screenshot" && rest.size() == 1)
       steps->push_back(screenshot(rest[0]));
     else

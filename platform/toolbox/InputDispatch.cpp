@@ -1,6 +1,7 @@
 #include "platform/toolbox/InputDispatch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/toolbox/Controls.h"
@@ -169,6 +170,10 @@ void DispatchInput(const RawInput& input) {
     case RawInput::Kind::text:
       for (UInt16 unit : utf16Units(input.text))
         if (WindowRef window = ActiveNonFloatingWindow()) sendText(window, unit, input.modifiers);
+      break;
+    case RawInput::Kind::colorChosen:
+    case RawInput::Kind::colorCancelled:
+      std::fprintf(stderr, "Kesmara: a colour answer came while no colour picker was open\n");
       break;
     case RawInput::Kind::closeWindow:
       if (IsValidWindowPtr(input.window)) press(input.window->cancelButton ? input.window->cancelButton : input.window->defaultButton);

@@ -7,6 +7,7 @@
 
 #include "platform/cf/MacRoman.h"
 #include "platform/quickdraw/QDPorts.h"
+#include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/HIObjectClasses.h"
 #include "platform/toolbox/HeadlessBackend.h"
@@ -125,7 +126,8 @@ void SaveRequestedScreenshot(WindowRef window) {
 
 ToolboxCounts ToolboxLiveCounts() {
   return ToolboxCounts{LiveWindowCount(), LiveViewCount(),  LiveEventHandlerCount(), LiveTimerCount(),
-                       LiveClassCount(),  LiveEventCount(), LiveIconCount(),         LiveRegionCount()};
+                       LiveClassCount(),  LiveEventCount(), LiveIconCount(),         LiveRegionCount(),
+                       LiveDragCount()};
 }
 
 void ToolboxReset() {

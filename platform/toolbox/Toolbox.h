@@ -34,7 +34,7 @@ void ToolboxRequestScreenshot(const std::string& pngPath);
 void SaveRequestedScreenshot(WindowRef window);
 
 struct ToolboxCounts {
-  int windows, views, handlers, timers, classes, events, icons, regions;
+  int windows, views, handlers, timers, classes, events, icons, regions, drags;
 };
 ToolboxCounts ToolboxLiveCounts();
 

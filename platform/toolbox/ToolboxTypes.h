@@ -10,6 +10,8 @@
 // always taken with sizeof, never written as a number.
 #pragma once
 
+#include <cmath>
+
 #include "platform/mactypes/MacTypes.h"
 
 struct OpaqueWindowPtr;
@@ -57,14 +59,19 @@ using CFMutableArrayRef = OpaqueCFMutableArray*;
 struct OpaqueCFMutableString;
 using CFMutableStringRef = OpaqueCFMutableString*;
 
-// Drag procedures and handlers, kept by the dialog until the drag services
-// exist.
-struct OpaqueDragSendDataProc;
-using DragSendDataUPP = OpaqueDragSendDataProc*;
-struct OpaqueDragTrackingHandler;
-using DragTrackingHandlerUPP = OpaqueDragTrackingHandler*;
-struct OpaqueDragReceiveHandler;
-using DragReceiveHandlerUPP = OpaqueDragReceiveHandler*;
+// Drags: items are named by a reference number of the sender's choosing,
+// their data by flavour type. Window handlers hear a drag pass over their
+// window and take its drop (Drag.h).
+using DragItemRef = UInt32;
+using FlavorType = OSType;
+using FlavorFlags = UInt32;
+using DragTrackingMessage = SInt16;
+using DragSendDataProcPtr = OSErr (*)(FlavorType, void* refCon, DragItemRef, DragRef);
+using DragSendDataUPP = DragSendDataProcPtr;
+using DragTrackingHandlerProcPtr = OSErr (*)(DragTrackingMessage, WindowRef, void* refCon, DragRef);
+using DragTrackingHandlerUPP = DragTrackingHandlerProcPtr;
+using DragReceiveHandlerProcPtr = OSErr (*)(WindowRef, void* refCon, DragRef);
+using DragReceiveHandlerUPP = DragReceiveHandlerProcPtr;
 
 struct OpaquePicture;
 using PicHandle = OpaquePicture**;
@@ -105,6 +112,17 @@ struct CGRect {
 using HIPoint = CGPoint;
 using HISize = CGSize;
 using HIRect = CGRect;
+
+// A coordinate as a whole QuickDraw pixel: truncated (or floored) and held
+// within 16 bits; not-a-number gives 0. Points from scripts and events can
+// be anything.
+inline int16 WholePixel(double value, bool floor = false) {
+  if (std::isnan(value)) return 0;
+  if (floor) value = std::floor(value);
+  if (value <= -32768) return -32768;
+  if (value >= 32767) return 32767;
+  return int16(value);
+}
 
 struct EventTypeSpec {
   EventClass eventClass;

@@ -7,6 +7,7 @@
 
 #include "platform/quickdraw/QDPorts.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/WindowObjects.h"
@@ -121,6 +122,7 @@ void DisposeWindow(WindowRef window) {
   if (!IsValidWindowPtr(window)) return;
   HideWindow(window);
   std::erase(windows(), window);
+  ForgetWindowDragHandlers(window);
   while (EndAppModalStateForWindow(window) == noErr) {
   }
   DeferWhileDispatching([window] { freeWindow(window); });
@@ -270,4 +272,10 @@ WindowRef ActiveNonFloatingWindow() {
 
 const char* GetWindowNibName(WindowRef window) {
   return IsValidWindowPtr(window) ? window->nibName.c_str() : "";
+}
+
+OSStatus HIWindowFlush(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return errInvalidWindowRef;
+  RefreshScreen();
+  return noErr;
 }

@@ -69,6 +69,8 @@ bool IsWindowModified(WindowRef window);
 
 WindowRef ActiveNonFloatingWindow();
 WindowRef FrontNonFloatingWindow();
+// Shows what changed in the window now, without waiting for the event loop.
+OSStatus HIWindowFlush(WindowRef window);
 WindowRef FrontWindow();
 
 // The window's name in its nib ("" for windows made otherwise).

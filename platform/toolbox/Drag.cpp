@@ -1,0 +1,362 @@
+#include "platform/toolbox/Drag.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/EventLoopInternals.h"
+#include "platform/toolbox/WindowObjects.h"
+#include "platform/toolbox/Windows.h"
+
+struct Flavor {
+  FlavorType type;
+  FlavorFlags flags;
+  std::vector<uint8_t> data;
+};
+
+struct DragItem {
+  DragItemRef ref;
+  std::vector<Flavor> flavors;
+};
+
+struct OpaqueDragRef {
+  bool live;
+  std::vector<DragItem> items;
+  DragImagePixels image;
+  HIPoint mouse;
+};
+
+namespace {
+
+// The largest flavour a drag holds; more is refused as out of memory.
+constexpr Size kLargestFlavor = 64 << 20;
+
+// Drag records are never freed: a disposed one is handed out again by the
+// next NewDrag, so its reference comes back.
+std::vector<std::unique_ptr<OpaqueDragRef>>& dragRecords() {
+  static auto* records = new std::vector<std::unique_ptr<OpaqueDragRef>>;
+  return *records;
+}
+
+OpaqueDragRef* liveDrag(DragRef drag) {
+  for (const auto& record : dragRecords())
+    if (record.get() == drag) return drag->live ? drag : nullptr;
+  return nullptr;
+}
+
+DragItem* itemOf(DragRef drag, DragItemRef ref) {
+  auto found = std::find_if(drag->items.begin(), drag->items.end(), [&](const DragItem& i) { return i.ref == ref; });
+  return found == drag->items.end() ? nullptr : &*found;
+}
+
+Flavor* flavorOf(DragItem* item, FlavorType type) {
+  if (!item) return nullptr;
+  auto found = std::find_if(item->flavors.begin(), item->flavors.end(), [&](const Flavor& f) { return f.type == type; });
+  return found == item->flavors.end() ? nullptr : &*found;
+}
+
+// Looks a flavour up, answering the error that says what is missing.
+OSErr findFlavor(DragRef drag, DragItemRef ref, FlavorType type, Flavor** outFlavor) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  DragItem* item = itemOf(drag, ref);
+  if (!item) return badDragItemErr;
+  *outFlavor = flavorOf(item, type);
+  return *outFlavor ? noErr : badDragFlavorErr;
+}
+
+struct WindowHandler {
+  WindowRef window;
+  void* proc;
+  void* refCon;
+};
+std::vector<WindowHandler> trackingHandlers, receiveHandlers;
+
+OSErr installHandler(std::vector<WindowHandler>* list, void* proc, WindowRef window, void* refCon) {
+  if (!proc || !IsValidWindowPtr(window)) return paramErr;
+  for (const WindowHandler& h : *list)
+    if (h.proc == proc && h.window == window) return duplicateHandlerErr;
+  list->push_back(WindowHandler{window, proc, refCon});
+  return noErr;
+}
+
+OSErr removeHandler(std::vector<WindowHandler>* list, void* proc, WindowRef window) {
+  auto found = std::find_if(list->begin(), list->end(),
+                            [&](const WindowHandler& h) { return h.proc == proc && h.window == window; });
+  if (found == list->end()) return handlerNotFoundErr;
+  list->erase(found);
+  return noErr;
+}
+
+}  // namespace
+
+Boolean ConvertEventRefToEventRecord(EventRef event, EventRecord* outRecord) {
+  if (!event || !outRecord) return false;
+  bool mouse = GetEventClass(event) == kEventClassMouse;
+  bool track = GetEventClass(event) == kEventClassControl && GetEventKind(event) == kEventControlTrack;
+  if (!mouse && !track) return false;
+  HIPoint where = CurrentGlobalMouse();
+  UInt32 modifiers = 0;
+  GetParam(event, kEventParamKeyModifiers, typeUInt32, &modifiers);
+  *outRecord = EventRecord{mouseDown, 0, UInt32(std::clamp(GetEventTime(event) * 60, 0.0, 4294967295.0)),
+                           Point{WholePixel(where.y, true), WholePixel(where.x, true)}, UInt16(modifiers)};
+  return true;
+}
+
+OSErr NewDrag(DragRef* outDrag) {
+  if (!outDrag) return paramErr;
+  auto& records = dragRecords();
+  auto free = std::find_if(records.begin(), records.end(), [](const auto& r) { return !r->live; });
+  if (free == records.end()) free = records.insert(records.end(), std::make_unique<OpaqueDragRef>());
+  **free = OpaqueDragRef{true, {}, {}, CurrentGlobalMouse()};
+  *outDrag = free->get();
+  return noErr;
+}
+
+OSErr DisposeDrag(DragRef drag) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  *drag = OpaqueDragRef{};
+  return noErr;
+}
+
+int LiveDragCount() {
+  return int(std::count_if(dragRecords().begin(), dragRecords().end(), [](const auto& r) { return r->live; }));
+}
+
+OSErr AddDragItemFlavor(DragRef drag, DragItemRef ref, FlavorType type, const void* data, Size size,
+                        FlavorFlags flags) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  if (size < 0 || size > kLargestFlavor || (size > 0 && !data)) return paramErr;
+  DragItem* item = itemOf(drag, ref);
+  if (!item) item = &drag->items.emplace_back(DragItem{ref, {}});
+  if (flavorOf(item, type)) return duplicateFlavorErr;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  item->flavors.push_back(Flavor{type, flags, std::vector<uint8_t>(bytes, bytes + (data ? size : 0))});
+  return noErr;
+}
+
+OSErr SetDragItemFlavorData(DragRef drag, DragItemRef ref, FlavorType type, const void* data, Size size,
+                            UInt32 offset) {
+  Flavor* flavor = nullptr;
+  if (OSErr error = findFlavor(drag, ref, type, &flavor); error != noErr) return error;
+  if (size < 0 || (size > 0 && !data) || Size(offset) > kLargestFlavor - size) return paramErr;
+  if (flavor->data.size() < offset + size_t(size)) flavor->data.resize(offset + size_t(size));
+  if (size > 0) std::memcpy(flavor->data.data() + offset, data, size_t(size));
+  return noErr;
+}
+
+OSErr CountDragItems(DragRef drag, UInt16* outCount) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  if (!outCount) return paramErr;
+  *outCount = UInt16(drag->items.size());
+  return noErr;
+}
+
+OSErr GetDragItemReferenceNumber(DragRef drag, UInt16 index, DragItemRef* outItem) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  if (!outItem) return paramErr;
+  if (index < 1 || index > drag->items.size()) return badDragItemErr;
+  *outItem = drag->items[index - 1].ref;
+  return noErr;
+}
+
+OSErr CountDragItemFlavors(DragRef drag, DragItemRef ref, UInt16* outCount) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  DragItem* item = itemOf(drag, ref);
+  if (!item) return badDragItemErr;
+  if (!outCount) return paramErr;
+  *outCount = UInt16(item->flavors.size());
+  return noErr;
+}
+
+OSErr GetFlavorType(DragRef drag, DragItemRef ref, UInt16 index, FlavorType* outType) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  DragItem* item = itemOf(drag, ref);
+  if (!item) return badDragItemErr;
+  if (!outType) return paramErr;
+  if (index < 1 || index > item->flavors.size()) return badDragFlavorErr;
+  *outType = item->flavors[index - 1].type;
+  return noErr;
+}
+
+OSErr GetFlavorFlags(DragRef drag, DragItemRef ref, FlavorType type, FlavorFlags* outFlags) {
+  Flavor* flavor = nullptr;
+  if (OSErr error = findFlavor(drag, ref, type, &flavor); error != noErr) return error;
+  if (!outFlags) return paramErr;
+  *outFlags = flavor->flags;
+  return noErr;
+}
+
+OSErr GetFlavorDataSize(DragRef drag, DragItemRef ref, FlavorType type, Size* outSize) {
+  Flavor* flavor = nullptr;
+  if (OSErr error = findFlavor(drag, ref, type, &flavor); error != noErr) return error;
+  if (!outSize) return paramErr;
+  *outSize = Size(flavor->data.size());
+  return noErr;
+}
+
+OSErr GetFlavorData(DragRef drag, DragItemRef ref, FlavorType type, void* buffer, Size* ioSize, UInt32 offset) {
+  Flavor* flavor = nullptr;
+  if (OSErr error = findFlavor(drag, ref, type, &flavor); error != noErr) return error;
+  if (!ioSize || *ioSize < 0 || (*ioSize > 0 && !buffer)) return paramErr;
+  if (offset > flavor->data.size()) return cantGetFlavorErr;
+  size_t count = std::min(size_t(*ioSize), flavor->data.size() - offset);
+  if (count > 0) std::memcpy(buffer, flavor->data.data() + offset, count);
+  *ioSize = Size(count);
+  return noErr;
+}
+
+OSErr SetDragImage(DragRef drag, PixMapHandle image, RgnHandle, Point offset, DragImageFlags flags) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  if (!image || !*image || !(*image)->baseAddr) return paramErr;
+  const PixMap& map = **image;
+  int width = map.bounds.right - map.bounds.left, height = map.bounds.bottom - map.bounds.top;
+  if (width <= 0 || height <= 0 || map.rowBytes < width * 4) return paramErr;
+  DragImagePixels copy{std::vector<uint32_t>(size_t(width) * size_t(height)), width, height, offset, flags};
+  for (int row = 0; row < height; ++row)
+    std::memcpy(&copy.pixels[size_t(row) * size_t(width)], static_cast<const uint8_t*>(map.baseAddr) + size_t(row) * size_t(map.rowBytes),
+                size_t(width) * 4);
+  drag->image = std::move(copy);
+  return noErr;
+}
+
+OSErr GetDragImagePixels(DragRef drag, DragImagePixels* outImage) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  if (!outImage) return paramErr;
+  *outImage = drag->image;
+  return noErr;
+}
+
+OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  Point mouse{WholePixel(drag->mouse.y, true), WholePixel(drag->mouse.x, true)};
+  if (outMouse) *outMouse = mouse;
+  if (outGlobalPinnedMouse) *outGlobalPinnedMouse = mouse;
+  return noErr;
+}
+
+OSErr InstallTrackingHandler(DragTrackingHandlerUPP handler, WindowRef window, void* refCon) {
+  return installHandler(&trackingHandlers, reinterpret_cast<void*>(handler), window, refCon);
+}
+OSErr RemoveTrackingHandler(DragTrackingHandlerUPP handler, WindowRef window) {
+  return removeHandler(&trackingHandlers, reinterpret_cast<void*>(handler), window);
+}
+OSErr InstallReceiveHandler(DragReceiveHandlerUPP handler, WindowRef window, void* refCon) {
+  return installHandler(&receiveHandlers, reinterpret_cast<void*>(handler), window, refCon);
+}
+OSErr RemoveReceiveHandler(DragReceiveHandlerUPP handler, WindowRef window) {
+  return removeHandler(&receiveHandlers, reinterpret_cast<void*>(handler), window);
+}
+
+void ForgetWindowDragHandlers(WindowRef window) {
+  std::erase_if(trackingHandlers, [&](const WindowHandler& h) { return h.window == window; });
+  std::erase_if(receiveHandlers, [&](const WindowHandler& h) { return h.window == window; });
+}
+
+namespace {
+
+// What the mouse is over during a drag: a window, and a view of it that
+// tracks drags (with whether that view would take the drop).
+struct DragPlace {
+  WindowRef window = nullptr;
+  ControlRef view = nullptr;
+  bool viewAccepts = false;
+};
+
+ControlRef dragViewAt(ControlRef view, HIPoint point) {
+  HIPoint local = view->kind == ViewKind::root ? point : HIPoint{point.x - view->frame.origin.x, point.y - view->frame.origin.y};
+  if (!view->visible || local.x < 0 || local.y < 0 || local.x >= view->frame.size.width ||
+      local.y >= view->frame.size.height)
+    return nullptr;
+  for (auto it = view->children.rbegin(); it != view->children.rend(); ++it)
+    if (ControlRef found = dragViewAt(*it, local)) return found;
+  return view->dragTracking && view->active && view->enabled ? view : nullptr;
+}
+
+void tellWindow(DragTrackingMessage message, WindowRef window, DragRef drag) {
+  for (const WindowHandler& h : std::vector<WindowHandler>(trackingHandlers))
+    if (h.window == window && IsValidWindowPtr(window))
+      reinterpret_cast<DragTrackingHandlerUPP>(h.proc)(message, window, h.refCon, drag);
+}
+
+// Sends a drag event to a view; answers whether it would take the drop
+// (enter, within, leave) or the handlers' status (receive).
+OSStatus tellView(ControlRef view, EventKind kind, DragRef drag, bool* accepts) {
+  if (!ViewIsLive(view)) return dragNotAcceptedErr;
+  EventRef event = MakeEvent(kEventClassControl, kind);
+  SetParam(event, kEventParamDragRef, typeDragRef, drag);
+  OSStatus status = SendEventToEventTarget(event, &view->target);
+  Boolean would = false;
+  if (accepts) *accepts = GetParam(event, kEventParamControlWouldAcceptDrop, typeBoolean, &would) && would;
+  ReleaseEvent(event);
+  return status;
+}
+
+DragPlace placeAt(HIPoint global) {
+  DragPlace place;
+  place.window = WindowAtGlobalPoint(global);
+  if (place.window && place.window->root)
+    place.view = dragViewAt(place.window->root, HIPoint{global.x - place.window->bounds.origin.x,
+                                                        global.y - place.window->bounds.origin.y});
+  return place;
+}
+
+void leave(const DragPlace& from, const DragPlace& to, DragRef drag) {
+  if (from.view && from.view != to.view) tellView(from.view, kEventControlDragLeave, drag, nullptr);
+  if (from.window && from.window != to.window) tellWindow(kDragTrackingLeaveWindow, from.window, drag);
+}
+
+void enter(const DragPlace& from, DragPlace* to, DragRef drag) {
+  if (to->window) tellWindow(from.window == to->window ? kDragTrackingInWindow : kDragTrackingEnterWindow, to->window, drag);
+  if (!to->view) return;
+  if (from.view == to->view) {
+    to->viewAccepts = from.viewAccepts;
+    bool within = false;
+    tellView(to->view, kEventControlDragWithin, drag, &within);
+  } else {
+    tellView(to->view, kEventControlDragEnter, drag, &to->viewAccepts);
+  }
+}
+
+// The drop: the view that said it would take it, else the window's receive
+// handlers in the order installed, the first to answer noErr taking it.
+OSErr drop(const DragPlace& place, DragRef drag) {
+  if (place.view && place.viewAccepts)
+    return tellView(place.view, kEventControlDragReceive, drag, nullptr) == noErr ? noErr : userCanceledErr;
+  for (const WindowHandler& h : std::vector<WindowHandler>(receiveHandlers))
+    if (h.window == place.window && IsValidWindowPtr(place.window) &&
+        reinterpret_cast<DragReceiveHandlerUPP>(h.proc)(place.window, h.refCon, drag) == noErr)
+      return noErr;
+  return userCanceledErr;
+}
+
+}  // namespace
+
+OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  if (!startEvent) return paramErr;
+  DispatchScope scope;
+  drag->mouse = HIPoint{CGFloat(startEvent->where.h), CGFloat(startEvent->where.v)};
+  DragPlace place = placeAt(drag->mouse);
+  enter(DragPlace{}, &place, drag);
+  for (RawInput input; TakeInput(-1, true, &input) && input.kind != RawInput::Kind::mouseUp;) {
+    if (input.kind != RawInput::Kind::mouseMove) continue;
+    drag->mouse = input.where;
+    DragPlace next = placeAt(drag->mouse);
+    leave(place, next, drag);
+    enter(place, &next, drag);
+    place = next;
+  }
+  // The drop goes where the mouse is now; a view hears leave first, so that
+  // it drops its highlight, then receive.
+  DragPlace next = placeAt(drag->mouse = CurrentGlobalMouse());
+  if (next.view != place.view || next.window != place.window) {
+    leave(place, next, drag);
+    enter(place, &next, drag);
+    place = next;
+  }
+  leave(place, DragPlace{}, drag);
+  return drop(place, drag);
+}
