@@ -9,6 +9,7 @@
 #include "dialog/PreviewRefresh.h"
 #include "dialog/SettingsTransfer.h"
 #include "dialog/SliderTyping.h"
+#include "dialog/controls/ControlClasses.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
@@ -54,9 +55,21 @@ void PromptUserForInput(Globals* globals) {
   TParameters cancelCopy{};
   Ferreting(&cancelCopy, globals);
 
+  // The nib's balls, dial, swatches and drag button are made from these
+  // classes, so they are registered before the window and kept until it is
+  // gone.
+  ControlClasses classes{};
+  if (OSStatus err = RegisterControlClasses(&classes); err != noErr) {
+    UnregisterControlClasses(&classes);
+    globals->result = static_cast<int16>(err);
+    return;
+  }
   CFBundleRef bundle = CreateMVBundle();
   WindowRef window = CreateKesmaWindow(bundle, "xparams");
-  if (!window) return;
+  if (!window) {
+    UnregisterControlClasses(&classes);
+    return;
+  }
   HideWindow(window);
   InstallOKCancelWindowEventHandler(window, &reply, kDialogModeMain);
   PerformMacGUITarvelSetup(window, globals, &reply, bundle);
@@ -65,6 +78,7 @@ void PromptUserForInput(Globals* globals) {
   CloseAboutSheet();
   TearDownMacGUITarvel(window, globals, &reply);
   DisposeWindow(window);
+  UnregisterControlClasses(&classes);
   globals->dialogWindow = nullptr;
   applyOutcome(globals, exitCode, cancelCopy);
 }

@@ -191,3 +191,34 @@ TEST_F(Program, AboutReturnsWhenDismissed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The custom controls in the plug-in's dialog: drag the light ball up and to
+// the left, pick pure red for the land in the colour picker, press OK. The
+// recorded settings differ from a run without the dialog in exactly the land
+// colour and the light direction, which now points up, left and more towards
+// the viewer (the ball was pressed at its centre and dragged from there).
+TEST_F(Program, BallAndSwatchChangesReachTheRecordedSettings) {
+  Outcome plain = run("render --size 16x16 --record " + quoted("plain.txt") + " -o " + quoted("plain.png"));
+  ASSERT_EQ(plain.exitCode, 0) << plain.output;
+  std::ofstream(path("user.txt")) << "drag 112 -20 -20\nclick 7\ncolor 65535 0 0\nkey return\n";
+  Outcome outcome = run("render --size 16x16 --dialog-script " + quoted("user.txt") + " --record " +
+                        quoted("dialog.txt") + " -o " + quoted("dialog.png"));
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  std::set<std::string> changed;
+  for (const std::string& entry : changedKeys(path("plain.txt"), path("dialog.txt"))) changed.insert(entry.substr(0, 4));
+  EXPECT_EQ(changed, (std::set<std::string>{"0001", "0002", "0003", "0039", "0040", "0041"}));
+  auto keys = RecordedKeys(path("dialog.txt"));
+  EXPECT_EQ(keys["0001"], " integer 255");
+  EXPECT_EQ(keys["0002"], " integer 0");
+  EXPECT_EQ(keys["0003"], " integer 0");
+  double x = std::stod(keys["0039"].substr(7)), y = std::stod(keys["0040"].substr(7)),
+         z = std::stod(keys["0041"].substr(7));
+  EXPECT_LT(x, 0);
+  EXPECT_LT(y, 0);
+  EXPECT_GT(z, 0.5);
+  EXPECT_NEAR(x * x + y * y + z * z, 1.0, 1e-3);
+}
+
+}  // namespace
