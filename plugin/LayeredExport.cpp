@@ -2,9 +2,11 @@
 
 #include "core/Storage.h"
 #include "dialog/Alerts.h"
+#include "dialog/ProgressWindow.h"
 #include "files/FileRefs.h"
 #include "files/PsdWriter.h"
 #include "plugin/OffscreenRender.h"
+#include "platform/toolbox/Toolbox.h"
 
 void GenerateOneLayer(Globals* globals, PyramidDescriptor* exportPyramid, int32 index, uint8* cancelled) {
   RenderLayerOffscreen(globals, exportPyramid, kPsdLayerTable[index].layerMode, cancelled);
@@ -33,5 +35,9 @@ int16 WriteImageFile(Globals* globals, const FSRef* target, uint8* cancelled, in
 
 int16 WriteImageFile_Mac(Globals* globals, const FSRef* target, uint8* cancelled, int32 kind) {
   if (kind != kFileKindPSD) return int16(kind);
-  return ReallyWritePSDFile(globals, target, cancelled);
+  CreateMondoProgressWindow(globals);
+  int16 err = ReallyWritePSDFile(globals, target, cancelled);
+  DestroyMondoProgress(globals);
+  SetThemeCursor(kThemeArrowCursor);
+  return err;
 }

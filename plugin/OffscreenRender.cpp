@@ -1,13 +1,14 @@
 #include "plugin/OffscreenRender.h"
 
 #include "core/Storage.h"
+#include "dialog/ProgressWindow.h"
 #include "plugin/RenderDriving.h"
 #include "render/RenderPreparation.h"
+#include "render/ShadingPipeline.h"
 
 namespace {
 
 constexpr int32 kExtraPollSpacing = 4;  // the row loop polls again on rows not a multiple of 4
-constexpr int32 kCancellingDone = 100;
 
 // What one layer render changes and puts back: the request state, the
 // layer mode, the working area's geometry and the result.
@@ -41,10 +42,10 @@ void restoreLayerState(Globals* g, const LayerRenderState& s) {
   g->lastColumn = s.lastColumn;
 }
 
-// The user's cancel: the bar is filled and the export told.
+// The user's cancel: the progress window says so and the export is told.
 void takeCancel(Globals* g, uint8* cancelled) {
   *cancelled = 1;
-  CCUpdateProgressMulti(g, kCancellingDone, kCancellingDone, 1);
+  MondoProgressShowCancelling(g);
 }
 
 void renderRows(Globals* g, int32 height, uint8* cancelled) {
@@ -77,6 +78,10 @@ void PopRectAndPreviewState(const StateStructure* state, Globals* globals) {
 }
 
 void RenderLayerOffscreen(Globals* globals, PyramidDescriptor* target, int32 layerMode, uint8* cancelled) {
+  // Shading threads read the settings and rectangles changed here: no
+  // render's threads run while a layer is set up, and none outlive it (a
+  // cancel leaves them shading ahead).
+  StopShading(globals);
   LayerRenderState kept = keepLayerState(globals);
   UponFinalFiltrationTasks(globals);
   SetFullsizeRects(globals);
@@ -86,6 +91,7 @@ void RenderLayerOffscreen(Globals* globals, PyramidDescriptor* target, int32 lay
   globals->storage->targetPyramid = target;
   PrerollManipulation(globals);
   if (globals->result == resultOK) renderRows(globals, target->levelHeight[0], cancelled);
+  StopShading(globals);
   // A cancel is the export's to report, through the flag; the run goes on.
   if (*cancelled && globals->result == resultUserCancelled) globals->result = kept.result;
   restoreLayerState(globals, kept);

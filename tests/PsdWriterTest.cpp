@@ -21,7 +21,9 @@
 #include "platform/cf/CFAbsoluteTime.h"
 #include "platform/files/FileManager.h"
 #include "platform/quickdraw/QDRandom.h"
+#include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "platform/toolbox/Toolbox.h"
 #include "plugin/LayeredExport.h"
 #include "pyramids/PixelAccess.h"
 #include "pyramids/PyramidAllocation.h"
@@ -273,6 +275,32 @@ TEST_P(PsdExportFailures, ACancelAtEachPollSiteLeavesTheOldFile) {
     EXPECT_EQ(instance.globals.result, resultOK) << "the cancel ends the export, not the run";
     expectOldFileLeft("cancelled.psd");
   }
+}
+
+// A host whose abort poll only lets the dialog's events through, as the
+// plug-in's host does while its progress window is up.
+Boolean eventPassingAbort() {
+  ++gAbortCalls;
+  RunCurrentEventLoop(kEventDurationNoWait);
+  return false;
+}
+
+// The user presses the progress window's Cancel (Escape) during the export:
+// the export stops, the old file stays, and the window is gone afterwards.
+TEST_P(PsdExportFailures, TheProgressWindowsCancelEndsTheExport) {
+  std::string error;
+  ASSERT_TRUE(ToolboxUseHeadlessScript("key escape\n", &error)) << error;
+  ExportInstance instance(kWidth, kHeight, GetParam());
+  FSRef target = oldTarget("cancelled.psd");
+  instance.record.abortProc = eventPassingAbort;
+  uint8 cancelled = 0;
+  EXPECT_EQ(WriteImageFile(&instance.globals, &target, &cancelled, kFileKindPSD), userCanceledErr);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(gAbortCalls, 1) << "the first poll takes the Cancel; nothing is asked after it";
+  EXPECT_EQ(instance.globals.progressWindow, nullptr);
+  expectOldFileLeft("cancelled.psd");
+  ToolboxReset();
+  EXPECT_EQ(ToolboxLiveCounts().windows, 0);
 }
 
 TEST_P(PsdExportFailures, AWriteFailureAnywhereLeavesTheOldFileAndIsReported) {
