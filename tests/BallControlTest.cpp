@@ -146,10 +146,10 @@ TEST_F(ControlsTest, DataTagsHaveOneSizeEach) {
   }
 }
 
-TEST_F(ControlsTest, ADragToAbsurdCoordinatesEndsOnTheRim) {
-  // Script coordinates are not bounded: the ball holds them to whole 16-bit
-  // pixels and ends on the rim towards them.
-  Run("press " + At(1, 126, 121) + "\nmove 1e12 1e12\nrelease 1e12 1e12\n");
+TEST_F(ControlsTest, ADragToTheFarthestPointEndsOnTheRim) {
+  // The farthest point a script may name lies far outside the ball: the
+  // drag ends on the rim towards it.
+  Run("press " + At(1, 126, 121) + "\nmove 16384 16384\nrelease 16384 16384\n");
   triplex d{};
   HIBallControlGetXYZ(Control(1), &d);
   EXPECT_NEAR(d.x, std::sqrt(0.5), 1e-3);
