@@ -3,6 +3,7 @@
 #include "dialog/FactorySettings.h"
 #include "plugin/WorkMemory.h"
 #include "render/LineBuffer.h"
+#include "render/ShadingPipeline.h"
 #include "tests/support/PlanetRender.h"
 
 RenderInstance::RenderInstance(int32 width, int32 height, int16 imageMode, int32 depth) {
@@ -23,6 +24,7 @@ RenderInstance::RenderInstance(int32 width, int32 height, int16 imageMode, int32
 }
 
 RenderInstance::~RenderInstance() {
+  StopShading(&globals);  // the render's threads live in the storage
   globals.storage = nullptr;  // ours, not the host's
   dump_Storage(&globals);
 }
