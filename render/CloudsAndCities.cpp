@@ -6,6 +6,7 @@
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"
 #include "pyramids/UnitSamplers.h"
+#include "render/NoiseBatch.h"
 #include "render/SeededNoise.h"
 #include "render/SkyGeometry.h"
 
@@ -84,23 +85,27 @@ void synth_cloud_surface(float x, float y, float z, float* density, ShadingBand*
   swirlByHurricanes(globals, p, &d, w);
   MultiplyRowVectorBy3x3(w, shearRotation(band, v->cloudShear * cosSqLatitude), w);
   float warp = noise3(s, w) * v->warpAmplitude;
+  // The octaves of the warped point, then those of the plain point, each
+  // weighed by its amplitude (the first by 1, which changes no bit).
+  NoiseQueue queue(s, [&d](float value, float amplitude) { d += value * amplitude; });
   float q[3];
   for (int i = 0; i < 3; ++i) q[i] = (w[i] + warp) * 3.0f + kCloudOffset[i];
-  d += noise3(s, q);
+  queue.push(q, 1.0f);
   scaleNoisePoint(q);
   float amplitude = 1.0f;
   for (int32 i = 1; i < s->cloudLastOctave; ++i) {
-    d += noise3(s, q) * amplitude;
+    queue.push(q, amplitude);
     amplitude = timesDouble(amplitude, 0.67);
     scaleNoisePoint(q);
   }
   for (int i = 0; i < 3; ++i) q[i] = (p[i] * 3.0f + kCloudOffset[i]) * s->cloudFrequency;
   amplitude = timesDouble(amplitude, 0.67);
   for (int32 i = 0; i < s->cloudExtraOctaves; ++i) {
-    d += noise3(s, q) * amplitude;
+    queue.push(q, amplitude);
     amplitude = timesDouble(amplitude, 0.67);
     scaleNoisePoint(q);
   }
+  queue.flush();
   *density = d;
 }
 

@@ -6,6 +6,7 @@
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"
 #include "pyramids/UnitSamplers.h"
+#include "render/NoiseBatch.h"
 #include "render/PixelCoverage.h"
 #include "render/SeededNoise.h"
 
@@ -110,28 +111,40 @@ void craterLevel(const Storage* s, const CraterRecord& crater, float logZ, int32
 
 float DullTerrain(float point[3], float lacunarity, float octaves, float gain, float* firstOctave,
                   float* alternatingSum, const Globals* globals) {
-  const Storage* s = globals->storage;
-  float result = noise3(s, point);
-  *firstOctave = result;
+  // The first octave, then whole octaves 1 .. wholeOctaves, then the
+  // fraction of one more; each octave's point is the last one scaled by
+  // lacunarity, and the sums follow octave order as the values come back.
+  int32 wholeOctaves = 0;
+  while (float(wholeOctaves + 1) < octaves) ++wholeOctaves;
+  float fraction = octaves - std::trunc(octaves);
+  float result = 0.0f;
   float alternating = 0.0f;
+  float sign = -1.0f;
+  int32 octave = 0;
+  NoiseQueue queue(globals->storage, [&](float f, float amplitude) {
+    if (octave == 0) {
+      result = f;
+      *firstOctave = result;
+    } else if (octave <= wholeOctaves) {
+      result += f * amplitude;
+      alternating += f * amplitude * sign;
+      sign = -sign;
+    } else {
+      result += fraction * f * amplitude;
+      alternating += f * amplitude * sign * fraction;
+    }
+    ++octave;
+  });
+  queue.push(point, 1.0f);
   scaleBy(point, lacunarity);
   float amplitude = 1.0f;
-  float sign = -1.0f;
-  int32 i = 1;
-  for (; float(i) < octaves; ++i) {
-    float f = noise3(s, point);
-    result += f * amplitude;
-    alternating += f * amplitude * sign;
-    sign = -sign;
+  for (int32 i = 1; i <= wholeOctaves; ++i) {
+    queue.push(point, amplitude);
     scaleBy(point, lacunarity);
     amplitude *= gain;
   }
-  float fraction = octaves - std::trunc(octaves);
-  if (fraction != 0.0f) {
-    float f = noise3(s, point);
-    result += fraction * f * amplitude;
-    alternating += f * amplitude * sign * fraction;
-  }
+  if (fraction != 0.0f) queue.push(point, amplitude);
+  queue.flush();
   *alternatingSum = alternating;
   return result;
 }
