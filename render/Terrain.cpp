@@ -6,6 +6,7 @@
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"
 #include "pyramids/UnitSamplers.h"
+#include "render/CraterSearch.h"
 #include "render/NoiseBatch.h"
 #include "render/PixelCoverage.h"
 #include "render/SeededNoise.h"
@@ -154,12 +155,8 @@ void craterize(float* height, const float point[3], float* sum, Globals* globals
   if (placed <= 0) return;
   const Storage* s = globals->storage;
   float total = 0.0f;
-  for (int32 i = 0; i < placed - 1; ++i) {
+  ForEachTouchingCrater(s->craterLanes, placed - 1, point, [&](int32 i, float a, float b) {
     const CraterRecord& crater = s->craters[i];
-    float a = Dot3(point, crater.axisU);
-    if (!(a > -crater.radius && a < crater.radius)) continue;
-    float b = Dot3(point, crater.axisV);
-    if (!(b > -crater.radius && b < crater.radius)) continue;
     float su = (i & 4) ? -0.5f : 0.5f;
     float sv = (i & 8) ? -0.5f : 0.5f;
     int32 level;
@@ -168,7 +165,7 @@ void craterize(float* height, const float point[3], float* sum, Globals* globals
     float stamp = blurred_unit_gauss_pyramid_sample1(globals, CraterPyramid(globals, i & 3), level, fraction,
                                                      a * su * crater.invRadius + 0.5f, b * sv * crater.invRadius + 0.5f);
     total += crater.radius * s->craterDepth * (stamp - 128.0f);
-  }
+  });
   *sum = total;
   *height += total;
 }
