@@ -15,6 +15,9 @@
 // out[k] = noise3(storage, points[k]) for k = 0..3.
 void noise3x4(const Storage* storage, const float points[4][3], float out[4]);
 
+// values[k] = noise3(storage, points[k]) for k < count, four at a time.
+void noise3Many(const Storage* storage, const float (*points)[3], int32 count, float* values);
+
 // Queues weighted points and calls sink(value, weight) for each, in push
 // order, as batches of four fill up and on flush(). Values are only final
 // after flush().

@@ -114,38 +114,42 @@ float DullTerrain(float point[3], float lacunarity, float octaves, float gain, f
                   float* alternatingSum, const Globals* globals) {
   // The first octave, then whole octaves 1 .. wholeOctaves, then the
   // fraction of one more; each octave's point is the last one scaled by
-  // lacunarity, and the sums follow octave order as the values come back.
+  // lacunarity. The noise is taken a chunk of octaves at a time and summed
+  // in octave order.
   int32 wholeOctaves = 0;
   while (float(wholeOctaves + 1) < octaves) ++wholeOctaves;
   float fraction = octaves - std::trunc(octaves);
+  int32 count = wholeOctaves + (fraction != 0.0f ? 2 : 1);
   float result = 0.0f;
   float alternating = 0.0f;
-  float sign = -1.0f;
-  int32 octave = 0;
-  NoiseQueue queue(globals->storage, [&](float f, float amplitude) {
-    if (octave == 0) {
-      result = f;
-      *firstOctave = result;
-    } else if (octave <= wholeOctaves) {
-      result += f * amplitude;
-      alternating += f * amplitude * sign;
-      sign = -sign;
-    } else {
-      result += fraction * f * amplitude;
-      alternating += f * amplitude * sign * fraction;
-    }
-    ++octave;
-  });
-  queue.push(point, 1.0f);
-  scaleBy(point, lacunarity);
   float amplitude = 1.0f;
-  for (int32 i = 1; i <= wholeOctaves; ++i) {
-    queue.push(point, amplitude);
-    scaleBy(point, lacunarity);
-    amplitude *= gain;
+  float sign = -1.0f;
+  constexpr int32 kChunk = 16;
+  for (int32 first = 0; first < count; first += kChunk) {
+    int32 n = std::min(count - first, kChunk);
+    float points[kChunk][3], values[kChunk];
+    for (int32 k = 0; k < n; ++k) {
+      for (int axis = 0; axis < 3; ++axis) points[k][axis] = point[axis];
+      if (first + k <= wholeOctaves) scaleBy(point, lacunarity);
+    }
+    noise3Many(globals->storage, points, n, values);
+    for (int32 k = 0; k < n; ++k) {
+      int32 octave = first + k;
+      float f = values[k];
+      if (octave == 0) {
+        result = f;
+        *firstOctave = result;
+      } else if (octave <= wholeOctaves) {
+        result += f * amplitude;
+        alternating += f * amplitude * sign;
+        sign = -sign;
+        amplitude *= gain;
+      } else {
+        result += fraction * f * amplitude;
+        alternating += f * amplitude * sign * fraction;
+      }
+    }
   }
-  if (fraction != 0.0f) queue.push(point, amplitude);
-  queue.flush();
   *alternatingSum = alternating;
   return result;
 }
