@@ -10,6 +10,7 @@
 #include "clouds/CloudSources.h"
 #include "core/Storage.h"
 #include "dialog/Alerts.h"
+#include "dialog/DialogItems.h"
 #include "dialog/ProgressWindow.h"
 #include "files/FileRefs.h"
 #include "platform/mactypes/MacErrors.h"
@@ -68,7 +69,10 @@ int16 AttemptDownload(const char* url, const FSRef* file, bool showErrors, Globa
     if (showErrors) DownloadError(kDownloadAlertMissing, 0);
     return kMissingServiceResult;
   }
-  if (globals) CreateMondoProgressWindow(globals);
+  if (globals) {
+    CreateMondoProgressWindow(globals);
+    if (globals->progressWindow) set_statictext_tarvel(globals->progressWindow, kItemProgressText, "Downloading...");
+  }
   OSStatus status = URLSimpleDownload(url, file, globals ? showProgress : nullptr, globals);
   if (globals) DestroyMondoProgress(globals);
   SetThemeCursor(kThemeArrowCursor);

@@ -53,7 +53,7 @@ class CloudWindow : public ::testing::Test {
   Outcome run(const std::string& script, const std::string& out, const std::string& extra = "") {
     std::ofstream(work.pathOf("script.txt")) << script;
     std::string command = "KESMARA_PREFS_DIR=" + ShellQuote(prefs()) + " KESMARA_CLOUD_SERVER=" +
-                          ShellQuote(server.origin()) + " " + ShellQuote(KESMARA_PROGRAM) +
+                          ShellQuote(standIn.empty() ? server.origin() : standIn) + " " + ShellQuote(KESMARA_PROGRAM) +
                           " render --size 200x200 --dialog-script " + ShellQuote(work.pathOf("script.txt")) +
                           " --record " + ShellQuote(work.pathOf("recorded.txt")) + " " + extra + " -o " +
                           ShellQuote(work.pathOf(out)) + " 2>&1";
@@ -83,6 +83,7 @@ class CloudWindow : public ::testing::Test {
 
   LoopbackServer server;
   ScratchFolder work;
+  std::string standIn;  // the server's origin when empty
 };
 
 constexpr const char* kSource3 = "data/east/latest_eastirhem.gif";
@@ -130,6 +131,19 @@ TEST_F(CloudWindow, ARefreshedListStaysAfterCancelAndNothingLoads) {
   std::ifstream in(prefs() + "/Kesmara URLs v3", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), list);
   EXPECT_EQ(recorded()["0020"], " boolean false");
+}
+
+// The server's slow path sends a byte every 50 ms: the progress window's
+// Cancel (its item 9) ends the download without an alert or clouds.
+TEST_F(CloudWindow, TheProgressWindowsCancelEndsADownload) {
+  serve(kSource3, DiskGif([](double, double v) { return v < 0.5; }));
+  standIn = server.origin() + "/slow";
+  Outcome outcome = run("click 17\nclick 9\nclick 1\nwait 0.3\nclick 9\nkey return\n", "out.png");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_EQ(outcome.output.find("HTTP error."), std::string::npos) << outcome.output;
+  EXPECT_EQ(recorded()["0020"], " boolean false");
+  EXPECT_FALSE(std::filesystem::exists(prefs() + "/Kesmara cached clouds 03"));
+  EXPECT_TRUE(server.log().empty()) << "the slow download never completed";
 }
 
 TEST_F(CloudWindow, AFailedDownloadShowsItsAlertAndLeavesRealCloudsOff) {
