@@ -4,7 +4,6 @@
 // only to the host they belong to.
 #include <gtest/gtest.h>
 
-#include <gd.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/toolbox/StandardAlert.h"
 #include "platform/urlaccess/URLAccess.h"
 #include "tests/support/CloudTestSupport.h"
+#include "tests/support/GifBytes.h"
 
 namespace {
 
@@ -24,12 +24,7 @@ std::string GreyGif(int32 width, int32 height) {
   for (int i = 0; i < 256; ++i) gdImageColorAllocate(image, i, i, i);
   for (int32 y = 0; y < height; ++y)
     for (int32 x = 0; x < width; ++x) gdImageSetPixel(image, x, y, (x * 255) / width);
-  int size = 0;
-  auto* bytes = static_cast<char*>(gdImageGifPtr(image, &size));
-  std::string gif(bytes, size_t(size));
-  gdFree(bytes);
-  gdImageDestroy(image);
-  return gif;
+  return GifBytesOf(image);
 }
 
 class CloudDownload : public ::testing::Test {

@@ -4,7 +4,6 @@
 // search, refused pictures, and the cache written and read back.
 #include <gtest/gtest.h>
 
-#include <gd.h>
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "pyramids/PixelAccess.h"
 #include "pyramids/PyramidAllocation.h"
 #include "tests/support/CloudTestSupport.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/Python.h"
 
 namespace {
@@ -29,12 +29,8 @@ std::vector<uint8_t> MakeGif(int32 width, int32 height, const std::vector<int>& 
   for (size_t i = 0; i < greens.size(); ++i) gdImageColorAllocate(image, int(i * 7 % 256), greens[i], int(255 - i));
   for (int32 y = 0; y < height; ++y)
     for (int32 x = 0; x < width; ++x) gdImageSetPixel(image, x, y, indexAt(x, y));
-  int size = 0;
-  auto* bytes = static_cast<uint8_t*>(gdImageGifPtr(image, &size));
-  std::vector<uint8_t> gif(bytes, bytes + size);
-  gdFree(bytes);
-  gdImageDestroy(image);
-  return gif;
+  std::string gif = GifBytesOf(image);
+  return std::vector<uint8_t>(gif.begin(), gif.end());
 }
 
 // Runs a decoder into a file and reads its PNM picture; nullopt when the

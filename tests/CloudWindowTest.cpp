@@ -5,7 +5,6 @@
 // cancelled; and a download that fails with its alert.
 #include <gtest/gtest.h>
 
-#include <gd.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "host/ImageFiles.h"
 #include "tests/support/CloudTestSupport.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/Python.h"
 #include "tests/support/RecordedSettings.h"
 
@@ -32,12 +32,7 @@ std::string DiskGif(IsClouded isClouded) {
       double u = (x - 3) / 475.0, v = (y - 14) / 450.0;
       gdImageSetPixel(image, x, y, isClouded(u, v) ? 1 : 0);
     }
-  int size = 0;
-  auto* bytes = static_cast<char*>(gdImageGifPtr(image, &size));
-  std::string gif(bytes, size_t(size));
-  gdFree(bytes);
-  gdImageDestroy(image);
-  return gif;
+  return GifBytesOf(image);
 }
 
 struct Outcome {

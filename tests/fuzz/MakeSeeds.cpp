@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <gd.h>
 
 #include "clouds/CloudCache.h"
 #include "clouds/CloudPicture.h"
@@ -33,6 +32,7 @@
 #include "platform/memory/MacMemory.h"
 #include "pyramids/PyramidAllocation.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/JpegTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -147,12 +147,7 @@ std::string cloudGif() {
   for (int i = 0; i < 16; ++i) gdImageColorAllocate(image, i * 16, i * 16, i * 16);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 48; ++x) gdImageSetPixel(image, x, y, x < 3 || y < 3 ? 0 : (x * y) % 16);
-  int size = 0;
-  auto* bytes = static_cast<char*>(gdImageGifPtr(image, &size));
-  std::string gif(bytes, size_t(size));
-  gdFree(bytes);
-  gdImageDestroy(image);
-  return gif;
+  return GifBytesOf(image);
 }
 
 std::string cloudJpeg(Globals* g) {
