@@ -14,7 +14,10 @@
 #include "pyramids/PyramidPictures.h"
 #include "render/DialogPreview.h"
 #include "render/PreviewDisplay.h"
+#include "tests/support/PlanetRender.h"
+#include "tests/support/PreviewRun.h"
 #include "tests/support/RenderInstance.h"
+#include "tests/support/ToolboxTestSupport.h"
 
 namespace {
 
@@ -336,4 +339,81 @@ TEST(PyramidPictures, PlaybackPaintsThePyramid) {
   EXPECT_EQ(LivePictureCount(), 0);
   EXPECT_EQ(MakePictFromPyr(nullptr, 0), nullptr) << "no pyramid, no picture";
   DisposePyramidData(&pyramid);
+}
+
+namespace {
+
+class PreviewRender : public ToolboxTest {};
+
+}  // namespace
+
+TEST_F(PreviewRender, AtFactorOneThePreviewIsTheFinalRender) {
+  PreviewRequest request;  // 300 x 200: smaller than the 400 x 300 preview area
+  request.options.hostSig = FourCC("KESM");
+  PreviewResult r = RenderPreview(request);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.factor, 1);
+  ASSERT_EQ(r.preview.width, 300);
+  ASSERT_EQ(r.preview.height, 200);
+  EXPECT_EQ(r.preview.samples, r.final.samples);
+  SaveForViewing(r.window, "preview-window");
+  SaveForViewing(r.preview, "preview-proxy");
+}
+
+TEST_F(PreviewRender, StripsCoverEveryRowOnceAtEveryRowOrEvery100th) {
+  struct Case {
+    OSType host;
+    int32 width, height;
+    size_t calls;
+  } cases[] = {{FourCC("KESM"), 300, 200, 199}, {FourCC("8BIM"), 1000, 600, 2}, {FourCC("8ELE"), 300, 250, 2}};
+  for (const Case& c : cases) {
+    PreviewRequest request;
+    request.width = c.width;
+    request.height = c.height;
+    request.options.hostSig = c.host;
+    request.renders = 2;  // the second render starts from an empty view again
+    PreviewResult r = RenderPreview(request);
+    ASSERT_EQ(r.result, 0) << c.host;
+    ASSERT_EQ(r.calls.size(), c.calls) << c.host;
+    // The proxy is centred in the 400 x 300 area of the view at (24, 24).
+    int32 w = r.preview.width, h = r.preview.height;
+    int32 top = 24 + (300 - h) / 2, left = 24 + (400 - w) / 2;
+    int32 next = 0;
+    for (const DisplayCall& call : r.calls) {
+      EXPECT_EQ(call.sourceRect.top, next) << c.host;
+      EXPECT_GT(call.sourceRect.bottom, call.sourceRect.top);
+      EXPECT_LE(call.sourceRect.bottom, h);
+      EXPECT_EQ(call.sourceRect.left, 0);
+      EXPECT_EQ(call.sourceRect.right, w) << "never wider than the proxy";
+      EXPECT_GE(call.sourceRect.top, call.bounds.top) << "the strip lies in the map";
+      EXPECT_LE(call.sourceRect.bottom, call.bounds.bottom);
+      EXPECT_EQ(call.destinationRow, top + call.sourceRect.top);
+      EXPECT_EQ(call.destinationColumn, left);
+      next = call.sourceRect.bottom;
+    }
+    // Every row before the last: that one comes with the view's redraw.
+    EXPECT_EQ(next, c.host == FourCC("KESM") ? h - 1 : 199) << c.host;
+  }
+}
+
+TEST_F(PreviewRender, TheWindowShowsTheDrawnRowsCentredOnWhite) {
+  PreviewRequest request;
+  request.width = 1000;
+  request.height = 600;
+  request.options.hostSig = FourCC("KESM");
+  request.settings = [](TParameters& p) { p.layerMode = 1; };
+  PreviewResult r = RenderPreview(request);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.factor, 3);
+  ASSERT_EQ(r.preview.width, 333);
+  ASSERT_EQ(r.preview.height, 200);
+  int32 top = 24 + 50, left = 24 + (400 - 333) / 2;
+  for (int32 y : {0, 57, 198})
+    for (int32 x : {0, 100, 332})
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(*r.window.sampleAddress(left + x, top + y, c), *r.preview.sampleAddress(x, y, c)) << x << "," << y;
+  // White margins above the proxy and beside it, inside the view.
+  EXPECT_EQ(*r.window.sampleAddress(left + 10, top - 3, 0), 255);
+  EXPECT_EQ(*r.window.sampleAddress(left - 3, top + 100, 1), 255);
+  SaveForViewing(r.window, "preview-window-factor3");
 }
