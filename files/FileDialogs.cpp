@@ -1,8 +1,6 @@
 #include "files/FileDialogs.h"
 
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "dialog/Alerts.h"
 #include "dialog/FactorySettings.h"

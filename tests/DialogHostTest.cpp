@@ -35,6 +35,7 @@
 #include "platform/toolbox/Windows.h"
 #include "tests/support/BuiltBundle.h"
 #include "tests/support/HandMadeInstance.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {
@@ -345,6 +346,9 @@ class CommandMatrix : public DialogHost {
     SendEventToEventTarget(event, GetWindowEventTarget(window));
     ReleaseEvent(event);
   }
+  // The web button opens the home page: with a program that does nothing,
+  // never the desktop's browser.
+  ScopedEnv opener_{"KESMARA_OPENER", "true"};
 };
 
 TEST_F(CommandMatrix, EachModeHandlesItsCommands) {

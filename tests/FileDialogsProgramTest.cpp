@@ -15,6 +15,7 @@
 #include "files/FinderInfo.h"
 #include "files/HomePage.h"
 #include "platform/files/FileManager.h"
+#include "tests/support/ArgumentRecorder.h"
 #include "tests/support/Python.h"
 #include "tests/support/RecordedSettings.h"
 #include "tests/support/ScratchFolder.h"
@@ -24,9 +25,7 @@ namespace {
 class FileCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_.write("recorder.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$0.log\"; done\n"
-                                 "printf -- '--\\n' >> \"$0.log\"\n");
-    ::chmod(folder_.pathOf("recorder.sh").c_str(), 0755);
+    MakeArgumentRecorder(folder_);
     ::mkdir(folder_.pathOf("tmp").c_str(), 0755);
     ::mkdir(folder_.pathOf("presets").c_str(), 0755);
   }

@@ -16,22 +16,13 @@
 #include "files/ImageFileWriter.h"
 #include "platform/services/LaunchServices.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "tests/support/ArgumentRecorder.h"
 #include "tests/support/JpegTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {
-
-// A program that writes each argument it gets on a line of its log, then a
-// line "--" after each run.
-std::string makeRecorder(const ScratchFolder& folder) {
-  folder.write("recorder.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$0.log\"; done\n"
-                              "printf -- '--\\n' >> \"$0.log\"\n");
-  std::string path = folder.pathOf("recorder.sh");
-  ::chmod(path.c_str(), 0755);
-  return path;
-}
 
 class HandOff : public ToolboxTest {
  protected:
@@ -49,7 +40,7 @@ class HandOff : public ToolboxTest {
   std::string launches() const { return folder_.read("recorder.sh.log"); }
 
   ScratchFolder folder_;
-  std::string recorder_ = makeRecorder(folder_);
+  std::string recorder_ = MakeArgumentRecorder(folder_);
   ScopedEnv opener_{"KESMARA_OPENER", recorder_.c_str()};
   ScopedEnv importer_{"KESMARA_PHOTO_IMPORT", nullptr};
   ScopedEnv log_{"KESMARA_SCRIPT_LOG", folder_.pathOf("scripts.txt").c_str()};
