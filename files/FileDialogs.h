@@ -47,8 +47,10 @@ struct CrucialNavContext {
   OSErr status;    // the first failure of the work the callback did, else noErr
 };
 
-// A put-file dialog; the error of making the dialog, else noErr once it has
-// ended. Globals.navDialogRan is set in every case.
+// A put-file dialog. Answers the error of making or running the dialog, else
+// the save's first failure (userCanceledErr for a cancelled export), noErr
+// when the file was written or the dialog cancelled. Globals.navDialogRan is
+// set in every case.
 OSErr PromptSaveWithNav(Globals* globals, OSType type, OSType creator, int32 kind, const char* defaultName,
                         void* extra, WindowRef parent);
 OSErr PromptAndSaveSettings(Globals* globals, WindowRef parent);

@@ -13,6 +13,7 @@
 #include "files/FileDialogs.h"
 #include "files/FileRefs.h"
 #include "files/FinderInfo.h"
+#include "files/PresetPreview.h"
 #include "files/SettingsFile.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/WriteFaults.h"
@@ -114,6 +115,12 @@ TEST_F(FileDialogs, ASavedPresetLoadsBackWithItsIconTypeAndName) {
   EXPECT_EQ(info.fileType, kPresetFileType);
   EXPECT_EQ(info.fileCreator, kPresetFileCreator);
   EXPECT_TRUE(info.finderFlags & kHasCustomIcon) << "the preview became the file's icon";
+  Build_blank_preview(g());
+  uint8 previewLoaded = 0;
+  FSRef file = folder_.refOf("my planet.q1q");
+  ASSERT_EQ(ReadSettingsFileSwitchably(g(), &file, kReadPreviewOnly, &previewLoaded), noErr);
+  EXPECT_TRUE(previewLoaded);
+  EXPECT_GT(Psnr(ReadRGB(&g()->previewPyramid), TestPicture(128, 128)), 30.0) << "the file carries its thumbnail";
 
   GrabDefaultSettings(g());
   std::strcpy(settings().presetName, "other");
