@@ -28,7 +28,6 @@ constexpr int32 kThumbnailSide = 88;
 constexpr int32 kThumbnailJpegTask = 5;
 // Thumbnail names are cut to this many bytes, leaving room for a number and ".jpg".
 constexpr size_t kMostThumbnailNameBytes = 200;
-constexpr char kCR[] = "\r";
 
 // Mac Roman 128..255 on the page.
 constexpr const char* kHighEntities[128] = {
