@@ -42,7 +42,9 @@ void mac_core_routine_really(int16 selector, FilterRecord* filterRecord, intptr_
     *result = resultOutOfMemory;
     return;
   }
-  globals->filterRecord = filterRecord;
+  // Between the rows the host asks for, shading threads read the record
+  // through globals: it is only stored when the host hands a different one.
+  if (globals->filterRecord != filterRecord) globals->filterRecord = filterRecord;
   globals->result = resultOK;
   // The file dialogs and the photo-library hand-off write layered documents
   // through this writer.

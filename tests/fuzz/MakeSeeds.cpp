@@ -3,8 +3,9 @@
 // and without a preview (and the same words marked as older versions), a
 // preview JPEG, a sidecar holding Finder information and a custom icon,
 // small resource files, descriptor text, PNG and TIFF documents of each
-// kind, and a dialog script. Usage: make_fuzz_seeds FOLDER; each target's
-// inputs go into FOLDER/<target>/.
+// kind, a dialog script, and the factory settings record in each layer
+// mode. Usage: make_fuzz_seeds FOLDER; each target's inputs go into
+// FOLDER/<target>/.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,17 @@ void imageSeeds(FuzzFiles& files) {
   }
 }
 
+// The factory settings record in every layer mode, as the renderer takes it.
+void renderSeeds(PreviewInstance& instance) {
+  GrabDefaultSettings(instance.g());
+  TParameters settings = instance.hand.parameters;
+  for (int32 mode = 0; mode <= kLastLayerMode; ++mode) {
+    settings.layerMode = mode;
+    keep("render_settings", "factory-layer-" + std::to_string(mode),
+         std::string(reinterpret_cast<const char*>(&settings), sizeof settings));
+  }
+}
+
 void scriptSeeds() {
   keep("dialog_script", "clicks.txt",
        "# a session\nwait 0.5\nclick 12\nclick 30 40 shift\ndrag 5 10 -3\ndrag 1 2 3 4\npress 1 1\nmove 2 2\n"
@@ -147,5 +159,6 @@ int main(int argc, char** argv) {
   descriptorSeeds();
   imageSeeds(files);
   scriptSeeds();
+  renderSeeds(instance);
   return 0;
 }
