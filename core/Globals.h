@@ -12,6 +12,7 @@
 #include "core/ResultCode.h"
 #include "core/TParameters.h"
 #include "dialog/QemZReply.h"
+#include "platform/files/FileTypes.h"
 #include "platform/psapi/PIFilter.h"
 #include "platform/toolbox/ToolboxTypes.h"
 #include "pyramids/PyramidDescriptor.h"
@@ -66,6 +67,8 @@ struct Globals {
   uint8 dialogReady;
   uint8 optionKeyDown;
   uint8 controlKeyDown;
+  uint8 navDialogRan;    // a file dialog has run in this call
+  FSRef lastPresetRef;   // the preset last loaded through the open dialog
 };
 
 constexpr int kCloudPyramidSlot = 0;

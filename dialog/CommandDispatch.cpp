@@ -2,11 +2,13 @@
 
 #include "dialog/ControlAssociations.h"
 #include "dialog/FactorySettings.h"
+#include "dialog/MemoryDots.h"
 #include "dialog/PreviewRefresh.h"
 #include "dialog/RandomSettings.h"
 #include "dialog/SliderTyping.h"
 #include "dialog/AboutBox.h"
 #include "dialog/CloudWindow.h"
+#include "files/HandOff.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
@@ -72,6 +74,7 @@ void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
   MacAboutMordavine(globals, window, item);
   Factory(globals, window, item, &refreshFlag);
   MagicClouds(globals, window, item, &refreshFlag);
+  SaveAndLoad_core(globals, window, item, &refreshFlag);
   if (MagicProvocation(item, globals)) refreshFlag = true;
   if (refreshFlag) {
     MacGrabParmsDoPreview(globals, window, &item, &refreshFlag);
@@ -94,6 +97,7 @@ OSStatus handleCommand(QemZReply* reply, EventRef event, UInt32 command) {
     case kCommandWebButton:
       reply->result = kDialogResultWebButton;
       endWindow(reply);
+      SendUserToMVHomePage();
       return noErr;
     case kCommandDeveloper: return noErr;
     case kCommandRefresh: return refresh(reply);

@@ -44,6 +44,7 @@ constexpr int16 kItemUndo = 74;
 constexpr int16 kItemRandomSeed = 75;
 constexpr int16 kItemPresetName = 76;
 constexpr int16 kItemInfo = 116;
+constexpr int16 kItemPhotoLibrary = 118;
 constexpr int16 kItemMemoryWell = 119;
 constexpr int16 kItemMemoryGroup = 120;
 constexpr int16 kItemWebPage = 150;

@@ -1,7 +1,9 @@
 #include "plugin/PluginMain.h"
 
 #include "core/Globals.h"
+#include "files/ImageFileWriter.h"
 #include "platform/memory/MacMemory.h"
+#include "plugin/LayeredExport.h"
 #include "plugin/RenderDriving.h"
 #include "plugin/Selectors.h"
 
@@ -44,6 +46,9 @@ void mac_core_routine_really(int16 selector, FilterRecord* filterRecord, intptr_
   // through globals: it is only stored when the host hands a different one.
   if (globals->filterRecord != filterRecord) globals->filterRecord = filterRecord;
   globals->result = resultOK;
+  // The file dialogs and the photo-library hand-off write layered documents
+  // through this writer.
+  InstallImageFileWriter(WriteImageFile);
   ValidateParameters(globals);
   if (globals->result == resultOK) runSelectorStep(selector, globals);
   *result = globals->result;

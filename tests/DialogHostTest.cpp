@@ -36,6 +36,7 @@
 #include "platform/toolbox/Windows.h"
 #include "tests/support/BuiltBundle.h"
 #include "tests/support/HandMadeInstance.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {
@@ -346,6 +347,9 @@ class CommandMatrix : public DialogHost {
     SendEventToEventTarget(event, GetWindowEventTarget(window));
     ReleaseEvent(event);
   }
+  // The web button opens the home page: with a program that does nothing,
+  // never the desktop's browser.
+  ScopedEnv opener_{"KESMARA_OPENER", "true"};
 };
 
 TEST_F(CommandMatrix, EachModeHandlesItsCommands) {

@@ -36,6 +36,8 @@ TEST_P(DialogScriptLines, AreTakenOrRefusedWithTheirReason) {
 }
 
 constexpr const char* kOutOfRange = "from -16384 to 16384";
+const std::string kHugePath = "choose /" + std::string(1023, 'x');
+const char* const kHugePathLine = kHugePath.c_str();
 
 INSTANTIATE_TEST_SUITE_P(
     HeadlessBackend, DialogScriptLines,
@@ -58,7 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptLine{"ReleaseNan", "release nan nan", kOutOfRange},
         ScriptLine{"WaitForever", "wait inf", "finite number of seconds"},
         ScriptLine{"WaitNan", "wait nan", "finite number of seconds"},
-        ScriptLine{"UnknownVerb", "jump 3 4", "cannot read 'jump 3 4'"}),
+        ScriptLine{"UnknownVerb", "jump 3 4", "cannot read 'jump 3 4'"},
+        // File dialog answers: an absolute path, spaces and all, or cancel.
+        ScriptLine{"ChooseCancel", "choose cancel", ""},
+        ScriptLine{"ChooseAPathWithSpaces", "choose /some/folder/my planet.q1q", ""},
+        ScriptLine{"ChooseNothing", "choose", "absolute path or cancel"},
+        ScriptLine{"ChooseRelative", "choose planet.psd", "must be absolute"},
+        ScriptLine{"ChooseWithATab", "choose /a\tb.q1q", "control character"},
+        ScriptLine{"ChooseAHugePath", kHugePathLine, "at most 1023 bytes"}),
     [](const ::testing::TestParamInfo<ScriptLine>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,6 +23,19 @@ constexpr double kMostScriptNumber = 16384;
 
 bool usableScriptNumber(double value) { return std::isfinite(value) && std::fabs(value) <= kMostScriptNumber; }
 
+// The longest path a script may hand a file dialog.
+constexpr size_t kMostScriptPathBytes = 1023;
+
+// Why a path cannot answer a file dialog; empty when it can.
+std::string pathProblem(const std::string& path) {
+  if (path.empty()) return "choose needs an absolute path or cancel";
+  if (path[0] != '/') return "the path to choose must be absolute";
+  if (path.size() > kMostScriptPathBytes) return "paths to choose are at most 1023 bytes";
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7F) return "the path to choose holds a control character";
+  return "";
+}
+
 bool isMouseVerb(const std::string& verb) {
   return verb == "click" || verb == "drag" || verb == "press" || verb == "move" || verb == "release";
 }
@@ -107,6 +120,21 @@ class ScriptParser {
     steps->push_back(mouse(RawInput::Kind::mouseUp, x2, y2, item, modifiers));
   }
 
+  // "choose cancel", or "choose PATH" with the rest of the line as the path.
+  bool chooseLine(std::istringstream& words, std::deque<Step>* steps) {
+    std::string path;
+    std::getline(words >> std::ws, path);
+    while (!path.empty() && (path.back() == ' ' || path.back() == '\r')) path.pop_back();
+    if (path == "cancel") {
+      steps->push_back(Step{time_, RawInput{RawInput::Kind::fileCancelled, {}, 0, 0, "", nullptr}, 0, ""});
+      return true;
+    }
+    problem_ = pathProblem(path);
+    if (!problem_.empty()) return false;
+    steps->push_back(Step{time_, RawInput{RawInput::Kind::fileChosen, {}, 0, 0, path, nullptr}, 0, ""});
+    return true;
+  }
+
   bool parseLine(const std::string& line, std::deque<Step>* steps) {
     std::istringstream words(line);
     std::string verb;
@@ -117,6 +145,7 @@ class ScriptParser {
       steps->push_back(Step{time_, RawInput{RawInput::Kind::text, {}, 0, 0, text, nullptr}, 0, ""});
       return true;
     }
+    if (verb == "choose") return chooseLine(words, steps);
     std::vector<std::string> rest;
     std::vector<double> numbers;
     UInt32 modifiers = 0;

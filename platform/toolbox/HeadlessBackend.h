@@ -12,6 +12,12 @@
 //   type TEXT                         the rest of the line, one key a character
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window
+//   color R G B | color cancel        answers the colour picker
+//   choose PATH | choose cancel       answers the file dialog that is up: the
+//                                     file, the folder, or a save's new file
+//                                     (an existing one is replaced); PATH is
+//                                     the rest of the line, absolute, at most
+//                                     1023 bytes, without control characters
 // Every action happens at the script's current time, which only wait moves
 // on, so a wait lets time pass before the action after it. The input ends
 // after the last action. Points and items beyond +-16384, and numbers that

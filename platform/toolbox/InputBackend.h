@@ -13,11 +13,13 @@
 #include "platform/toolbox/ToolboxTypes.h"
 
 struct RawInput {
-  enum class Kind { mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled } kind;
+  enum class Kind {
+    mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled, fileChosen, fileCancelled
+  } kind;
   HIPoint where;    // global; mouse events
   UInt32 modifiers; // 'kmod' bits
   UInt16 key;       // key events: Return, Escape, Tab, Backspace, arrows...
-  std::string text; // text events, UTF-8
+  std::string text; // text events, UTF-8; fileChosen: the chosen path
   WindowRef window; // closeWindow
   RGBColor color{}; // colorChosen: a script's answer to the colour picker
 };

@@ -175,6 +175,10 @@ void DispatchInput(const RawInput& input) {
     case RawInput::Kind::colorCancelled:
       std::fprintf(stderr, "Kesmara: a colour answer came while no colour picker was open\n");
       break;
+    case RawInput::Kind::fileChosen:
+    case RawInput::Kind::fileCancelled:
+      std::fprintf(stderr, "Kesmara: a file dialog answer came while no file dialog was open\n");
+      break;
     case RawInput::Kind::closeWindow:
       if (IsValidWindowPtr(input.window)) press(input.window->cancelButton ? input.window->cancelButton : input.window->defaultButton);
       break;

@@ -1,0 +1,45 @@
+// The file chooser: asks the user for a file to open, a folder, or the place
+// and name of a file to save.
+//
+// A modal window of the toolkit (a sheet on the parent when one is given)
+// shows the message, the folder being looked at, the items of that folder
+// the caller's filter shows (folders first; a click on a folder goes into
+// it, a click on a file takes its name), a name field and Cancel and OK. OK
+// takes the name field: a folder's name goes into that folder (when a file
+// is wanted), anything else is the answer when it fits the request. A
+// headless script answers with a line "choose PATH" or "choose cancel"; a
+// path that does not fit the request (a missing file, a file the filter
+// hides, a save into a missing folder) is refused with a message and the
+// chooser stays up. The input ending while the chooser is up cancels it.
+// Not the place for what the choice is used for: the caller does that.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/toolbox/ToolboxTypes.h"
+
+enum class ChooserKind { openFile, chooseFolder, saveFile };
+
+struct ChooserRequest {
+  ChooserKind kind = ChooserKind::openFile;
+  std::string title;        // the window's title
+  std::string message;      // shown at the top; may be empty
+  std::string defaultName;  // a save's proposed file name
+  std::string startFolder;  // absolute; the working folder when empty or missing
+  WindowRef parent = nullptr;
+  // Whether an item of a folder is shown (and may be opened); folders are
+  // always shown. Null shows everything.
+  std::function<bool(const std::string& path)> showsFile;
+};
+
+struct ChooserAnswer {
+  bool chosen = false;
+  std::string path;        // absolute: the file, the folder, or the new file's path
+  bool replacing = false;  // a save over an existing file
+};
+
+ChooserAnswer RunFileChooser(const ChooserRequest& request);
+
+// Why a path cannot answer the request; empty when it can.
+std::string ChooserRefusal(const ChooserRequest& request, const std::string& path);

@@ -1,0 +1,212 @@
+// The file dialogs answered by a headless script over a fixture folder: what
+// the preset filter shows, a preset saved and loaded back with its icon,
+// type and name, a cancelled save, a save over a file whose writes fail, a
+// load of a file that cannot be read, and the chooser as it looks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "dialog/FactorySettings.h"
+#include "files/FileDialogs.h"
+#include "files/FileRefs.h"
+#include "files/FinderInfo.h"
+#include "files/PresetPreview.h"
+#include "files/SettingsFile.h"
+#include "platform/files/FileManager.h"
+#include "platform/files/WriteFaults.h"
+#include "platform/toolbox/StandardAlert.h"
+#include "tests/support/JpegTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolboxTestSupport.h"
+
+namespace {
+
+class FileDialogs : public ToolboxTest {
+ protected:
+  void SetUp() override {
+    ToolboxTest::SetUp();
+    SetAlertsQuiet(true);
+    ClearRecordedAlerts();
+    GrabDefaultSettings(g());
+    g()->navServicesAvailable = 1;
+    WriteRGB(&g()->previewPyramid, TestPicture(128, 128));
+  }
+  void TearDown() override {
+    FileWritesFailAt(0);
+    SetAlertsQuiet(false);
+    ToolboxTest::TearDown();
+  }
+
+  Globals* g() { return instance_.g(); }
+  TParameters& settings() { return instance_.hand.parameters; }
+  std::string path(const std::string& name) const { return folder_.pathOf(name); }
+
+  // A preset file of the current settings under that name.
+  void writePreset(const std::string& name) {
+    folder_.write(name, "");
+    FSRef ref = folder_.refOf(name);
+    ASSERT_EQ(WriteSettingsFile(g(), &ref), noErr);
+  }
+
+  FileInfo finderInfo(const std::string& name) {
+    FileInfo info{};
+    FSRef ref = folder_.refOf(name);
+    EXPECT_EQ(nuGetFileInfo(&ref, &info), noErr);
+    return info;
+  }
+
+  ScratchFolder folder_;
+  PreviewInstance instance_;
+};
+
+// The fixture folder of the open dialog: a preset by extension in capitals,
+// a preset by Finder type without extension, a text file, a name sidecars
+// take, and a subfolder.
+TEST_F(FileDialogs, ThePresetFilterShowsPresetsAndFoldersOnly) {
+  writePreset("a.Q1Q");
+  writePreset("typed");
+  FSRef typed = folder_.refOf("typed");
+  ASSERT_EQ(MacApplyTypeCreator_ref(&typed, kPresetFileType, kPresetFileCreator), noErr);
+  folder_.write("a.txt", "text");
+  folder_.write("a.q1q.txt", "text");
+  ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+
+  struct Expected {
+    const char* name;
+    bool shown;
+  } cases[] = {{"a.Q1Q", true}, {"typed", true}, {"a.txt", false}, {"a.q1q.txt", false}, {"sub", true}};
+  for (const Expected& c : cases) {
+    FSRef ref = folder_.refOf(c.name);
+    FSCatalogInfo info{};
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr),
+              noErr);
+    EXPECT_EQ(Presets_FilterProc(&ref, &info, nullptr, kNavFilteringBrowserList), c.shown) << c.name;
+  }
+
+  // The dialog refuses what the filter hides, a sidecar's name and a
+  // folder, and takes the typed preset.
+  folder_.write("._a.q1q", "not a sidecar");
+  settings().planetSize = 1;
+  UseScript("choose " + path("a.txt") + "\nchoose " + path("._a.q1q") + "\nchoose " + path("sub") + "\nchoose " +
+            path("typed") + "\n");
+  ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
+  EXPECT_STREQ(settings().presetName, "typed");
+  EXPECT_STREQ(g()->lastPresetRef.path, folder_.refOf("typed").path);
+  EXPECT_NE(settings().planetSize, 1);
+  EXPECT_EQ(g()->navDialogRan, 1);
+}
+
+TEST_F(FileDialogs, ASavedPresetLoadsBackWithItsIconTypeAndName) {
+  settings().planetSize = 77;
+  settings().randomSeed = 4242;
+  // Directions travel in hundredths: these come back exactly.
+  const float light[3] = {0.5f, -0.25f, 0.75f}, axis[3] = {0.0f, 0.5f, -0.75f};
+  std::memcpy(settings().lightDirection, light, sizeof light);
+  std::memcpy(settings().planetAxis, axis, sizeof axis);
+  std::strcpy(settings().presetName, "my planet.q1q");
+  TParameters saved = settings();
+  UseScript("choose " + path("my planet.q1q") + "\n");
+  ASSERT_EQ(PromptAndSaveSettings(g(), nullptr), noErr);
+  EXPECT_STREQ(settings().presetName, "my planet.q1q");
+  FileInfo info = finderInfo("my planet.q1q");
+  EXPECT_EQ(info.fileType, kPresetFileType);
+  EXPECT_EQ(info.fileCreator, kPresetFileCreator);
+  EXPECT_TRUE(info.finderFlags & kHasCustomIcon) << "the preview became the file's icon";
+  Build_blank_preview(g());
+  uint8 previewLoaded = 0;
+  FSRef file = folder_.refOf("my planet.q1q");
+  ASSERT_EQ(ReadSettingsFileSwitchably(g(), &file, kReadPreviewOnly, &previewLoaded), noErr);
+  EXPECT_TRUE(previewLoaded);
+  EXPECT_GT(Psnr(ReadRGB(&g()->previewPyramid), TestPicture(128, 128)), 30.0) << "the file carries its thumbnail";
+
+  GrabDefaultSettings(g());
+  std::strcpy(settings().presetName, "other");
+  UseScript("choose " + path("my planet.q1q") + "\n");
+  ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
+  EXPECT_EQ(std::memcmp(&settings(), &saved, sizeof saved), 0) << "every setting and the name come back";
+  EXPECT_TRUE(RecordedAlerts().empty());
+}
+
+TEST_F(FileDialogs, CancellingChangesNothing) {
+  std::strcpy(settings().presetName, "kept.q1q");
+  TParameters before = settings();
+  UseScript("choose cancel\n");
+  EXPECT_EQ(PromptAndSaveSettings(g(), nullptr), noErr);
+  UseScript("choose cancel\n");
+  EXPECT_FALSE(PromptAndLoadSettings(g(), nullptr));
+  UseScript("");
+  EXPECT_FALSE(PromptAndLoadSettings(g(), nullptr)) << "the input ending cancels";
+  FSRef folder;
+  UseScript("choose cancel\n");
+  EXPECT_EQ(PromptForFolder(g(), &folder, nullptr, "Choose"), kNoFolderChosen);
+  g()->navServicesAvailable = 0;
+  EXPECT_EQ(PromptForFolder(g(), &folder, nullptr, "Choose"), kNoFolderChosen);
+  EXPECT_EQ(std::memcmp(&settings(), &before, sizeof before), 0);
+  EXPECT_TRUE(folder_.entries().empty());
+  EXPECT_EQ(NavDialogLiveCount(), 0);
+}
+
+// Saving over a preset whose new contents cannot be written leaves the old
+// file whole, says so, and leaves no temporary file; the same save without
+// the fault replaces it.
+TEST_F(FileDialogs, SavingOverAFileThatCannotBeWrittenKeepsTheOldFile) {
+  settings().planetSize = 10;
+  writePreset("p.q1q");
+  std::string old = folder_.read("p.q1q");
+  settings().planetSize = 90;
+  UseScript("choose " + path("p.q1q") + "\n");
+  FileWritesFailAt(1);
+  EXPECT_NE(PromptAndSaveSettings(g(), nullptr), noErr);
+  FileWritesFailAt(0);
+  EXPECT_EQ(folder_.read("p.q1q"), old);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].message, "The file could not be saved.");
+  for (const std::string& entry : folder_.entries())
+    EXPECT_EQ(entry.find("being saved"), std::string::npos) << "a temporary file was left: " << entry;
+
+  UseScript("choose " + path("p.q1q") + "\n");
+  ASSERT_EQ(PromptAndSaveSettings(g(), nullptr), noErr);
+  EXPECT_NE(folder_.read("p.q1q"), old);
+  EXPECT_EQ(finderInfo("p.q1q").fileType, kPresetFileType);
+}
+
+// A new file whose save fails is not left behind empty.
+TEST_F(FileDialogs, ANewFileThatCannotBeWrittenIsRemoved) {
+  UseScript("choose " + path("new.q1q") + "\n");
+  FileWritesFailAt(1);
+  EXPECT_NE(PromptAndSaveSettings(g(), nullptr), noErr);
+  FileWritesFailAt(0);
+  EXPECT_TRUE(folder_.entries().empty());
+}
+
+// An empty or unreadable preset keeps the settings the user had.
+TEST_F(FileDialogs, AFileThatCannotBeReadKeepsTheSettings) {
+  folder_.write("empty.q1q", "");
+  settings().planetSize = 55;
+  std::strcpy(settings().presetName, "mine.q1q");
+  TParameters before = settings();
+  UseScript("choose " + path("empty.q1q") + "\n");
+  EXPECT_FALSE(PromptAndLoadSettings(g(), nullptr));
+  EXPECT_EQ(std::memcmp(&settings(), &before, sizeof before), 0);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].message, "The preset could not be loaded.");
+}
+
+// The chooser as a user works it: the folder typed into the name field is
+// gone into; its list holds the subfolder, then the preset, and hides the
+// text file; a click on the preset takes its name and Return opens it.
+TEST_F(FileDialogs, TheChooserListsTheFolderThroughTheFilter) {
+  writePreset("a.Q1Q");
+  folder_.write("a.txt", "text");
+  ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+  UseScript("click 3\ntype " + folder_.path() + "\nkey return\nscreenshot " + path("chooser.png") +
+            "\nclick 11\nkey return\n");
+  ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
+  EXPECT_STREQ(settings().presetName, "a.Q1Q");
+  EXPECT_TRUE(folder_.exists("chooser.png"));
+}
+
+}  // namespace
