@@ -3,9 +3,11 @@
 #include "dialog/ControlAssociations.h"
 #include "dialog/FactorySettings.h"
 #include "dialog/PreviewRefresh.h"
+#include "dialog/PreviewWindowHandlers.h"
 #include "dialog/RandomSettings.h"
 #include "dialog/SliderTyping.h"
 #include "dialog/AboutBox.h"
+#include "dialog/ZoomButtons.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
@@ -49,7 +51,7 @@ OSStatus refresh(QemZReply* reply) {
   int16 item = 0;
   bool refreshFlag = true;
   MacGrabParmsDoPreview(reply->globals, reply->window, &item, &refreshFlag);
-  SetThemeCursor(kThemeArrowCursor);
+  StandbyCursorForTarvelGUI(reply->window, false);
   return noErr;
 }
 
@@ -64,17 +66,19 @@ void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
   globals->controlKeyDown = (modifiers & controlKey) != 0;
 
   bool refreshFlag = false;
+  Handle3Zoomers(globals, window, item, &refreshFlag);
   if (item == kItemWebPage && (modifiers & optionKey)) item = 0;  // the preset-folder rebuild's click
   RandomizeIt(globals, window, item, &refreshFlag);
   RandomSeedIt(globals, window, item, &refreshFlag);
   MagicSwatches(globals, window, item, &refreshFlag);
   MacAboutMordavine(globals, window, item);
   Factory(globals, window, item, &refreshFlag);
+  MaybeFixZoomers(window, globals);
   if (MagicProvocation(item, globals)) refreshFlag = true;
   if (refreshFlag) {
     MacGrabParmsDoPreview(globals, window, &item, &refreshFlag);
     refreshFlag = false;
-    SetThemeCursor(kThemeArrowCursor);
+    StandbyCursorForTarvelGUI(window, false);
   }
 }
 
