@@ -58,25 +58,6 @@ void renderRows(Globals* g, int32 height, uint8* cancelled) {
 
 }  // namespace
 
-void PushRectAndPreviewState(StateStructure* state, Globals* globals) {
-  const FilterRecord* r = globals->filterRecord;
-  const TParameters* p = ParametersOf(globals);
-  *state = {r->inRect, r->outRect, r->maskRect, p->zoomFactor, globals->currentRow, p->panX, p->panY, p->renderMode};
-}
-
-void PopRectAndPreviewState(const StateStructure* state, Globals* globals) {
-  FilterRecord* r = globals->filterRecord;
-  TParameters* p = ParametersOf(globals);
-  r->inRect = state->inRect;
-  r->outRect = state->outRect;
-  r->maskRect = state->maskRect;
-  p->zoomFactor = state->zoomFactor;
-  globals->currentRow = state->currentRow;
-  p->panX = state->panX;
-  p->panY = state->panY;
-  p->renderMode = state->renderMode;
-}
-
 void RenderLayerOffscreen(Globals* globals, PyramidDescriptor* target, int32 layerMode, uint8* cancelled) {
   // Shading threads read the settings and rectangles changed here: no
   // render's threads run while a layer is set up, and none outlive it (a

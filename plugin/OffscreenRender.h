@@ -13,21 +13,7 @@
 
 #include "core/Globals.h"
 #include "pyramids/PyramidDescriptor.h"
-
-// The host request state saved around an off-screen render, held by the caller.
-struct StateStructure {
-  Rect inRect;
-  Rect outRect;
-  Rect maskRect;
-  int32 zoomFactor;
-  int32 currentRow;
-  int32 panX;
-  int32 panY;
-  int32 renderMode;
-};
-
-void PushRectAndPreviewState(StateStructure* state, Globals* globals);
-void PopRectAndPreviewState(const StateStructure* state, Globals* globals);
+#include "render/DialogPreview.h"
 
 // Renders the planet of output layer mode layerMode at the full size of
 // the filter area into target (a colour pyramid of that size). Sets

@@ -6,7 +6,7 @@
 #include "core/Storage.h"
 #include "dialog/ProgressWindow.h"
 #include "files/StateFiles.h"
-#include "plugin/PreviewDisplay.h"
+#include "render/PreviewDisplay.h"
 #include "plugin/WorkMemory.h"
 #include "pyramids/PyramidAllocation.h"
 #include "render/RenderPreparation.h"

@@ -302,3 +302,5 @@ const uint8_t* WindowCanvasPixels(WindowRef window, int* width, int* height, int
   *rowBytes = cairo_image_surface_get_stride(window->canvas);
   return cairo_image_surface_get_data(window->canvas);
 }
+
+void QDFlushPortBuffer(CGrafPtr, RgnHandle) {}

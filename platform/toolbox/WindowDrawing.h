@@ -7,8 +7,13 @@
 // has its origin at the view. An open pop-up menu is drawn last.
 #pragma once
 
+#include "platform/quickdraw/QDPorts.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
+// Shows what was drawn into the port's window canvas on the screen (the
+// region's part of it); nothing headless, where pictures are taken from the
+// canvas itself.
+void QDFlushPortBuffer(CGrafPtr port, RgnHandle region);
 // Draws the window when it changed since it was last drawn.
 void DrawWindowIfNeeded(WindowRef window);
 // Writes a PNG picture of the window's content (drawn first when needed),

@@ -295,3 +295,5 @@ OSStatus HIWindowFlush(WindowRef window) {
   RefreshScreen();
   return noErr;
 }
+
+CGrafPtr GetWindowPort(WindowRef window) { return IsValidWindowPtr(window) ? window->port : nullptr; }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/cf/CFString.h"
+#include "platform/quickdraw/QDPorts.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 // Window classes.
@@ -40,6 +41,8 @@ void SelectWindow(WindowRef window);
 void BringToFront(WindowRef window);
 void DisposeWindow(WindowRef window);
 bool IsValidWindowPtr(WindowRef window);
+// The window's drawing port, in window content coordinates; null for no window.
+CGrafPtr GetWindowPort(WindowRef window);
 
 OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent);
 OSStatus HideSheetWindow(WindowRef sheet);

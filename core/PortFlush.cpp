@@ -1,0 +1,3 @@
+#include "core/PortFlush.h"
+
+void FlushRect(CGrafPtr, const Rect*) {}

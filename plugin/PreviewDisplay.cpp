@@ -1,4 +1,0 @@
-#include "plugin/PreviewDisplay.h"
-
-// Not built yet: there is no dialog preview to show.
-void MaybeUpdateProgressivePreview(Globals*, int32) {}
