@@ -256,11 +256,13 @@ void ShowOutputBufferWithinTarvelHiView(HIViewRef view, Globals* globals) {
   source.bottom = source.top + rows;
   source.right = source.left + columns;
   if (rows <= 0 || columns <= 0) return;
-  // The host draws in window coordinates: the window's port, origin (0, 0).
+  // The host draws in window coordinates: the window's port with its origin
+  // at the window's corner, whatever view is being drawn.
+  GrafPtr port = GetWindowPort(GetControlOwner(view));
+  if (!port) return;
   GrafPtr previous = nullptr;
   GetPort(&previous);
-  if (!previous) return;
-  GrafPort windowPort = *previous;
+  GrafPort windowPort = *port;
   windowPort.origin = Point{0, 0};
   SetPort(&windowPort);
   ForeColor(blackColor);
