@@ -2,6 +2,7 @@
 
 #include "core/Storage.h"
 #include "dialog/DialogItems.h"
+#include "dialog/ViewEventHelpers.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
@@ -42,16 +43,6 @@ void setHilite(MemoryWellData* data, bool on) {
   HIViewSetNeedsDisplay(data->view, true);
 }
 
-OSStatus construct(EventRef event) {
-  HIObjectRef view = nullptr;
-  if (OSStatus status =
-          GetEventParameter(event, kEventParamHIObjectInstance, typeHIObjectRef, nullptr, sizeof view, nullptr, &view))
-    return status;
-  auto* data = new MemoryWellData{};
-  data->view = view;
-  return SetEventParameter(event, kEventParamHIObjectInstance, typeVoidPtr, sizeof data, &data);
-}
-
 OSStatus initialize(EventHandlerCallRef callRef, EventRef event, MemoryWellData* data) {
   UInt32 features = 0;
   GetEventParameter(event, kEventParamControlFeatures, typeUInt32, nullptr, sizeof features, nullptr, &features);
@@ -65,13 +56,8 @@ OSStatus initialize(EventHandlerCallRef callRef, EventRef event, MemoryWellData*
 }
 
 OSStatus draw(EventRef event, MemoryWellData* data) {
-  CGContextRef context = nullptr;
-  if (GetEventParameter(event, kEventParamCGContextRef, typeCGContextRef, nullptr, sizeof context, nullptr, &context) ||
-      !context)
-    return noErr;
-  HIRect b{};
-  HIViewGetBounds(data->view, &b);
-  Rect rect{int16(b.origin.y), int16(b.origin.x), int16(b.origin.y + b.size.height), int16(b.origin.x + b.size.width)};
+  if (!DrawingContextOf(event)) return noErr;
+  Rect rect = TruncatedViewBounds(data->view);
   DrawThemeGenericWell(&rect, data->dropHilite ? kThemeStatePressed : kThemeStateActive, true);
   if (data->dropHilite) {
     Rect ring{int16(rect.top + kFocusInset), int16(rect.left + kFocusInset), int16(rect.bottom - kFocusInset),
@@ -87,17 +73,6 @@ OSStatus draw(EventRef event, MemoryWellData* data) {
   Rect square{top, left, int16(top + kThumbnailSide), int16(left + kThumbnailSide)};
   DrawPicture(content.u.picture, &square);
   return noErr;
-}
-
-OSStatus hitTest(EventRef event, HIViewRef view) {
-  HIPoint point{0, 0};
-  GetEventParameter(event, kEventParamMouseLocation, typeHIPoint, nullptr, sizeof point, nullptr, &point);
-  HIRect b{};
-  HIViewGetBounds(view, &b);
-  bool inside = point.x >= b.origin.x && point.y >= b.origin.y && point.x < b.origin.x + b.size.width &&
-                point.y < b.origin.y + b.size.height;
-  ControlPartCode part = inside ? kControlButtonPart : kControlNoPart;
-  return SetEventParameter(event, kEventParamControlPart, typeControlPartCode, sizeof part, &part);
 }
 
 OSStatus dragEvent(EventRef event, MemoryWellData* data) {
@@ -124,7 +99,7 @@ OSStatus dragEvent(EventRef event, MemoryWellData* data) {
 
 OSStatus controlEvent(EventRef event, MemoryWellData* data) {
   switch (GetEventKind(event)) {
-    case kEventControlHitTest: return hitTest(event, data->view);
+    case kEventControlHitTest: return AnswerViewHitTest(event, data->view);
     case kEventControlDraw: return draw(event, data);
     case kEventControlTrack: return Track_memorywell(event, data->view);
     case kEventControlDragEnter:
@@ -141,14 +116,7 @@ void SetMemorywellDragProcs(const MemorywellDragProcs& procs) { dragProcs = proc
 
 OSStatus MemorywellEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData) {
   auto* data = static_cast<MemoryWellData*>(userData);
-  if (GetEventClass(event) == kEventClassHIObject) {
-    switch (GetEventKind(event)) {
-      case kEventHIObjectConstruct: return construct(event);
-      case kEventHIObjectInitialize: return data ? initialize(callRef, event, data) : paramErr;
-      case kEventHIObjectDestruct: delete data; return noErr;
-      default: return eventNotHandledErr;
-    }
-  }
+  if (GetEventClass(event) == kEventClassHIObject) return HandleViewObjectEvent(callRef, event, data, initialize);
   if (GetEventClass(event) == kEventClassControl && data) return controlEvent(event, data);
   return eventNotHandledErr;
 }

@@ -6,6 +6,7 @@
 #include "dialog/ControlAssociations.h"
 #include "dialog/DialogItems.h"
 #include "dialog/PreviewWindowHandlers.h"
+#include "dialog/ViewEventHelpers.h"
 #include "dialog/ZoomButtons.h"
 #include "platform/quickdraw/QDPorts.h"
 #include "platform/toolbox/CGContext.h"
@@ -48,21 +49,6 @@ Globals* globalsOf(HIViewRef view) {
   return globals;
 }
 
-Rect truncatedBounds(const HIRect& b) {
-  return Rect{int16(b.origin.y), int16(b.origin.x), int16(b.origin.y + b.size.height),
-              int16(b.origin.x + b.size.width)};
-}
-
-OSStatus construct(EventRef event) {
-  HIObjectRef view = nullptr;
-  if (OSStatus status =
-          GetEventParameter(event, kEventParamHIObjectInstance, typeHIObjectRef, nullptr, sizeof view, nullptr, &view))
-    return status;
-  auto* data = new ProxyViewData{};
-  data->view = view;
-  return SetEventParameter(event, kEventParamHIObjectInstance, typeVoidPtr, sizeof data, &data);
-}
-
 OSStatus initialize(EventHandlerCallRef callRef, EventRef event, ProxyViewData* data) {
   if (OSStatus status = CallNextEventHandler(callRef, event)) return status;
   data->globals = nullptr;
@@ -73,15 +59,13 @@ OSStatus initialize(EventHandlerCallRef callRef, EventRef event, ProxyViewData* 
 }
 
 OSStatus draw(EventRef event, ProxyViewData* data, Variant variant) {
-  CGContextRef context = nullptr;
-  if (GetEventParameter(event, kEventParamCGContextRef, typeCGContextRef, nullptr, sizeof context, nullptr, &context) ||
-      !context)
-    return noErr;
+  CGContextRef context = DrawingContextOf(event);
+  if (!context) return noErr;
   HIRect bounds{};
   HIViewGetBounds(data->view, &bounds);
   CGContextSetRGBStrokeColor(context, 0, 0, 0, kFrameOpacity);
   CGContextStrokeRectWithWidth(context, bounds, kFrameWidth);
-  Rect well = truncatedBounds(bounds);
+  Rect well = TruncatedViewBounds(data->view);
   DrawThemeGenericWell(&well, kThemeStateActive, true);
   data->globals = globalsOf(data->view);
   if (variant == Variant::preview) ShowOutputBufferWithinTarvelHiView(data->view, data->globals);
@@ -129,8 +113,6 @@ void panBy(ProxyViewData* data, HIPoint point, Variant variant) {
 OSStatus track(EventRef event, ProxyViewData* data, Variant variant) {
   HIViewRef view = data->view;
   WindowRef window = GetControlOwner(view);
-  HIRect bounds{};
-  HIViewGetBounds(view, &bounds);
   Rect content{};
   GetWindowBounds(window, kWindowContentRgn, &content);
   HIPoint point{0, 0};
@@ -142,8 +124,7 @@ OSStatus track(EventRef event, ProxyViewData* data, Variant variant) {
   data->dragged = 0;
   MouseTrackingResult result = kMouseTrackingMouseDown;
   while (result != kMouseTrackingMouseUp) {
-    if (point.x >= 0 && point.y >= 0 && point.x < bounds.size.width && point.y < bounds.size.height)
-      HIViewSetNeedsDisplay(view, true);
+    if (PointInViewBounds(view, point)) HIViewSetNeedsDisplay(view, true);
     Point global{};
     if (TrackMouseLocation(kTrackMouseGlobal, &global, &result) != noErr) break;
     point = viewPoint(view, global, content);
@@ -164,20 +145,9 @@ OSStatus track(EventRef event, ProxyViewData* data, Variant variant) {
   return noErr;
 }
 
-OSStatus hitTest(EventRef event, HIViewRef view) {
-  HIPoint point{0, 0};
-  GetEventParameter(event, kEventParamMouseLocation, typeHIPoint, nullptr, sizeof point, nullptr, &point);
-  HIRect b{};
-  HIViewGetBounds(view, &b);
-  bool inside = point.x >= b.origin.x && point.y >= b.origin.y && point.x < b.origin.x + b.size.width &&
-                point.y < b.origin.y + b.size.height;
-  ControlPartCode part = inside ? kControlButtonPart : kControlNoPart;
-  return SetEventParameter(event, kEventParamControlPart, typeControlPartCode, sizeof part, &part);
-}
-
 OSStatus controlEvent(EventRef event, ProxyViewData* data, Variant variant) {
   switch (GetEventKind(event)) {
-    case kEventControlHitTest: return hitTest(event, data->view);
+    case kEventControlHitTest: return AnswerViewHitTest(event, data->view);
     case kEventControlDraw: return draw(event, data, variant);
     case kEventControlTrack: return track(event, data, variant);
     case kEventControlClick: data->dragged = 0; return eventNotHandledErr;
@@ -189,14 +159,7 @@ OSStatus controlEvent(EventRef event, ProxyViewData* data, Variant variant) {
 
 OSStatus CustomSpotViewHandler_core(EventHandlerCallRef callRef, EventRef event, void* userData, Variant variant) {
   auto* data = static_cast<ProxyViewData*>(userData);
-  if (GetEventClass(event) == kEventClassHIObject) {
-    switch (GetEventKind(event)) {
-      case kEventHIObjectConstruct: return construct(event);
-      case kEventHIObjectInitialize: return data ? initialize(callRef, event, data) : paramErr;
-      case kEventHIObjectDestruct: delete data; return noErr;
-      default: return eventNotHandledErr;
-    }
-  }
+  if (GetEventClass(event) == kEventClassHIObject) return HandleViewObjectEvent(callRef, event, data, initialize);
   if (GetEventClass(event) == kEventClassControl && data) return controlEvent(event, data, variant);
   return eventNotHandledErr;
 }
