@@ -3,6 +3,7 @@
 #include "core/Storage.h"
 #include "dialog/ProgressWindow.h"
 #include "plugin/RenderDriving.h"
+#include "render/RowStep.h"
 #include "render/RenderPreparation.h"
 #include "render/ShadingPipeline.h"
 

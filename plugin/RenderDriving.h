@@ -1,19 +1,12 @@
-// Driving the final render row by row: request rectangles, the continue
-// selector's row loop, progress, abort and the shutdown of a run.
+// Driving the final render: its start at the end of start, the continue
+// selector's row loop and the shutdown of a run.
 //
-// A row-by-row render asks the host for one row of input and output and
-// for the mask rows from two above to one below it; whole-area renders ask
-// for the filter area. Request rows are relative to the filter area's top.
-// Zeroed request rectangles tell the host that filtering is done. The host
-// is asked about abort on every 32nd poll and told of progress on row 0,
-// every 32nd call and after jumps of more than 4 rows.
+// The row step, the request rectangles, progress and abort are RowStep's;
+// this component strings them together for the host's row-by-row protocol.
+// Zeroed request rectangles tell the host that filtering is done.
 #pragma once
 
 #include "core/Globals.h"
-
-constexpr int32 kAbortPollInterval = 32;
-constexpr int32 kProgressCallInterval = 32;
-constexpr int32 kProgressJumpRows = 4;
 
 // Begins the final render at the end of start: allocates the image
 // pyramids, prepares the render and requests row 0.
@@ -21,27 +14,6 @@ void CommenceLineByLine(Globals* globals);
 // The continue selector: renders rows until the host must deliver the next
 // one or the run ends.
 void DoContinue(Globals* globals);
-// Renders row Globals.currentRow and advances; true when the user cancelled.
-bool Manipulate1Line(Globals* globals);
-// The eight image pyramids at the size of the filter area, unless cached
-// clouds were loaded since start; failure gives result 999.
-void MaybeAllocatePyramids(Globals* globals);
-
-void SetOneRowHighRects(Globals* globals);
-void SetFullsizeRects(Globals* globals);
-// inRect, outRect and maskRect = (0, 0, 0, 0).
-void KillRects(Globals* globals);
-
-// Zeroes the preview's pan offsets before a full-size render.
-void UponFinalFiltrationTasks(Globals* globals);
-// End-of-render hook, after the last row.
-void Postroll(Globals* globals);
-
-// The abort poll: never in the dialog preview; the host is asked on every
-// 32nd call, and a cancelled export progress window counts as an abort.
-bool CCTestAbort(Globals* globals);
-// The progress report of the current render mode.
-void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes);
 
 // End of a run: writes the memory-dot map and releases the work memory.
 void DoShutDown(Globals* globals);

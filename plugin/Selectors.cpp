@@ -17,6 +17,7 @@
 #include "platform/services/NavServices.h"
 #include "plugin/RenderDriving.h"
 #include "plugin/WorkMemory.h"
+#include "render/RowStep.h"
 
 namespace {
 

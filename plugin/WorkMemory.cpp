@@ -11,6 +11,7 @@
 #include "files/ScriptingDescriptor.h"
 #include "files/StateFiles.h"
 #include "plugin/RenderDriving.h"
+#include "render/RowStep.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
 #include "render/LineBuffer.h"
@@ -21,15 +22,6 @@ namespace {
 const BufferProcs* bufferSuite(const Globals* globals) { return globals->filterRecord->bufferProcs; }
 
 }  // namespace
-
-void CalcTemporaryDimensions(Globals* globals, const Rect* rect, int32 factor) {
-  ParametersOf(globals)->zoomFactor = factor;
-  globals->areaWidth = rect->right - rect->left;
-  globals->areaHeight = rect->bottom - rect->top;
-  globals->firstRow = 0;
-  globals->lastRow = globals->areaHeight - 1;
-  globals->lastColumn = globals->areaWidth - 1;
-}
 
 void CalcPermanentDimensions(Globals* globals) {
   int32 w = globals->areaWidth;

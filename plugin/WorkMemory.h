@@ -14,8 +14,6 @@
 constexpr int32 kExtraBufferSpace = 1112;
 constexpr int32 kPreviewPyramidSide = 128;
 
-// zoomFactor = factor; the working area is the rect's size; rows 0..h-1.
-void CalcTemporaryDimensions(Globals* globals, const Rect* rect, int32 factor);
 // lineBufferColumns = max(2 * (max(w, h) + 4), 3 * w + 2184).
 void CalcPermanentDimensions(Globals* globals);
 // lineBufferBytes = 200 * columns; the host's bufferSpace = that + 1112.

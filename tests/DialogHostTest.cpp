@@ -32,6 +32,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
 #include "plugin/RenderDriving.h"
+#include "render/RowStep.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/BuiltBundle.h"
 #include "tests/support/HandMadeInstance.h"

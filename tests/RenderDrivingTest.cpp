@@ -15,6 +15,7 @@
 #include "plugin/PluginMain.h"
 #include "plugin/RenderDriving.h"
 #include "plugin/WorkMemory.h"
+#include "render/RowStep.h"
 #include "render/LineBuffer.h"
 #include "tests/support/HandMadeInstance.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plugin/RenderDriving.h"
+#include "render/RowStep.h"
 
 namespace {
 
