@@ -25,6 +25,7 @@
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/HIObjectClasses.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/Windows.h"
@@ -129,6 +130,11 @@ class PreviewViews : public ToolboxTest {
   EventHandlerRef spy = nullptr;
   std::vector<uint8> output;
 };
+
+TEST_F(PreviewViews, TheNibMakesThePreviewAndTheWellFromTheirClasses) {
+  EXPECT_NE(HIObjectDynamicCast(GetTarvelItem(window, kItemPreview), CFSTR("com.mordavine.proxy")), nullptr);
+  EXPECT_NE(HIObjectDynamicCast(GetTarvelItem(window, kItemMemoryWell), CFSTR("com.mordavine.memorywell")), nullptr);
+}
 
 // Largest divisor 4: zoom in at 1 changes nothing; zoom out walks 2, 3, 4
 // with the pan zeroed at 4, and stops there; 100 % goes back to 1.
