@@ -9,7 +9,7 @@ namespace {
 void* hostBlock(int32 size, BufferID* slot, const BufferProcs* procs) {
   BufferID id = nullptr;
   if (procs->allocateProc(size, &id) != noErr || !id) return nullptr;
-  void* block = procs->lockProc(id, false);
+  void* block = procs->lockProc(id, true);
   if (!block) {
     procs->freeProc(id);
     return nullptr;

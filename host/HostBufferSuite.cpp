@@ -43,8 +43,9 @@ OSErr HostBufferSuite::allocate(int32 size, BufferID* id) {
   return noErr;
 }
 
-Ptr HostBufferSuite::lock(BufferID id, Boolean) {
+Ptr HostBufferSuite::lock(BufferID id, Boolean moveHigh) {
   HostBufferSuite* suite = ActiveInstance<HostBufferSuite>::current;
+  if (moveHigh) ++suite->moveHighLocks_;
   Block* block = suite->find(id);
   if (!block || suite->lockFailures_.shouldFail()) return nullptr;
   block->locked = true;

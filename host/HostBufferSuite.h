@@ -27,6 +27,8 @@ class HostBufferSuite {
   FailureInjector& lockFailures() { return lockFailures_; }
   // Calls that named a buffer this suite does not hold.
   int unknownBufferCalls() const { return unknownBufferCalls_; }
+  // Locks that asked for the block to be moved high in memory.
+  int moveHighLocks() const { return moveHighLocks_; }
 
  private:
   struct Block;
@@ -42,4 +44,5 @@ class HostBufferSuite {
   FailureInjector allocationFailures_;
   FailureInjector lockFailures_;
   int unknownBufferCalls_ = 0;
+  int moveHighLocks_ = 0;
 };

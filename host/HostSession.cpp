@@ -10,6 +10,7 @@
 #include "host/ActiveInstance.h"
 #include "host/Interrupt.h"
 #include "host/RequestData.h"
+#include "host/PixelMapDrawing.h"
 #include "platform/toolbox/EventLoop.h"
 
 namespace {
@@ -99,6 +100,7 @@ int16 HostSession::call(int16 selector) {
 }
 
 int16 HostSession::runFilter(bool showDialog) {
+  source_ = document_;
   int16 result = showDialog ? call(filterSelectorParameters) : int16(0);
   if (result == noErr) result = call(filterSelectorPrepare);
   if (result != noErr) return result;
@@ -109,6 +111,7 @@ int16 HostSession::runFilter(bool showDialog) {
   }
   commitOutput();
   dropRequestData();
+  source_.reset();
   if (result == noErr) result = call(filterSelectorFinish);
   // The plug-in reports progress only now and then: show the finished bar.
   if (result == noErr && progressDrawn_) drawProgressBar(1, 1);
@@ -146,7 +149,8 @@ void HostSession::serveRequests() {
   if (request == servedRequestKey_) return;
   commitOutput();
   FilterRecord& r = record_;
-  r.inRowBytes = GatherRequest(document_, r.inRect, r.inLoPlane, r.inHiPlane, r.inputRate, r.inputPadding, &inBuffer_);
+  const HostImage& source = source_ ? *source_ : document_;
+  r.inRowBytes = GatherRequest(source, r.inRect, r.inLoPlane, r.inHiPlane, r.inputRate, r.inputPadding, &inBuffer_);
   r.outRowBytes = GatherRequest(document_, r.outRect, r.outLoPlane, r.outHiPlane, kUnitRate, r.outputPadding, &outBuffer_);
   r.maskRowBytes = options_.selection
                        ? GatherRequest(*options_.selection, r.maskRect, 0, 0, r.maskRate, r.maskPadding, &maskBuffer_)
@@ -204,8 +208,9 @@ OSErr HostSession::advanceStateCallback() {
 OSErr HostSession::displayPixelsCallback(const PSPixelMap* source, const VRect* srcRect, int32 dstRow,
                                          int32 dstCol, void* platformContext) {
   HostSession* session = ActiveInstance<HostSession>::current;
+  if (!source || !srcRect) return paramErr;
   void* canvas = platformContext ? static_cast<PlatformData*>(platformContext)->canvas : nullptr;
   session->displayCalls_.push_back(
       DisplayCall{source->bounds, *srcRect, dstRow, dstCol, source->imageMode, canvas});
-  return noErr;
+  return DrawPixelMap(*source, *srcRect, dstRow, dstCol);
 }

@@ -5,7 +5,10 @@
 // handle between calls (and between runs), and serves the plug-in's request
 // rectangles: input and mask rows at their rates with edge replication,
 // output rows pre-filled with the document, written back into the document
-// when the plug-in asks for new rows or the run ends. Every host service can
+// when the plug-in asks for new rows or the run ends. Input is read from the
+// document as the run found it, so output written back (a dialog's preview,
+// rendered rows) never feeds later input. Display-pixels draws 8-bit grey
+// and RGB pixel maps into the current drawing port. Every host service can
 // be withheld, and its failures injected, for tests.
 //
 // The interface's callbacks carry no context, so the session and its suites
@@ -105,6 +108,7 @@ class HostSession {
 
   PluginEntryProc entry_;
   HostImage& document_;
+  std::optional<HostImage> source_;  // the document as runFilter found it
   HostOptions options_;
   FilterRecord record_{};
   intptr_t data_ = 0;

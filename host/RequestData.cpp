@@ -1,6 +1,7 @@
 #include "host/RequestData.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -9,13 +10,15 @@ constexpr Fixed kUnitRate = 0x10000;
 
 bool rectEmpty(const Rect& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
 
-// Document coordinate of a request coordinate at a rate.
+// Document coordinate of a request coordinate at a rate: the rate is the
+// sampling step, so request pixel x stands for document pixel x * rate
+// (rate 3.0: every third pixel). Rounded down, also for negative positions.
 int32 documentCoordinate(int32 requested, Fixed rate) {
   if (rate <= 0) rate = kUnitRate;
-  int64_t scaled = int64_t(requested) * kUnitRate;
-  int64_t quotient = scaled / rate;
-  if (scaled % rate != 0 && scaled < 0) --quotient;  // floor for negative positions
-  return int32(quotient);
+  int64_t scaled = int64_t(requested) * rate;
+  int64_t quotient = scaled / kUnitRate;
+  if (scaled % kUnitRate != 0 && scaled < 0) --quotient;
+  return int32(std::clamp<int64_t>(quotient, INT32_MIN, INT32_MAX));
 }
 
 // One padding sample at the document's depth.

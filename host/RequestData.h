@@ -3,8 +3,9 @@
 // GatherRequest copies a rectangle of a document into a buffer laid out as
 // the plug-in interface delivers it: rows of (right - left) pixels, each
 // pixel holding planes lo..hi in order. The rectangle is in the
-// coordinates of the document scaled by rate (16.16 fixed point; 1.0 means
-// full size): request pixel (x, y) reads document pixel (x / rate, y / rate).
+// coordinates of the document sampled at rate (16.16 fixed point; 1.0 means
+// full size, 3.0 every third pixel): request pixel (x, y) reads document
+// pixel (x * rate, y * rate), rounded down.
 // Pixels outside the document repeat its edge when padding is -1, take the
 // padding value (0..255, scaled to the depth) when it is one, and are zero
 // otherwise. ScatterOutput writes such a buffer back at full size; pixels

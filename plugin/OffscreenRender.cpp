@@ -34,7 +34,7 @@ LayerRenderState keepLayerState(Globals* g) {
 }
 
 void restoreLayerState(Globals* g, const LayerRenderState& s) {
-  PopRectAndPreviewState(&s.request, g);
+  PutBackRectAndPreviewFields(&s.request, g);
   ParametersOf(g)->layerMode = s.layerMode;
   g->areaWidth = s.areaWidth;
   g->areaHeight = s.areaHeight;

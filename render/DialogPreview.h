@@ -57,5 +57,7 @@ void CommenceMonolithic(Globals* globals);
 void DriveMonolithically(Globals* globals);
 
 void PushRectAndPreviewState(StateStructure* state, Globals* globals);
+// Copies the saved fields back, nothing more (a layer render of an export).
+void PutBackRectAndPreviewFields(const StateStructure* state, Globals* globals);
 // Puts the state back; in the dialog preview the proxy is requested again.
 void PopRectAndPreviewState(const StateStructure* state, Globals* globals);

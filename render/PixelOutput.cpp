@@ -181,6 +181,8 @@ void StoreOverCheckerboard(Globals* globals, const Destination& d, float values[
     int32 light = int32(checker);
     for (int i = 0; i < colourSamples; ++i)
       values[i] = float(((base - weight) * light + weight * int32(values[i])) >> 8);
+    // The planet's own alpha has gone into the mix; the preview stays opaque.
+    values[3] = float(d.format.integerMaximum);
   }
   StoreIntoRow(d, values);
 }

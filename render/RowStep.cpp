@@ -11,28 +11,14 @@
 
 namespace {
 
-constexpr Fixed kUnitRate = 0x10000;
-
 int16 rowsOf(const Rect& r) { return int16(r.bottom - r.top); }
 
-// Planes, rates and paddings shared by every request.
-void setRequestFormat(FilterRecord* record) {
-  record->inLoPlane = record->outLoPlane = 0;
-  record->inHiPlane = record->outHiPlane = int16(record->planes - 1);
-  record->inputRate = record->maskRate = kUnitRate;
-  record->inputPadding = record->outputPadding = record->maskPadding = plugInWantsEdgeReplication;
-}
 
 bool maskWanted(const Globals* globals) { return globals->filterRecord->haveMask && globals->rowLoopStarted; }
 
 // The empty mask request at the filter area's top-left corner.
 Rect emptyMaskRect(const Rect& area) { return Rect{area.top, area.left, area.top, area.left}; }
 
-void rememberMaskRows(Globals* globals) {
-  const FilterRecord* record = globals->filterRecord;
-  globals->maskFirstRow = record->maskRect.top - record->filterRect.top;
-  globals->maskLastRow = record->maskRect.bottom - record->filterRect.top - 1;
-}
 
 void reportFinalProgress(Globals* globals, int32 done, int32 total) {
   Storage* s = globals->storage;
@@ -79,6 +65,19 @@ void MaybeAllocatePyramids(Globals* globals) {
     globals->result = resultPyramidAllocationFailed;
 }
 
+void SetRequestFormat(FilterRecord* record, Fixed rate) {
+  record->inLoPlane = record->outLoPlane = 0;
+  record->inHiPlane = record->outHiPlane = int16(record->planes - 1);
+  record->inputRate = record->maskRate = rate;
+  record->inputPadding = record->outputPadding = record->maskPadding = plugInWantsEdgeReplication;
+}
+
+void RememberMaskRows(Globals* globals) {
+  const FilterRecord* record = globals->filterRecord;
+  globals->maskFirstRow = record->maskRect.top - record->filterRect.top;
+  globals->maskLastRow = record->maskRect.bottom - record->filterRect.top - 1;
+}
+
 void SetOneRowHighRects(Globals* globals) {
   FilterRecord* record = globals->filterRecord;
   const Rect area = record->filterRect;
@@ -93,8 +92,8 @@ void SetOneRowHighRects(Globals* globals) {
   } else {
     record->maskRect = emptyMaskRect(area);
   }
-  setRequestFormat(record);
-  rememberMaskRows(globals);
+  SetRequestFormat(record, kUnitRate);
+  RememberMaskRows(globals);
 }
 
 void SetFullsizeRects(Globals* globals) {
@@ -103,8 +102,8 @@ void SetFullsizeRects(Globals* globals) {
   CalcTemporaryDimensions(globals, &area, 1);
   record->inRect = record->outRect = area;
   record->maskRect = maskWanted(globals) ? area : emptyMaskRect(area);
-  setRequestFormat(record);
-  rememberMaskRows(globals);
+  SetRequestFormat(record, kUnitRate);
+  RememberMaskRows(globals);
 }
 
 void KillRects(Globals* globals) {

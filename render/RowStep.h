@@ -24,6 +24,13 @@ bool Manipulate1Line(Globals* globals);
 // clouds were loaded since start; failure gives result 999.
 void MaybeAllocatePyramids(Globals* globals);
 
+constexpr Fixed kUnitRate = 0x10000;  // sampling rate 1.0, 16.16 fixed point
+
+// Planes 0 .. planes - 1 in and out, input and mask at rate, paddings -1.
+void SetRequestFormat(FilterRecord* record, Fixed rate);
+// The mask rows of the request, relative to the filter area's top.
+void RememberMaskRows(Globals* globals);
+
 void SetOneRowHighRects(Globals* globals);
 void SetFullsizeRects(Globals* globals);
 // inRect, outRect and maskRect = (0, 0, 0, 0).

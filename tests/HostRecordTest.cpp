@@ -67,7 +67,7 @@ TEST(HostRecord, DescribesTheDocument) {
   }
 }
 
-TEST(HostRecord, ServesMaskRowsAndHalfRateProxies) {
+TEST(HostRecord, ServesMaskRowsAndHalfSizeProxies) {
   HostImage document = BlankImage(8, 6, 8, false, false);
   for (int32 y = 0; y < 6; ++y)
     for (int32 x = 0; x < 8; ++x) *document.sampleAddress(x, y, 0) = uint8_t(10 * y + x);
@@ -83,9 +83,9 @@ TEST(HostRecord, ServesMaskRowsAndHalfRateProxies) {
     *result = 0;
     if (selector != filterSelectorStart) return;
     r->maskRect = Rect{2, 2, 3, 7};  // the selection's row 2 across the filter area
-    r->inRect = Rect{0, 0, 3, 4};    // the whole document at half size
+    r->inRect = Rect{0, 0, 3, 4};    // the whole document at half size: every second pixel
     r->inLoPlane = r->inHiPlane = 0;
-    r->inputRate = 0x8000;
+    r->inputRate = 0x20000;
     r->maskRate = 0x10000;
     r->inputPadding = r->maskPadding = plugInWantsEdgeReplication;
     ASSERT_EQ(r->advanceState(), 0);

@@ -122,6 +122,30 @@ TEST(PixelOutput, PreviewShowsTheCheckerboardWhereNothingIsSelected) {
   }
 }
 
+TEST(PixelOutput, PreviewAlphaWeighsTheMixAndStaysOpaque) {
+  // Composite layer at opacity 0.25 on a layer with editable transparency:
+  // the planet's alpha (63 or 8192) weighs the planet over the checkerboard,
+  // and the preview's alpha sample is full.
+  struct Case {
+    int16 mode;
+    int32 depth;
+    double alpha, red;
+  } cases[] = {{plugInModeRGBColor, 8, 255, ((256 - 63) * 255 + 63 * 255) >> 8},
+               {plugInModeRGB48, 16, 32768, ((255 - 63) * 32640 + 63 * 32768) >> 8}};
+  for (const Case& c : cases) {
+    Output o(c.mode, c.depth, 4);
+    o.r.settings().renderMode = renderDialogPreview;
+    o.r.settings().layerMode = layerComposite;
+    o.r.record.filterCase = filterCaseEditTransparencyNoSelection;
+    o.r.record.outLayerPlanes = 3;
+    o.put(0, 0, 1.0f, 0.0f, 0.0f, 0.25f);
+    EXPECT_EQ(o.sample(3), c.alpha) << c.depth;
+    EXPECT_EQ(o.sample(0), c.red) << c.depth;
+    double green = c.depth == 8 ? ((256 - 63) * 255) >> 8 : ((255 - 63) * 32640) >> 8;
+    EXPECT_EQ(o.sample(1), green) << c.depth;
+  }
+}
+
 TEST(PixelOutput, OffScreenTargets) {
   Output o(plugInModeRGB96, 32, 3);
   o.r.settings().renderMode = renderIntoPyramid;

@@ -29,13 +29,19 @@ TEST(RequestData, FullRateCopiesThePlanesAskedFor) {
   EXPECT_EQ(buffer, (std::vector<uint8_t>{121, 201, 122, 202, 131, 201, 132, 202}));
 }
 
-TEST(RequestData, HalfRateReadsEverySecondPixel) {
+TEST(RequestData, RateIsTheSamplingStep) {
   HostImage image = positionImage();
   std::vector<uint8_t> buffer;
-  // Request space at rate 0.5: pixel (x, y) is document pixel (2x, 2y).
-  int32 rowBytes = GatherRequest(image, Rect{0, 0, 2, 2}, 0, 0, kFull / 2, -1, &buffer);
+  // Rate 2.0: request pixel (x, y) is document pixel (2x, 2y).
+  int32 rowBytes = GatherRequest(image, Rect{0, 0, 2, 2}, 0, 0, kFull * 2, -1, &buffer);
   EXPECT_EQ(rowBytes, 2);
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 2, 20, 22}));
+  // Rate 3.0 (a proxy at zoom factor 3): columns 0 and 3 of row 0.
+  GatherRequest(image, Rect{0, 0, 1, 2}, 0, 0, kFull * 3, -1, &buffer);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 3}));
+  // Rate 1.5 rounds down: request columns 0, 1, 2 read 0, 1, 3.
+  GatherRequest(image, Rect{0, 0, 1, 3}, 0, 0, kFull * 3 / 2, -1, &buffer);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 1, 3}));
 }
 
 TEST(RequestData, OutsideTheDocumentRepeatsTheEdgeOrPads) {

@@ -20,6 +20,7 @@ TEST_F(RobustMemory, HostBlockIsKeptByItsIdAndGivenBack) {
   ASSERT_NE(block, nullptr);
   EXPECT_NE(id, nullptr);
   EXPECT_EQ(suite_.liveBuffers(), 1u);
+  EXPECT_EQ(suite_.moveHighLocks(), 1) << "the block is locked high";
   RobustDisposePtr(&block, &id, suite_.procs());
   EXPECT_EQ(block, nullptr);
   EXPECT_EQ(id, nullptr);

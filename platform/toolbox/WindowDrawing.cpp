@@ -10,6 +10,7 @@
 #include "platform/quickdraw/QDPorts.h"
 #include "platform/toolbox/CGContext.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/Icons.h"
 #include "platform/toolbox/Theme.h"
 #include "platform/toolbox/WindowObjects.h"
@@ -303,4 +304,9 @@ const uint8_t* WindowCanvasPixels(WindowRef window, int* width, int* height, int
   return cairo_image_surface_get_data(window->canvas);
 }
 
-void QDFlushPortBuffer(CGrafPtr, RgnHandle) {}
+void QDFlushPortBuffer(CGrafPtr port, RgnHandle) {
+  if (!port) return;
+  // The screen shows a whole window at a time; the region only says what changed.
+  for (WindowRef window : WindowList())
+    if (window->port == port && window->visible) CurrentBackend().windowDrawn(window);
+}
