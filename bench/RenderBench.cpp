@@ -1,17 +1,21 @@
 // Cost of whole renders in-process: a 1024 x 1024 frame filled by the
 // sphere with every feature on (craters, clouds with hurricanes, cities,
 // atmosphere) in each layer mode, the same frame shaded on 1 to 8 threads,
-// and the dialog preview's size on one thread and on eight.
+// the dialog preview's size on one thread and on eight, and the dialog's
+// own preview render from a change to its last row.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/TParameters.h"
 #include "host/HostSession.h"
 #include "plugin/PluginMain.h"
+#include "render/DialogPreview.h"
 #include "render/PlanetSizes.h"
+#include "tests/support/RenderInstance.h"
 
 namespace {
 
@@ -83,5 +87,49 @@ void BM_RenderPreviewSize(benchmark::State& state) {
   unsetenv("KESMARA_THREADS");
 }
 BENCHMARK(BM_RenderPreviewSize)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// The dialog preview from a change to its last row: a 1224 x 924 image
+// seen at factor 3 through a 408 x 308 proxy, rendered whole in process as
+// the dialog renders it after each change.
+FilterRecord* proxyHost = nullptr;
+std::vector<uint8_t> proxyIn, proxyOut;
+
+OSErr serveProxy() {
+  FilterRecord* r = proxyHost;
+  int32_t rowBytes = (r->outRect.right - r->outRect.left) * r->planes;
+  proxyIn.assign(size_t(rowBytes) * size_t(r->inRect.bottom - r->inRect.top), 40);
+  proxyOut.assign(size_t(rowBytes) * size_t(r->outRect.bottom - r->outRect.top), 0);
+  r->inData = proxyIn.data();
+  r->outData = proxyOut.data();
+  r->inRowBytes = r->outRowBytes = rowBytes;
+  return noErr;
+}
+
+OSErr showNothing(const PSPixelMap*, const VRect*, int32_t, int32_t, void*) { return noErr; }
+
+void BM_DialogPreview(benchmark::State& state) {
+  limitThreads(state);
+  {
+    RenderInstance instance(3 * kPreviewWidth, 3 * kPreviewHeight);
+    Globals* g = &instance.globals;
+    proxyHost = &instance.record;
+    instance.record.advanceState = &serveProxy;
+    instance.record.displayPixels = &showNothing;
+    instance.record.samplingSupport = 1;
+    everyFeatureOn(instance.settings(), layerNormal);
+    instance.settings().renderMode = renderDialogPreview;
+    Rect item{0, 0, int16_t(kPreviewHeight + 8), int16_t(kPreviewWidth + 8)};
+    DetermineBiggestProxyRect(g, &instance.record.filterRect, &item, &g->biggestProxyRect);
+    SetUpFilterRecordForProxy(g, 3);
+    for (auto _ : state) {
+      DoPreviewFiltration(g);
+      benchmark::DoNotOptimize(proxyOut.data());
+    }
+    if (g->result != 0) state.SkipWithError("the preview failed");
+  }
+  unsetenv("KESMARA_THREADS");
+}
+BENCHMARK(BM_DialogPreview)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -165,9 +165,9 @@ bool TryToAllocateCanvas_old(PyramidDescriptor* pyramid, int32 width, int32 heig
   return TryToAllocatePyramid_2006(pyramid, width, height, kindFromOldType(oldType), edgeMode, false);
 }
 
-bool AllocateColorPyramids(int32 width, int32 height, Globals* globals) {
-  for (PyramidDescriptor& slot : globals->pyramidSlots)
-    if (!TryToAllocatePyramid_new(&slot, width, height, kPyrGray8bit, kPyrEdgeClamp)) return false;
+bool AllocateColorPyramids(int32 width, int32 height, Globals* globals, int32 firstSlot) {
+  for (int32 i = std::max(firstSlot, 0); i < int32(std::size(globals->pyramidSlots)); ++i)
+    if (!TryToAllocatePyramid_new(&globals->pyramidSlots[i], width, height, kPyrGray8bit, kPyrEdgeClamp)) return false;
   return true;
 }
 

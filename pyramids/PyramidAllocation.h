@@ -27,7 +27,8 @@ bool TryToAllocateCanvas_old(PyramidDescriptor* pyramid, int32 width, int32 heig
 
 // The eight one-channel image slots of Globals, in slot order; stops at the
 // first failure (earlier slots stay allocated until the run's clean-up).
-bool AllocateColorPyramids(int32 width, int32 height, Globals* globals);
+// Slots below firstSlot are left as they are.
+bool AllocateColorPyramids(int32 width, int32 height, Globals* globals, int32 firstSlot = 0);
 
 // Frees every tile and the table; the binding stays. Null-safe.
 void DisposePyramidData(PyramidDescriptor* pyramid);

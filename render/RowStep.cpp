@@ -61,7 +61,10 @@ bool Manipulate1Line(Globals* globals) {
 void MaybeAllocatePyramids(Globals* globals) {
   if (ParametersOf(globals)->cloudCacheLoaded) return;
   const Rect& image = globals->imageRect;
-  if (!AllocateColorPyramids(image.right - image.left, image.bottom - image.top, globals))
+  // Real clouds downloaded in this run live in the cloud slot: keep them.
+  bool keepClouds = globals->storage && globals->storage->realCloudsLoaded && CloudPyramid(globals)->tileTable;
+  int32 firstSlot = keepClouds ? kCloudPyramidSlot + 1 : 0;
+  if (!AllocateColorPyramids(image.right - image.left, image.bottom - image.top, globals, firstSlot))
     globals->result = resultPyramidAllocationFailed;
 }
 

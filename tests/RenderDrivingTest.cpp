@@ -16,6 +16,8 @@
 #include "plugin/RenderDriving.h"
 #include "plugin/WorkMemory.h"
 #include "render/RowStep.h"
+#include "pyramids/PixelAccess.h"
+#include "pyramids/PyramidAllocation.h"
 #include "render/LineBuffer.h"
 #include "tests/support/HandMadeInstance.h"
 
@@ -209,6 +211,22 @@ TEST_F(RenderDriving, ImagePyramidsThatCannotBeHadGive999) {
   MaybeAllocatePyramids(&g);
   EXPECT_EQ(g.result, resultOK);
   EXPECT_EQ(g.pyramidSlots[0].tileTable, nullptr);
+}
+
+TEST_F(RenderDriving, RealCloudsJustDownloadedKeepTheirSlot) {
+  HandMadeInstance instance;
+  Globals& g = instance.globals;
+  Storage storage{};
+  g.storage = &storage;
+  g.imageRect = Rect{0, 0, 40, 60};
+  MaybeAllocatePyramids(&g);
+  ASSERT_EQ(g.result, resultOK);
+  set_pyramid_sample_point1(5, 6, CloudPyramid(&g), 0, 222);
+  storage.realCloudsLoaded = 1;
+  MaybeAllocatePyramids(&g);  // the next render
+  EXPECT_EQ(get_pyramid_sample_pointGray(5, 6, CloudPyramid(&g), 0), 222) << "the downloaded clouds stay";
+  for (PyramidDescriptor& slot : g.pyramidSlots) DisposePyramidData(&slot);
+  g.storage = nullptr;
 }
 
 // The line buffer grows to the working area's width + 4 columns when it is

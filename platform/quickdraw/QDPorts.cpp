@@ -5,6 +5,8 @@
 namespace {
 
 GrafPtr currentPort = nullptr;
+void (*paintRecorder)(const PaintedRect&) = nullptr;
+RGBColor recordedColor{};  // the colour a picture records, also without a port
 int liveRegions = 0;
 
 // Fills or strokes a rectangle of the current port in its foreground colour
@@ -36,6 +38,7 @@ void GetPort(GrafPtr* outPort) {
 }
 
 void RGBForeColor(const RGBColor* color) {
+  if (color) recordedColor = *color;
   if (currentPort && color) currentPort->foreColor = *color;
 }
 
@@ -44,7 +47,12 @@ void ForeColor(long colour) {
   RGBForeColor(&value);
 }
 
-void PaintRect(const Rect* rect) { drawRect(rect, true, false); }
+void PaintRect(const Rect* rect) {
+  if (paintRecorder && rect) paintRecorder(PaintedRect{recordedColor, *rect});
+  drawRect(rect, true, false);
+}
+
+void SetPaintRecorder(void (*recorder)(const PaintedRect&)) { paintRecorder = recorder; }
 void FrameRect(const Rect* rect) { drawRect(rect, false, false); }
 void EraseRect(const Rect* rect) { drawRect(rect, true, true); }
 

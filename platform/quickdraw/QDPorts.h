@@ -39,6 +39,14 @@ void FrameRect(const Rect* rect);
 void EraseRect(const Rect* rect);
 void PaintRgn(RgnHandle region);
 
+// What a picture records of one PaintRect.
+struct PaintedRect {
+  RGBColor color;
+  Rect rect;
+};
+// Hears every PaintRect while a picture records (QDPictures.h); null: none.
+void SetPaintRecorder(void (*recorder)(const PaintedRect&));
+
 RgnHandle NewRgn();
 void DisposeRgn(RgnHandle region);
 void RectRgn(RgnHandle region, const Rect* rect);
