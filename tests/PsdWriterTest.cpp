@@ -27,6 +27,7 @@
 #include "plugin/LayeredExport.h"
 #include "pyramids/PixelAccess.h"
 #include "pyramids/PyramidAllocation.h"
+#include "render/DialogPreview.h"
 #include "tests/support/ExportInstance.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Oracle.h"
@@ -335,13 +336,16 @@ TEST_P(PsdExportFailures, AnExportPutsBackTheStateItChanged) {
   TParameters& p = instance.settings();
   p.renderMode = renderDialogPreview;
   p.layerMode = 2;
-  p.zoomFactor = 3;
   p.panX = 17;
   p.panY = 5;
-  Rect proxy{2, 3, 20, 30};
-  instance.record.inRect = instance.record.outRect = instance.record.maskRect = proxy;
-  instance.globals.areaWidth = 27;
-  instance.globals.areaHeight = 18;
+  // The dialog's proxy at factor 3 from a host that samples: 27 x 18 pixels.
+  instance.record.advanceState = [] { return OSErr(noErr); };
+  instance.record.displayPixels = [](const PSPixelMap*, const VRect*, int32, int32, void*) { return OSErr(noErr); };
+  instance.record.samplingSupport = 1;
+  instance.globals.biggestProxyRect = Rect{0, 0, 18, 27};
+  SetUpFilterRecordForProxy(&instance.globals, 3);
+  ASSERT_EQ(instance.globals.result, noErr);
+  const Rect proxyIn = instance.record.inRect, proxyOut = instance.record.outRect;
   PyramidDescriptor* target = instance.storage->targetPyramid;
   FSRef file = oldTarget("state.psd");
   uint8 cancelled = 0;
@@ -351,8 +355,13 @@ TEST_P(PsdExportFailures, AnExportPutsBackTheStateItChanged) {
   EXPECT_EQ(p.zoomFactor, 3);
   EXPECT_EQ(p.panX, 17);
   EXPECT_EQ(p.panY, 5);
-  for (const Rect* r : {&instance.record.inRect, &instance.record.outRect, &instance.record.maskRect})
-    EXPECT_TRUE(r->top == 2 && r->left == 3 && r->bottom == 20 && r->right == 30);
+  auto same = [](const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+  };
+  EXPECT_TRUE(same(instance.record.inRect, proxyIn));
+  EXPECT_TRUE(same(instance.record.maskRect, proxyIn));
+  EXPECT_TRUE(same(instance.record.outRect, proxyOut));
+  EXPECT_TRUE(same(proxyOut, Rect{0, 0, 18, 27}));
   EXPECT_EQ(instance.globals.areaWidth, 27);
   EXPECT_EQ(instance.globals.areaHeight, 18);
   EXPECT_EQ(instance.storage->targetPyramid, target);
