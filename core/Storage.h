@@ -39,6 +39,15 @@ struct CraterRecord {
   float logRadius;
 };
 
+// The craters' axes and radii by component, so that four craters are
+// tested against a point at once; index i holds craters[i].
+struct CraterLanes {
+  float axisU[3][kMaxCraters];
+  float axisV[3][kMaxCraters];
+  float radius[kMaxCraters];
+};
+static_assert(kMaxCraters % 4 == 0, "crater lanes come in fours");
+
 struct Storage {
   // Abort and progress cadence
   int32 abortPollCounter;
@@ -89,6 +98,7 @@ struct Storage {
   float hurricaneRadiusSq[kMaxHurricanes];
   float hurricaneTwist[kMaxHurricanes];
   CraterRecord craters[kMaxCraters];
+  CraterLanes craterLanes;  // the same craters by component (render/CraterSearch.h)
 
   // Cloud and atmosphere constants
   int32 cloudOctaves;

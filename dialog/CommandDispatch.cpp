@@ -7,6 +7,7 @@
 #include "dialog/RandomSettings.h"
 #include "dialog/SliderTyping.h"
 #include "dialog/AboutBox.h"
+#include "dialog/CloudWindow.h"
 #include "dialog/ZoomButtons.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
@@ -73,6 +74,7 @@ void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
   MagicSwatches(globals, window, item, &refreshFlag);
   MacAboutMordavine(globals, window, item);
   Factory(globals, window, item, &refreshFlag);
+  MagicClouds(globals, window, item, &refreshFlag);
   MaybeFixZoomers(window, globals);
   if (MagicProvocation(item, globals)) refreshFlag = true;
   if (refreshFlag) {
@@ -102,7 +104,9 @@ OSStatus handleCommand(QemZReply* reply, EventRef event, UInt32 command) {
     default: break;
   }
   int16 item = 0;
-  if (reply->mode != kDialogModeMain || !ExtractANumberFromTheCommand(command, &item)) return eventNotHandledErr;
+  if (!ExtractANumberFromTheCommand(command, &item)) return eventNotHandledErr;
+  if (reply->mode == kDialogModeCloudDownload) HandleDownloadCloudsEvents_zoink(reply, item);
+  if (reply->mode != kDialogModeMain) return eventNotHandledErr;
   runParameterHandlers(reply, event, item);
   return eventNotHandledErr;
 }

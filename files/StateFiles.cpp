@@ -66,10 +66,16 @@ void readMemoryDotMap(Storage* storage, int16 refNum) {
 
 }  // namespace
 
+// The label goes on before the settings: when it cannot be written, the
+// previous settings stay, so a failure anywhere leaves the previous file
+// and label together and the error is true to what happened.
 OSErr Settings2Cache(Globals* globals) {
+  auto labelThenSave = [globals](const FSRef* file) {
+    if (OSErr err = MacApplyTypeCreator_ref(file, kCachedSettingsType, kCachedSettingsCreator)) return err;
+    return WriteSettingsFile_ref(globals, file);
+  };
   FSRef ref;
-  if (OSErr err = saveSettingsAs(globals, kCachedSettingsFileName, &ref)) return err;
-  return MacApplyTypeCreator_ref(&ref, kCachedSettingsType, kCachedSettingsCreator);
+  return saveInPrefs(kCachedSettingsFileName, &ref, labelThenSave);
 }
 
 void Cache2Settings(Globals* globals) { loadSettingsFrom(globals, kCachedSettingsFileName); }

@@ -24,9 +24,10 @@ constexpr OSType kCachedSettingsCreator = FourCC("pref");
 constexpr int32 kMemoryDotMapVersion = 40;
 constexpr int32 kMemoryDotMapBytes = 4 + 4 * kMemoryDotCount;
 
-// Saves the settings (with the live preview) as the cached settings and
-// gives the file its type and creator; the first error, or noErr. A save
-// that fails leaves the previous file (or, on a first save, none).
+// Gives the cached settings file its type and creator, then saves the
+// settings (with the live preview) into it; the first error, or noErr. A
+// save that fails at either step leaves the previous settings (or, on a
+// first save, no file).
 OSErr Settings2Cache(Globals* globals);
 // Loads the cached settings over the current ones (values and preview),
 // when the file exists; the factory settings are not applied first.

@@ -40,7 +40,9 @@ void mac_core_routine_really(int16 selector, FilterRecord* filterRecord, intptr_
     *result = resultOutOfMemory;
     return;
   }
-  globals->filterRecord = filterRecord;
+  // Between the rows the host asks for, shading threads read the record
+  // through globals: it is only stored when the host hands a different one.
+  if (globals->filterRecord != filterRecord) globals->filterRecord = filterRecord;
   globals->result = resultOK;
   ValidateParameters(globals);
   if (globals->result == resultOK) runSelectorStep(selector, globals);

@@ -12,14 +12,15 @@
 
 #include "pyramids/PixelAccess.h"
 
-// A block inside one tile: its rows one tile stride apart.
-template <int Side>
+// A block inside one tile: its rows one tile stride apart. PixelBytes, when
+// not 0, is the pyramid's bytesPerPixel known to the caller at compile time.
+template <int Side, int PixelBytes = 0>
 struct TileBlock {
   TileBlock(const PyramidDescriptor* p, int32 level, int32 left, int32 top)
       : corner(PyrPixelAddress(p, left, top, level)),
         stride(std::ptrdiff_t(PyrTileOf(p, left, top, level).width) * p->bytesPerPixel),
         pixelBytes(p->bytesPerPixel) {}
-  const uint8* at(int r, int k) const { return corner + r * stride + k * pixelBytes; }
+  const uint8* at(int r, int k) const { return corner + r * stride + k * (PixelBytes != 0 ? PixelBytes : pixelBytes); }
   const uint8* corner;
   std::ptrdiff_t stride;
   std::ptrdiff_t pixelBytes;
@@ -49,12 +50,12 @@ bool BlockInsideOneTile(const PyramidDescriptor* p, int32 level, int32 left, int
 }
 
 // Runs use on the block, as a TileBlock when it lies inside one tile, else
-// as a MappedBlock through the edge rules.
-template <int Side, typename MapColumn, typename MapRow, typename Use>
+// as a MappedBlock through the edge rules. PixelBytes as for TileBlock.
+template <int Side, int PixelBytes = 0, typename MapColumn, typename MapRow, typename Use>
 void WithPixelBlock(const PyramidDescriptor* p, int32 level, int32 left, int32 top, MapColumn mapColumn,
                     MapRow mapRow, Use use) {
   if (BlockInsideOneTile<Side>(p, level, left, top))
-    use(TileBlock<Side>(p, level, left, top));
+    use(TileBlock<Side, PixelBytes>(p, level, left, top));
   else
     use(MappedBlock<Side>(p, level, left, top, mapColumn, mapRow));
 }

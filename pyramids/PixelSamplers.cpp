@@ -52,10 +52,10 @@ int32 tapRow(const PyramidDescriptor* p, int32 level, int32 y) {
 }
 
 // Runs combine on the sample's 5 x 5 window, whose taps beyond the level
-// follow the pyramid's edge mode.
-template <typename Combine>
+// follow the pyramid's edge mode. PixelBytes as for TileBlock.
+template <int PixelBytes = 0, typename Combine>
 void withWindow(const PyramidDescriptor* p, int32 level, const SamplePoint& s, Combine combine) {
-  WithPixelBlock<kTaps>(
+  WithPixelBlock<kTaps, PixelBytes>(
       p, level, s.cx - 2, s.cy - 2, [p, level](int32 x) { return tapColumn(p, level, x); },
       [p, level](int32 y) { return tapRow(p, level, y); }, combine);
 }
@@ -63,11 +63,13 @@ void withWindow(const PyramidDescriptor* p, int32 level, const SamplePoint& s, C
 // Weighted channel values of one pixel, added into per-channel sums, by kind.
 struct Gray8 {
   static constexpr int channels = 1;
+  static constexpr int bytes = 1;
   using Sum = int32;  // |sum| <= 255 x 2400 x 2400 < 2^31
   static void add(const uint8* a, int32 w, Sum* sums) { sums[0] += w * int32(*a); }
 };
 struct Color32 {
   static constexpr int channels = 4;
+  static constexpr int bytes = 4;
   using Sum = int32;
   static void add(const uint8* a, int32 w, Sum* sums) {
     uint32 word = PyrLoad<uint32>(a);
@@ -79,6 +81,7 @@ struct Color32 {
 };
 struct Color64 {
   static constexpr int channels = 4;
+  static constexpr int bytes = 8;
   using Sum = int64_t;  // 16-bit values times 32768-scale weights exceed 32 bits
   static void add(const uint8* a, int32 w, Sum* sums) {
     for (int c = 0; c < 4; ++c) sums[c] += int64_t(w) * PyrLoad<uint16>(a, c);
@@ -108,7 +111,7 @@ void sampleInteger(const Globals* globals, const PyramidDescriptor* p, int32 lev
   axisWeights(table, s.px, wx);
   axisWeights(table, s.py, wy);
   typename Kind::Sum total[Kind::channels] = {};
-  withWindow(p, level, s, [&](const auto& window) {
+  auto combine = [&](const auto& window) {
     for (int r = 0; r < kTaps; ++r) {
       typename Kind::Sum row[Kind::channels] = {};
       for (int k = 0; k < kTaps; ++k) Kind::add(window.at(r, k), wx[k], row);
@@ -117,7 +120,12 @@ void sampleInteger(const Globals* globals, const PyramidDescriptor* p, int32 lev
         total[c] += wy[r] * row[c];
       }
     }
-  });
+  };
+  // Pixels of the kind's size step by a constant inside a tile.
+  if (p->bytesPerPixel == Kind::bytes)
+    withWindow<Kind::bytes>(p, level, s, combine);
+  else
+    withWindow(p, level, s, combine);
   constexpr float kTotalScale = Scale == 2048 ? 1.0f / 4194304.0f : 1.0f / 32768.0f;
   for (int c = 0; c < Kind::channels; ++c) out[c] = float(total[c]) * kTotalScale;
 }

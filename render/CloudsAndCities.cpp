@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"
 #include "pyramids/UnitSamplers.h"
+#include "render/NoiseBatch.h"
 #include "render/SeededNoise.h"
 #include "render/SkyGeometry.h"
 
@@ -19,20 +24,50 @@ void scaleNoisePoint(float q[3]) {
   for (int i = 0; i < 3; ++i) q[i] = timesDouble(q[i], 2.0987);
 }
 
+// Hurricanes first..first+3 whose centre lies closer than their radius to p,
+// as bits 0..3; the distances are the scalar loop's, lane by lane.
+int hurricanesNear(const Storage* s, int32 first, const float p[3]) {
+#if defined(__SSE2__)
+  __m128 dx = _mm_sub_ps(_mm_set1_ps(p[0]), _mm_loadu_ps(&s->hurricaneX[first]));
+  __m128 dy = _mm_sub_ps(_mm_set1_ps(p[1]), _mm_loadu_ps(&s->hurricaneY[first]));
+  __m128 dz = _mm_sub_ps(_mm_set1_ps(p[2]), _mm_loadu_ps(&s->hurricaneZ[first]));
+  __m128 distanceSq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+  return _mm_movemask_ps(_mm_cmplt_ps(distanceSq, _mm_loadu_ps(&s->hurricaneRadiusSq[first])));
+#else
+  int near = 0;
+  for (int k = 0; k < 4; ++k) {
+    float d[3] = {p[0] - s->hurricaneX[first + k], p[1] - s->hurricaneY[first + k], p[2] - s->hurricaneZ[first + k]};
+    if (Dot3(d, d) < s->hurricaneRadiusSq[first + k]) near |= 1 << k;
+  }
+  return near;
+#endif
+}
+
+void swirlByHurricane(const Storage* s, int32 i, const float p[3], float* density, float w[3]) {
+  float centre[3] = {s->hurricaneX[i], s->hurricaneY[i], s->hurricaneZ[i]};
+  float d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+  float distanceSq = Dot3(d, d);
+  if (!(distanceSq < s->hurricaneRadiusSq[i])) return;
+  float fall = 1.0f - SqrtQuakeyFloat(distanceSq / s->hurricaneRadiusSq[i]);
+  float h = fall * fall * fall;
+  *density += 0.3f * h;
+  Matrix3x4 swirl;
+  MatrixFromAxisAngle(centre, h * s->hurricaneTwist[i], swirl);
+  MultiplyRowVectorBy3x3(w, swirl, w);
+}
+
+// The hurricanes in placement order; four at a time are first tested for
+// whether p lies inside them at all.
 void swirlByHurricanes(const Globals* globals, const float p[3], float* density, float w[3]) {
   const Storage* s = globals->storage;
-  for (int32 i = 0; i < globals->hurricanesPlaced; ++i) {
-    float centre[3] = {s->hurricaneX[i], s->hurricaneY[i], s->hurricaneZ[i]};
-    float d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
-    float distanceSq = Dot3(d, d);
-    if (!(distanceSq < s->hurricaneRadiusSq[i])) continue;
-    float fall = 1.0f - SqrtQuakeyFloat(distanceSq / s->hurricaneRadiusSq[i]);
-    float h = fall * fall * fall;
-    *density += 0.3f * h;
-    Matrix3x4 swirl;
-    MatrixFromAxisAngle(centre, h * s->hurricaneTwist[i], swirl);
-    MultiplyRowVectorBy3x3(w, swirl, w);
+  int32 placed = std::clamp(globals->hurricanesPlaced, 0, kMaxHurricanes);
+  int32 i = 0;
+  for (; i + 4 <= placed; i += 4) {
+    int near = hurricanesNear(s, i, p);
+    for (int k = 0; k < 4; ++k)
+      if (near & (1 << k)) swirlByHurricane(s, i + k, p, density, w);
   }
+  for (; i < placed; ++i) swirlByHurricane(s, i, p, density, w);
 }
 
 // The real cloud picture's Earth disk laid on the sphere as seen from the
@@ -84,23 +119,27 @@ void synth_cloud_surface(float x, float y, float z, float* density, ShadingBand*
   swirlByHurricanes(globals, p, &d, w);
   MultiplyRowVectorBy3x3(w, shearRotation(band, v->cloudShear * cosSqLatitude), w);
   float warp = noise3(s, w) * v->warpAmplitude;
+  // The octaves of the warped point, then those of the plain point, each
+  // weighed by its amplitude (the first by 1, which changes no bit).
+  NoiseQueue queue(s, [&d](float value, float amplitude) { d += value * amplitude; });
   float q[3];
   for (int i = 0; i < 3; ++i) q[i] = (w[i] + warp) * 3.0f + kCloudOffset[i];
-  d += noise3(s, q);
+  queue.push(q, 1.0f);
   scaleNoisePoint(q);
   float amplitude = 1.0f;
   for (int32 i = 1; i < s->cloudLastOctave; ++i) {
-    d += noise3(s, q) * amplitude;
+    queue.push(q, amplitude);
     amplitude = timesDouble(amplitude, 0.67);
     scaleNoisePoint(q);
   }
   for (int i = 0; i < 3; ++i) q[i] = (p[i] * 3.0f + kCloudOffset[i]) * s->cloudFrequency;
   amplitude = timesDouble(amplitude, 0.67);
   for (int32 i = 0; i < s->cloudExtraOctaves; ++i) {
-    d += noise3(s, q) * amplitude;
+    queue.push(q, amplitude);
     amplitude = timesDouble(amplitude, 0.67);
     scaleNoisePoint(q);
   }
+  queue.flush();
   *density = d;
 }
 

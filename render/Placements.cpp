@@ -4,6 +4,7 @@
 
 #include "core/Storage.h"
 #include "render/LayerSwitches.h"
+#include "render/CraterSearch.h"
 #include "render/PlanetSizes.h"
 #include "render/SeededNoise.h"
 
@@ -155,4 +156,5 @@ void PlaceCraters(Globals* globals) {
       ++rejected;
     }
   } while (stored <= params->craterCount && stored <= kMaxCraters - 1 && rejected <= kCraterRejectionLimit);
+  FillCraterLanes(s, stored);
 }

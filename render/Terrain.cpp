@@ -6,6 +6,8 @@
 #include "core/NumberHelpers.h"
 #include "core/Storage.h"
 #include "pyramids/UnitSamplers.h"
+#include "render/CraterSearch.h"
+#include "render/NoiseBatch.h"
 #include "render/PixelCoverage.h"
 #include "render/SeededNoise.h"
 
@@ -110,27 +112,43 @@ void craterLevel(const Storage* s, const CraterRecord& crater, float logZ, int32
 
 float DullTerrain(float point[3], float lacunarity, float octaves, float gain, float* firstOctave,
                   float* alternatingSum, const Globals* globals) {
-  const Storage* s = globals->storage;
-  float result = noise3(s, point);
-  *firstOctave = result;
+  // The first octave, then whole octaves 1 .. wholeOctaves, then the
+  // fraction of one more; each octave's point is the last one scaled by
+  // lacunarity. The noise is taken a chunk of octaves at a time and summed
+  // in octave order.
+  int32 wholeOctaves = 0;
+  while (float(wholeOctaves + 1) < octaves) ++wholeOctaves;
+  float fraction = octaves - std::trunc(octaves);
+  int32 count = wholeOctaves + (fraction != 0.0f ? 2 : 1);
+  float result = 0.0f;
   float alternating = 0.0f;
-  scaleBy(point, lacunarity);
   float amplitude = 1.0f;
   float sign = -1.0f;
-  int32 i = 1;
-  for (; float(i) < octaves; ++i) {
-    float f = noise3(s, point);
-    result += f * amplitude;
-    alternating += f * amplitude * sign;
-    sign = -sign;
-    scaleBy(point, lacunarity);
-    amplitude *= gain;
-  }
-  float fraction = octaves - std::trunc(octaves);
-  if (fraction != 0.0f) {
-    float f = noise3(s, point);
-    result += fraction * f * amplitude;
-    alternating += f * amplitude * sign * fraction;
+  constexpr int32 kChunk = 16;
+  for (int32 first = 0; first < count; first += kChunk) {
+    int32 n = std::min(count - first, kChunk);
+    float points[kChunk][3], values[kChunk];
+    for (int32 k = 0; k < n; ++k) {
+      for (int axis = 0; axis < 3; ++axis) points[k][axis] = point[axis];
+      if (first + k <= wholeOctaves) scaleBy(point, lacunarity);
+    }
+    noise3Many(globals->storage, points, n, values);
+    for (int32 k = 0; k < n; ++k) {
+      int32 octave = first + k;
+      float f = values[k];
+      if (octave == 0) {
+        result = f;
+        *firstOctave = result;
+      } else if (octave <= wholeOctaves) {
+        result += f * amplitude;
+        alternating += f * amplitude * sign;
+        sign = -sign;
+        amplitude *= gain;
+      } else {
+        result += fraction * f * amplitude;
+        alternating += f * amplitude * sign * fraction;
+      }
+    }
   }
   *alternatingSum = alternating;
   return result;
@@ -141,12 +159,8 @@ void craterize(float* height, const float point[3], float* sum, Globals* globals
   if (placed <= 0) return;
   const Storage* s = globals->storage;
   float total = 0.0f;
-  for (int32 i = 0; i < placed - 1; ++i) {
+  ForEachTouchingCrater(s->craterLanes, placed - 1, point, [&](int32 i, float a, float b) {
     const CraterRecord& crater = s->craters[i];
-    float a = Dot3(point, crater.axisU);
-    if (!(a > -crater.radius && a < crater.radius)) continue;
-    float b = Dot3(point, crater.axisV);
-    if (!(b > -crater.radius && b < crater.radius)) continue;
     float su = (i & 4) ? -0.5f : 0.5f;
     float sv = (i & 8) ? -0.5f : 0.5f;
     int32 level;
@@ -155,7 +169,7 @@ void craterize(float* height, const float point[3], float* sum, Globals* globals
     float stamp = blurred_unit_gauss_pyramid_sample1(globals, CraterPyramid(globals, i & 3), level, fraction,
                                                      a * su * crater.invRadius + 0.5f, b * sv * crater.invRadius + 0.5f);
     total += crater.radius * s->craterDepth * (stamp - 128.0f);
-  }
+  });
   *sum = total;
   *height += total;
 }

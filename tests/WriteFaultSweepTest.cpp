@@ -1,12 +1,15 @@
 // Every writer under injected write failures: each write call an update
 // makes fails in turn (WriteFaults.h), and each time the writer must answer
-// an error and every file of the folder must be whole: the bytes it held
-// before, or the bytes a clean update gives it, never a torn mix, never a
-// stray temporary. An update of two files (the data, then the sidecar's
-// Finder information) may so end with the first done and the second not,
-// and says so. A failure the writer does not answer is allowed only when
-// it left no trace: the folder is then exactly what a clean update gives (a
-// Finder label on a temporary file that is about to go, for one).
+// an error and leave the folder consistent: every file whole (the bytes it
+// held before, or the bytes a clean update gives it, never a torn mix, never
+// a stray temporary), and where an update writes two things that belong
+// together, the pair as well. The state files and settings files must leave
+// the folder exactly as it was (the cached settings' label goes on before
+// its data); a preset's icon may be left written without the Finder flag
+// that shows it, never the flag without a whole icon. A failure the writer
+// does not answer is allowed only when it left no trace: the folder is then
+// exactly what a clean update gives (a Finder label on a temporary file that
+// is about to go, for one).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,11 +20,15 @@
 
 #include "dialog/FactorySettings.h"
 #include "files/FileRefs.h"
+#include "files/FinderIcon.h"
+#include "files/FinderInfo.h"
 #include "files/SettingsFile.h"
 #include "files/StateFileNames.h"
 #include "files/StateFiles.h"
 #include "host/ImageFiles.h"
 #include "platform/files/WriteFaults.h"
+#include "platform/memory/MacMemory.h"
+#include "platform/resources/Resources.h"
 #include "tests/support/JpegTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
@@ -29,6 +36,9 @@
 namespace {
 
 using Snapshot = std::map<std::string, std::string>;
+// What a reported failure may leave, given the folder before and after a
+// clean update.
+using FailureCheck = std::function<void(const Snapshot& now, const Snapshot& before, const Snapshot& after)>;
 
 class WriteFaultSweep : public ::testing::Test {
  protected:
@@ -74,9 +84,15 @@ class WriteFaultSweep : public ::testing::Test {
     }
   }
 
+  static void expectAsBefore(const Snapshot& now, const Snapshot& before, const Snapshot&) {
+    EXPECT_EQ(now, before) << "a reported failure changed the folder";
+  }
+
   // prepare leaves the folder and the instance ready for update, which
-  // must succeed when nothing fails; then each of its writes fails in turn.
-  void sweep(const std::function<void()>& prepare, const std::function<OSErr()>& update) {
+  // must succeed when nothing fails; then each of its writes fails in turn,
+  // and check judges what each reported failure left.
+  void sweep(const std::function<void()>& prepare, const std::function<OSErr()>& update,
+             const FailureCheck& check = expectEveryFileWhole) {
     prepare();
     const Snapshot before = snapshot();
     const long firstCall = FileWriteCalls();
@@ -94,7 +110,7 @@ class WriteFaultSweep : public ::testing::Test {
       FileWritesFailAt(0);
       if (err != noErr) {
         ++reported;
-        expectEveryFileWhole(snapshot(), before, after);
+        check(snapshot(), before, after);
       } else {
         EXPECT_EQ(snapshot(), after) << "an unreported failure left a trace";
       }
@@ -114,6 +130,7 @@ struct StateWriter {
   std::function<OSErr(Globals*)> write;
 };
 
+// A first save (no file before) and a save over an earlier one.
 TEST_F(WriteFaultSweep, StateFiles) {
   const StateWriter writers[] = {
       {"cached settings", Settings2Cache},
@@ -121,20 +138,23 @@ TEST_F(WriteFaultSweep, StateFiles) {
       {"memory-dot map", WriteInvocationBracketingSettingsFile},
       {"undo file", [](Globals* g) { return WriteUndoFile(g, 1); }},
   };
-  for (const StateWriter& writer : writers) {
-    SCOPED_TRACE(writer.name);
-    auto prepare = [&] {
-      restore({});
-      settings().planetSize = 20;
-      instance_.storage->memdotPersistent[2] = 0;
-      paintPreview(0);
-      ASSERT_EQ(writer.write(g()), noErr);
-      settings().planetSize = 21;
-      instance_.storage->memdotPersistent[2] = 1;
-      paintPreview(40);
-    };
-    sweep(prepare, [&] { return writer.write(g()); });
-  }
+  for (const StateWriter& writer : writers)
+    for (bool first : {true, false}) {
+      SCOPED_TRACE(std::string(writer.name) + (first ? ", first save" : ", over an earlier save"));
+      auto prepare = [&] {
+        restore({});
+        settings().planetSize = 20;
+        instance_.storage->memdotPersistent[2] = 0;
+        paintPreview(0);
+        if (!first) {
+          ASSERT_EQ(writer.write(g()), noErr);
+        }
+        settings().planetSize = 21;
+        instance_.storage->memdotPersistent[2] = 1;
+        paintPreview(40);
+      };
+      sweep(prepare, [&] { return writer.write(g()); }, expectAsBefore);
+    }
 }
 
 TEST_F(WriteFaultSweep, SettingsFile) {
@@ -147,27 +167,85 @@ TEST_F(WriteFaultSweep, SettingsFile) {
     settings().planetSize = 31;
     paintPreview(40);
   };
-  sweep(prepare, [&] {
-    FSRef ref = folder_.refOf("planet.q1q");
-    return WriteSettingsFile(g(), &ref);
-  });
+  sweep(
+      prepare,
+      [&] {
+        FSRef ref = folder_.refOf("planet.q1q");
+        return WriteSettingsFile(g(), &ref);
+      },
+      expectAsBefore);
 }
 
-TEST_F(WriteFaultSweep, PresetIcon) {
-  // The preset already has the first picture's icon; its data now holds a
-  // second picture, whose icon the update puts in the sidecar.
-  auto prepare = [&] {
-    paintPreview(0);
-    FSRef ref = fileRef("preset.q1q");
-    ASSERT_EQ(WriteSettingsFile(g(), &ref), noErr);
-    ASSERT_EQ(ApplyOSXIconToPresetFile(&ref, g()), noErr);
-    paintPreview(90);
-    ASSERT_EQ(WriteSettingsFile(g(), &ref), noErr);
-  };
-  sweep(prepare, [&] {
+// A preset's icon and the Finder flag that shows it, as the folder holds them.
+struct PresetIconState {
+  bool shown = false;
+  std::string icon;  // the icon family's bytes; empty when there is none
+};
+
+class PresetIconSweep : public WriteFaultSweep {
+ protected:
+  PresetIconState iconState(const Snapshot& files) const {
+    restore(files);
+    PresetIconState state;
     FSRef ref = folder_.refOf("preset.q1q");
-    return ApplyOSXIconToPresetFile(&ref, g());
-  });
+    FileInfo info{};
+    if (nuGetFileInfo(&ref, &info) == noErr) state.shown = (info.finderFlags & kHasCustomIcon) != 0;
+    ResFileRefNum kept = CurResFile();
+    ResFileRefNum fork = FSOpenResFile(&ref, fsRdPerm);
+    if (fork < 0) return state;
+    UseResFile(fork);
+    if (Handle icon = Get1Resource(kCustomIconType, kCustomIconID)) {
+      state.icon.assign(*icon, size_t(GetHandleSize(icon)));
+      ReleaseResource(icon);
+    }
+    UseResFile(kept);
+    CloseResFile(fork);
+    return state;
+  }
+
+  // The preset's data is untouched, no stray file is left, and the flag is
+  // set only over a whole icon, the previous one or the new one.
+  void expectIconPairHolds(const Snapshot& now, const Snapshot& before, const Snapshot& after) const {
+    EXPECT_EQ(now.at("preset.q1q"), before.at("preset.q1q")) << "the preset's settings changed";
+    for (const auto& entry : now) {
+      EXPECT_TRUE(before.count(entry.first) || after.count(entry.first)) << "a stray " << entry.first;
+    }
+    PresetIconState state = iconState(now), previous = iconState(before), updated = iconState(after);
+    if (state.shown) {
+      EXPECT_TRUE((previous.shown && state.icon == previous.icon) || state.icon == updated.icon)
+          << "the Finder flag shows an icon that is neither whole nor one of the two (" << state.icon.size()
+          << " bytes)";
+    }
+    restore(now);
+  }
+};
+
+// The preset had the first picture's icon, or none; its data now holds a
+// second picture, whose icon the update puts in the sidecar.
+TEST_F(PresetIconSweep, PresetIcon) {
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first icon" : "over an earlier icon");
+    auto prepare = [&] {
+      restore({});
+      paintPreview(0);
+      FSRef ref = fileRef("preset.q1q");
+      ASSERT_EQ(WriteSettingsFile(g(), &ref), noErr);
+      if (!first) {
+        ASSERT_EQ(ApplyOSXIconToPresetFile(&ref, g()), noErr);
+      }
+      paintPreview(90);
+      ASSERT_EQ(WriteSettingsFile(g(), &ref), noErr);
+    };
+    sweep(
+        prepare,
+        [&] {
+          FSRef ref = folder_.refOf("preset.q1q");
+          return ApplyOSXIconToPresetFile(&ref, g());
+        },
+        [this](const Snapshot& now, const Snapshot& before, const Snapshot& after) {
+          expectIconPairHolds(now, before, after);
+        });
+  }
 }
 
 TEST_F(WriteFaultSweep, HostImageFiles) {

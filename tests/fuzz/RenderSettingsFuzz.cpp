@@ -5,7 +5,7 @@
 //
 // Built with KESMARA_FUZZ_ENTRY this file is a libFuzzer target; in the
 // normal build it is a test that replays a table of damaged records and
-// every input kept under tests/fuzz/render-settings/ (inputs the fuzzer once
+// every input kept under tests/fuzz/corpus/render_settings/ (inputs the fuzzer once
 // found faults with) through the same function.
 #include <algorithm>
 #include <cstdint>
@@ -120,7 +120,7 @@ TEST(RenderSettingsFuzz, DamagedRecordsRender) {
 }
 
 TEST(RenderSettingsFuzz, KeptInputsRender) {
-  std::filesystem::path folder = std::filesystem::path(KESMARA_SOURCE_DIR) / "tests/fuzz/render-settings";
+  std::filesystem::path folder = std::filesystem::path(KESMARA_SOURCE_DIR) / "tests/fuzz/corpus/render_settings";
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream file(entry.path(), std::ios::binary);
