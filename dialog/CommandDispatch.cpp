@@ -4,10 +4,12 @@
 #include "dialog/FactorySettings.h"
 #include "dialog/MemoryDots.h"
 #include "dialog/PreviewRefresh.h"
+#include "dialog/PreviewWindowHandlers.h"
 #include "dialog/RandomSettings.h"
 #include "dialog/SliderTyping.h"
 #include "dialog/AboutBox.h"
 #include "dialog/CloudWindow.h"
+#include "dialog/ZoomButtons.h"
 #include "files/HandOff.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
@@ -52,7 +54,7 @@ OSStatus refresh(QemZReply* reply) {
   int16 item = 0;
   bool refreshFlag = true;
   MacGrabParmsDoPreview(reply->globals, reply->window, &item, &refreshFlag);
-  SetThemeCursor(kThemeArrowCursor);
+  StandbyCursorForTarvelGUI(reply->window, false);
   return noErr;
 }
 
@@ -67,6 +69,7 @@ void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
   globals->controlKeyDown = (modifiers & controlKey) != 0;
 
   bool refreshFlag = false;
+  Handle3Zoomers(globals, window, item, &refreshFlag);
   if (item == kItemWebPage && (modifiers & optionKey)) item = 0;  // the preset-folder rebuild's click
   RandomizeIt(globals, window, item, &refreshFlag);
   RandomSeedIt(globals, window, item, &refreshFlag);
@@ -75,11 +78,12 @@ void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
   Factory(globals, window, item, &refreshFlag);
   MagicClouds(globals, window, item, &refreshFlag);
   SaveAndLoad_core(globals, window, item, &refreshFlag);
+  MaybeFixZoomers(window, globals);
   if (MagicProvocation(item, globals)) refreshFlag = true;
   if (refreshFlag) {
     MacGrabParmsDoPreview(globals, window, &item, &refreshFlag);
     refreshFlag = false;
-    SetThemeCursor(kThemeArrowCursor);
+    StandbyCursorForTarvelGUI(window, false);
   }
 }
 

@@ -7,9 +7,12 @@
 #include "dialog/DialogSetup.h"
 #include "dialog/NibWindows.h"
 #include "dialog/PreviewRefresh.h"
+#include "dialog/PreviewWindowHandlers.h"
 #include "dialog/SettingsTransfer.h"
 #include "dialog/SliderTyping.h"
 #include "dialog/controls/ControlClasses.h"
+#include "files/PresetPreview.h"
+#include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
@@ -29,11 +32,22 @@ int16 runMainWindow(WindowRef window, Globals* globals, QemZReply* reply) {
   SetThemeCursor(kThemeArrowCursor);
   RunAppModalLoopForWindow(window);
   // OK, or the input's end, within a second of typing: take the typed value.
-  if (reply->result != kDialogResultCancel && reply->result != kDialogResultWebButton) CatchUpWithTyping(reply);
+  if (reply->result != kDialogResultCancel && reply->result != kDialogResultWebButton) {
+    CatchUpWithTyping(reply);
+    // The settings cached at OK carry the planet the preview shows.
+    if (globals->previewShown) Build_preview(globals);
+  }
   return reply->result;
 }
 
+// The dialog's outcome decides the run, not what a render or an export
+// inside it left in the result: a cancelled export is forgotten, any other
+// error is reported and cleared, and Cancel alone ends the run.
 void applyOutcome(Globals* globals, int16 exitCode, const TParameters& cancelCopy) {
+  if (globals->result == resultUserCancelled)
+    globals->result = noErr;
+  else
+    CopeWithDialogRenderError(globals);
   if (exitCode == kDialogResultCancel) {
     globals->dialogOutcome = kDialogOutcomeCancelled;
     UnFerreting(&cancelCopy, globals);
@@ -67,11 +81,15 @@ void PromptUserForInput(Globals* globals) {
   CFBundleRef bundle = CreateMVBundle();
   WindowRef window = CreateKesmaWindow(bundle, "xparams");
   if (!window) {
+    // Without its window the run must not render as if OK had been pressed.
     UnregisterControlClasses(&classes);
+    globals->result = resNotFound;
     return;
   }
   HideWindow(window);
   InstallOKCancelWindowEventHandler(window, &reply, kDialogModeMain);
+  InstallProxyCursorWindowEventHandler(window, &reply);
+  InstallProxyResizeWindowEventHandler(window, &reply);
   PerformMacGUITarvelSetup(window, globals, &reply, bundle);
   int16 exitCode = runMainWindow(window, globals, &reply);
 

@@ -5,12 +5,15 @@
 #include "dialog/ControlAssociations.h"
 #include "dialog/DialogItems.h"
 #include "dialog/NibWindows.h"
+#include "dialog/PreviewWindowHandlers.h"
 #include "dialog/SettingsTransfer.h"
 #include "dialog/SliderTyping.h"
+#include "dialog/ZoomButtons.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Icons.h"
 #include "platform/toolbox/Toolbox.h"
+#include "render/DialogPreview.h"
 
 namespace {
 
@@ -32,10 +35,6 @@ void installKeyboardHandlers(WindowRef window, QemZReply* reply) {
                             kKeyboardEvents, reply, nullptr);
 }
 
-bool documentHas32Bits(const Globals* globals) {
-  return globals->filterRecord && globals->filterRecord->depth == 32;
-}
-
 }  // namespace
 
 void NullifyEveryUPP(Globals* globals) {
@@ -46,6 +45,7 @@ void NullifyEveryUPP(Globals* globals) {
 void PerformMacGUITarvelSetup(WindowRef window, Globals* globals, QemZReply* reply, CFBundleRef bundle) {
   reply->window = window;
   globals->dialogWindow = window;
+  MakeEverythingUsable(globals);
   NullifyEveryUPP(globals);
   static ControlActionUPP const sliderAction = NewControlActionUPP(TarvelSliderAction);
   if (globals->storage)
@@ -54,18 +54,21 @@ void PerformMacGUITarvelSetup(WindowRef window, Globals* globals, QemZReply* rep
 
   if (const TParameters* p = ParametersOf(globals)) RedisplayPresetName(window, kItemPresetName, p->presetName);
   Settings2Controls(window, globals);
+  PreviewMechanicsSetup(window, globals);
 
   for (int16 item : {kItemPreview, kItemMemoryWell, kItemPsdDragButton})
     setPointerProperty(window, item, kGlobalsPropertyTag, globals);
   for (int16 item : {kItemMemoryWell, kItemPsdDragButton}) setPointerProperty(window, item, kReplyPropertyTag, reply);
   SetThemeCursor(kThemeArrowCursor);
+  MaybeFixZoomers(window, globals);
+  StandbyCursorForTarvelGUI(window, false);
 
   fix_memdot_placement(window, globals);
   installKeyboardHandlers(window, reply);
   InstallTypingTimer(reply);
   if (globals->storage) globals->storage->typingTimer = reply->typingTimer;
   DoGUIExperiments(window, bundle);
-  if (documentHas32Bits(globals)) DisableControl(GetTarvelItem(window, kItemLayerPopup));
+  SetGlueHilite(window, globals);
   globals->dialogReady = 1;
 }
 

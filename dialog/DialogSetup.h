@@ -1,12 +1,14 @@
 // The main dialog window "xparams" prepared after it is made from the nib
 // and before it is first shown.
 //
-// The set-up records the window in the reply and in Globals, attaches the
-// live slider action to every slider pair, shows the preset name and moves
-// every setting into its control, hands the Globals and the reply to the
+// The set-up records the window in the reply and in Globals, marks every
+// item usable, attaches the live slider action to every slider pair, shows
+// the preset name and moves every setting into its control, sets the
+// preview up (proxy geometry and first request, zoom buttons), hands the Globals and the reply to the
 // items that need them (properties 'GLOB' and 'Zuzr'), lays out the memory
 // dots, installs the keyboard handler on every pair's edit box and the
-// parked typing timer, and puts the icons on the buttons. The window's
+// parked typing timer, puts the icons on the buttons and makes the layer
+// popup inactive for 32-bit float documents. The window's
 // runner removes the timer and releases the icons when the dialog closes
 // (TearDownMacGUITarvel).
 #pragma once

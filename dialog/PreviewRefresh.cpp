@@ -1,7 +1,13 @@
 #include "dialog/PreviewRefresh.h"
 
+#include <cstdio>
+
+#include "dialog/Alerts.h"
 #include "dialog/ControlAssociations.h"
+#include "dialog/DialogItems.h"
 #include "dialog/SettingsTransfer.h"
+#include "platform/toolbox/Controls.h"
+#include "render/DialogPreview.h"
 
 bool ProvokesRefresh(int16 item, bool, Globals*) {
   if (item == kItemPreview) return true;
@@ -34,4 +40,19 @@ void MacGrabParmsDoPreview(Globals* globals, WindowRef window, int16* item, bool
     *item = kItemPreview;
     *refresh = false;
   }
+  if (*item != kItemPreview || !uses_previews(globals)) return;
+  DoPreviewFiltration(globals);
+  if (globals->result == noErr) globals->result = globals->filterRecord->advanceState();
+  HIViewSetNeedsDisplay(GetTarvelItem(window, kItemPreview), true);
+  globals->previewShown = 1;
+  CopeWithDialogRenderError(globals);
+}
+
+void CopeWithDialogRenderError(Globals* globals) {
+  if (globals->result == noErr) return;
+  char explanation[96];
+  std::snprintf(explanation, sizeof explanation, "The preview stopped with error %d. OK still renders the planet.",
+                int(globals->result));
+  globals->result = noErr;
+  ShowOSAlertoid("The preview could not be rendered.", explanation);
 }

@@ -4,9 +4,11 @@
 // The rule is keyed by item number through the association table: the
 // preview itself, every slider (not its box), check box, push button other
 // than save and load, colour swatch, ball and the pop-up refresh; edit
-// boxes, static texts, memory dots and unknown items do not. The preview
-// render itself is not part of this step yet: the preview view stays empty,
-// and the step ends with the settings taken from the controls.
+// boxes, static texts, memory dots and unknown items do not. When the step
+// ends on the preview's item and the host shows previews, the proxy is
+// rendered and the preview view redrawn. A render error inside the dialog
+// is reported in an alert and cleared: it ends neither the dialog nor the
+// run.
 #pragma once
 
 #include "core/Globals.h"
@@ -18,5 +20,8 @@ bool ItsASwatch(int16 item);
 void MagicSwatches(Globals* globals, WindowRef window, int16 item, bool* refresh);
 
 // After a command: controls into settings; when the rule or the flag asks
-// for it, the item becomes the preview's (18) and the flag is cleared.
+// for it, the item becomes the preview's (18) and the flag is cleared; the
+// preview's item renders the preview and redraws the view.
 void MacGrabParmsDoPreview(Globals* globals, WindowRef window, int16* item, bool* refresh);
+// Reports Globals.result in an alert and clears it; nothing when it is 0.
+void CopeWithDialogRenderError(Globals* globals);

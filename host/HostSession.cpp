@@ -110,6 +110,9 @@ int16 HostSession::runFilter(bool showDialog) {
     result = call(filterSelectorContinue);
   }
   commitOutput();
+  // Like an image editor, keep nothing a cancelled or failed run wrote: the
+  // dialog's previews were written back as the proxy was served.
+  if (result != noErr) document_ = *source_;
   dropRequestData();
   source_.reset();
   if (result == noErr) result = call(filterSelectorFinish);

@@ -4,12 +4,14 @@
 // behind, press Return). The recorded settings show exactly those changes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
+#include "host/ImageFiles.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Nib.h"
@@ -48,6 +50,31 @@ std::map<int, Spot> itemCentres(std::initializer_list<int> items) {
 
 class DialogScreen : public ToolboxTest {};
 
+// Starts kesmara with the arguments on the server's display, waits for its
+// main window ($wid in the actions), runs the shell actions and waits for
+// the program to end (30 s at most); false, with the script printed, when
+// the session failed.
+::testing::AssertionResult RunDesktopSession(const XvfbServer& server, const std::string& dir,
+                                             const std::string& arguments, const std::string& actions) {
+  std::string script =
+      "export DISPLAY=" + server.display() + "\n" +
+      // The display libraries keep a few blocks for the life of a process
+      // (SDL2's D-Bus connection), which a sanitizer build's leak check at
+      // the program's end would count.
+      "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
+      ShellQuote(KESMARA_PROGRAM) + " " + arguments + " & pid=$!\n" +
+      "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
+      "[ -n \"$wid\" ] || { kill $pid; exit 90; }\n" +
+      actions +
+      "( sleep 30; kill $pid ) >/dev/null 2>&1 & watchdog=$!\n"
+      "wait $pid; status=$?\n"
+      "kill $watchdog 2>/dev/null\n"
+      "exit $status\n";
+  std::ofstream(dir + "/session.sh") << script;
+  if (RunCommand("bash " + ShellQuote(dir + "/session.sh") + " 2>&1")) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the session failed:\n" << script;
+}
+
 TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
   std::string missing;
   if (!XvfbServer::ToolsPresent(&missing))
@@ -60,17 +87,7 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
   ASSERT_EQ(at.size(), 4u);
   auto spot = [&](int item, int dx = 0) { return std::to_string(at[item].x + dx) + " " + std::to_string(at[item].y); };
   std::string window = "--window $wid ";
-  std::string script =
-      "export DISPLAY=" + server.display() + "\n" +
-      // The display libraries keep a few blocks for the life of a process
-      // (SDL2's D-Bus connection), which a sanitizer build's leak check at
-      // the program's end would count.
-      "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
-      ShellQuote(KESMARA_PROGRAM) +
-      " render --size 16x16 --dialog --record " + ShellQuote(dir + "/screen.txt") + " -o " +
-      ShellQuote(dir + "/out.png") + " & pid=$!\n" +
-      "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
-      "[ -n \"$wid\" ] || { kill $pid; exit 90; }\n"
+  std::string actions =
       // A first click on a static text gives the window the pointer and
       // the focus, so that a slow start loses none of the session.
       "sleep 0.5\n"
@@ -83,18 +100,72 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
       "sleep 0.3\n"
       "xdotool mousemove " + window + spot(52) + " click 1\n"
       "sleep 0.3\n"
-      "xdotool key Return\n"
-      "( sleep 30; kill $pid ) >/dev/null 2>&1 & watchdog=$!\n"
-      "wait $pid; status=$?\n"
-      "kill $watchdog 2>/dev/null\n"
-      "exit $status\n";
-  std::ofstream(dir + "/session.sh") << script;
-  ASSERT_TRUE(RunCommand("bash " + ShellQuote(dir + "/session.sh") + " 2>&1")) << "the session failed:\n" << script;
+      "xdotool key Return\n";
+  ASSERT_TRUE(RunDesktopSession(server, dir,
+                                "render --size 16x16 --dialog --record " + ShellQuote(dir + "/screen.txt") + " -o " +
+                                    ShellQuote(dir + "/out.png"),
+                                actions));
   auto recorded = RecordedKeys(dir + "/screen.txt");
   EXPECT_EQ(recorded["0014"], " integer 100") << "Size dragged to its end";
   EXPECT_EQ(recorded["0010"], " integer 90") << "Thickness typed";
   EXPECT_EQ(recorded["0021"], " boolean true") << "Light from behind ticked";
   EXPECT_EQ(recorded["0011"], " integer 50") << "Height untouched";
+}
+
+}  // namespace
+
+namespace {
+
+// The live preview on the desktop: a picture of the window is taken after
+// it opens and again after the Size slider is dragged with xdotool; the
+// preview shows a rendered planet, and the drag changes it.
+TEST_F(DialogScreen, DraggingASliderChangesThePreviewOnScreen) {
+  std::string missing;
+  if (!XvfbServer::ToolsPresent(&missing) || !RunCommand("command -v import"))
+    GTEST_SKIP() << (missing.empty() ? "import" : missing)
+                 << " is not installed (tools/install-deps installs xvfb, xdotool and imagemagick)";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  auto at = itemCentres({37, 146});
+  ASSERT_EQ(at.size(), 2u);
+  auto spot = [&](int item, int dx = 0) { return std::to_string(at[item].x + dx) + " " + std::to_string(at[item].y); };
+  std::string window = "--window $wid ";
+  std::string actions =
+      "sleep 1\n"
+      "xdotool mousemove " + window + spot(146) + " click 1\n"
+      "sleep 1\n"
+      "import -window $wid " + ShellQuote(dir + "/before.png") + "\n"
+      "xdotool mousemove " + window + spot(37) + " mousedown 1 sleep 0.2 mousemove " + window + spot(37, 200) +
+      " sleep 0.2 mouseup 1\n"
+      "sleep 2\n"
+      "import -window $wid " + ShellQuote(dir + "/after.png") + "\n"
+      "xdotool key Return\n";
+  ASSERT_TRUE(RunDesktopSession(server, dir, "render --size 256x256 --dialog -o " + ShellQuote(dir + "/out.png"),
+                                actions));
+  HostImage before, after;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir + "/before.png", &before, &error)) << error;
+  ASSERT_TRUE(LoadImageFile(dir + "/after.png", &after, &error)) << error;
+  ASSERT_EQ(before.width, after.width);
+  ASSERT_GE(before.width, 456);
+  // The preview view is 440 x 440 at (16, 16); count its pixels that changed.
+  int changed = 0;
+  for (int y = 16; y < 456; ++y)
+    for (int x = 16; x < 456; ++x) {
+      int difference = 0;
+      for (int c = 0; c < 3; ++c)
+        difference += std::abs(int(*before.sampleAddress(x, y, c)) - int(*after.sampleAddress(x, y, c)));
+      changed += difference > 30;
+    }
+  EXPECT_GT(changed, 2000) << "the larger planet shows in the preview";
+  if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR")) {
+    std::filesystem::copy_file(dir + "/before.png", std::string(keep) + "/screen-before.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(dir + "/after.png", std::string(keep) + "/screen-after.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace

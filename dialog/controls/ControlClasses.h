@@ -1,13 +1,13 @@
-// The dialog's custom control classes (ball, angle dial, drag button,
-// colour swatch) registered together while a dialog window made from the
-// nib is up: registered before the nib makes the window, unregistered
-// after the window is gone.
+// The dialog's custom view classes (ball, angle dial, drag button, colour
+// swatch, preview, pyramid view, memory well) registered together while a
+// dialog window made from the nib is up: registered before the nib makes
+// the window, unregistered after the window is gone.
 #pragma once
 
 #include "platform/toolbox/ToolboxTypes.h"
 
 struct ControlClasses {
-  HIObjectClassRef ball, angle, dragButton, swatch;
+  HIObjectClassRef ball, angle, dragButton, swatch, preview, pyramid, memoryWell;
 };
 
 // Registers every class; a class that fails stays null and its views are

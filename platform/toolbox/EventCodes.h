@@ -37,6 +37,7 @@ constexpr UInt32 kEventCommandUpdateStatus = 2;
 // Control events.
 constexpr UInt32 kEventControlHit = 1;
 constexpr UInt32 kEventControlHitTest = 3;
+constexpr UInt32 kEventControlClick = 13;
 constexpr UInt32 kEventControlDraw = 4;
 constexpr UInt32 kEventControlSetFocusPart = 7;
 constexpr UInt32 kEventControlActivate = 9;

@@ -18,6 +18,7 @@ struct OpaqueWindowPtr {
   WindowClass windowClass;
   WindowAttributes attributes;
   HIRect bounds;  // content, global coordinates
+  HISize minSize, maxSize;  // SetWindowResizeLimits; 0 sides: no limit
   ControlRef root;
   bool visible, modified, disposed;
   ControlRef defaultButton, cancelButton, focus;

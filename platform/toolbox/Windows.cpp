@@ -34,6 +34,14 @@ void makeCanvas(WindowRef window) {
   window->needsDraw = true;
 }
 
+// A window side held to its limits (0: none).
+CGFloat heldToLimits(int side, CGFloat minimum, CGFloat maximum) {
+  CGFloat held = CGFloat(side);
+  if (maximum > 0 && held > maximum) held = maximum;
+  if (held < minimum) held = minimum;
+  return held;
+}
+
 void tellBackend(WindowRef window) {
   if (!BackendChosen()) return;
   if (window->visible) CurrentBackend().windowShown(window);
@@ -196,7 +204,8 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode, const Rect* bounds)
   if (!IsValidWindowPtr(window) || !bounds) return errInvalidWindowRef;
   HIRect previous = window->bounds;
   window->bounds = HIRect{{CGFloat(bounds->left), CGFloat(bounds->top)},
-                          {CGFloat(bounds->right - bounds->left), CGFloat(bounds->bottom - bounds->top)}};
+                          {heldToLimits(bounds->right - bounds->left, window->minSize.width, window->maxSize.width),
+                           heldToLimits(bounds->bottom - bounds->top, window->minSize.height, window->maxSize.height)}};
   window->root->frame.size = window->bounds.size;
   if (previous.size.width != window->bounds.size.width || previous.size.height != window->bounds.size.height)
     makeCanvas(window);
@@ -206,6 +215,13 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode, const Rect* bounds)
   SendEventToEventTarget(event, &window->target);
   ReleaseEvent(event);
   tellBackend(window);
+  return noErr;
+}
+
+OSStatus SetWindowResizeLimits(WindowRef window, const HISize* minLimits, const HISize* maxLimits) {
+  if (!IsValidWindowPtr(window)) return errInvalidWindowRef;
+  window->minSize = minLimits ? *minLimits : HISize{0, 0};
+  window->maxSize = maxLimits ? *maxLimits : HISize{0, 0};
   return noErr;
 }
 

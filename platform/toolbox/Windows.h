@@ -58,6 +58,10 @@ OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle);
 // Bounds in global coordinates.
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* outBounds);
 OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds);
+// The smallest and largest content size SetWindowBounds gives the window
+// (null: no limit on that side); a size outside is held to them, keeping the
+// top-left corner.
+OSStatus SetWindowResizeLimits(WindowRef window, const HISize* minLimits, const HISize* maxLimits);
 
 // Buttons pressed by Return (default) and Escape (cancel).
 OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button);
