@@ -1,28 +1,36 @@
 #include "tests/support/XvfbServer.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <thread>
 
 #include "tests/support/Python.h"
 
 namespace {
 
-constexpr int kFirstDisplay = 91;
-constexpr int kLastDisplay = 140;
 constexpr auto kStartTimeout = std::chrono::seconds(15);
 
 bool onPath(const char* program) { return RunCommand(std::string("command -v ") + program + " >/dev/null").has_value(); }
 
-bool displayTaken(int number) {
-  std::error_code ec;
-  return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number), ec) ||
-         std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock", ec);
+// Reads the display number the server writes once it accepts connections;
+// empty when it closes the pipe or stays silent past the deadline.
+std::string readDisplayNumber(int fd) {
+  std::string number;
+  auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (std::chrono::steady_clock::now() < deadline && number.size() < 16) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return {};
+    if (c == '\n') return number;
+    if (c < '0' || c > '9') return {};
+    number += c;
+  }
+  return {};
 }
 
 }  // namespace
@@ -33,36 +41,30 @@ bool XvfbServer::ToolsPresent(std::string* missing) {
   return true;
 }
 
+// The server picks a free display number itself (-displayfd) and writes it
+// once it accepts clients, so tests running side by side never share one.
 XvfbServer::XvfbServer() {
-  for (int number = kFirstDisplay; number <= kLastDisplay && display_.empty(); ++number)
-    if (!displayTaken(number)) startOn(number);
-}
-
-// Starts Xvfb on :number and waits until it answers a client; false (the server
-// stopped) when it exits first, as it does when another one took the number
-// meanwhile, or when it does not come up in time.
-bool XvfbServer::startOn(int number) {
-  std::string name = ":" + std::to_string(number);
+  int fds[2];
+  if (pipe(fds) != 0) return;
   pid_ = fork();
-  if (pid_ < 0) return false;
   if (pid_ == 0) {
     // The server ends with the test, however the test ends.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
     _exit(127);
   }
-  std::string ready = "DISPLAY=" + name + " xdotool getdisplaygeometry >/dev/null 2>&1";
-  auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) return (pid_ = -1), false;
-    if (RunCommand(ready)) return (display_ = name), true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  close(fds[1]);
+  std::string number = pid_ > 0 ? readDisplayNumber(fds[0]) : std::string();
+  close(fds[0]);
+  if (!number.empty()) {
+    display_ = ":" + number;
+  } else if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-  return false;
 }
 
 XvfbServer::~XvfbServer() {

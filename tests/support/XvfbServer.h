@@ -1,6 +1,6 @@
-// A private X display for tests of the screen back end: Xvfb started on the
-// first free display number, waited for until it answers a client, and
-// stopped (and reaped) when the object goes.
+// A private X display for tests of the screen back end: Xvfb started on a
+// display number it picks itself as free, waited for until it accepts
+// clients, and stopped (and reaped) when the object goes.
 #pragma once
 
 #include <sys/types.h>
@@ -22,7 +22,6 @@ class XvfbServer {
   const std::string& display() const { return display_; }
 
  private:
-  bool startOn(int number);
   pid_t pid_ = -1;
   std::string display_;
 };
