@@ -6,6 +6,7 @@
 #include "dialog/RandomSettings.h"
 #include "dialog/SliderTyping.h"
 #include "dialog/AboutBox.h"
+#include "dialog/CloudWindow.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
@@ -70,6 +71,7 @@ void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
   MagicSwatches(globals, window, item, &refreshFlag);
   MacAboutMordavine(globals, window, item);
   Factory(globals, window, item, &refreshFlag);
+  MagicClouds(globals, window, item, &refreshFlag);
   if (MagicProvocation(item, globals)) refreshFlag = true;
   if (refreshFlag) {
     MacGrabParmsDoPreview(globals, window, &item, &refreshFlag);
@@ -98,7 +100,9 @@ OSStatus handleCommand(QemZReply* reply, EventRef event, UInt32 command) {
     default: break;
   }
   int16 item = 0;
-  if (reply->mode != kDialogModeMain || !ExtractANumberFromTheCommand(command, &item)) return eventNotHandledErr;
+  if (!ExtractANumberFromTheCommand(command, &item)) return eventNotHandledErr;
+  if (reply->mode == kDialogModeCloudDownload) HandleDownloadCloudsEvents_zoink(reply, item);
+  if (reply->mode != kDialogModeMain) return eventNotHandledErr;
   runParameterHandlers(reply, event, item);
   return eventNotHandledErr;
 }

@@ -1,8 +1,9 @@
 // Real clouds laid on the sphere as seen from the front: a cloud picture
-// with a mark at its top (north) and one at its right (east) shows them at
-// the top and the right of the planet.
+// with a mark at its top (north) and one at its right (east), loaded from
+// its cache by the render, shows them at the top and the right of the planet.
 #include <gtest/gtest.h>
 
+#include "clouds/CloudCache.h"
 #include "core/Storage.h"
 
 #include "pyramids/LevelReduction.h"
@@ -10,6 +11,8 @@
 #include "pyramids/PyramidAllocation.h"
 #include "tests/support/PlanetRender.h"
 #include "tests/support/RowRenderer.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -45,11 +48,16 @@ TEST(RealClouds, NorthIsUpAndEastIsRight) {
   PyramidDescriptor* clouds = CloudPyramid(&r.globals);
   ASSERT_TRUE(TryToAllocatePyramid_new(clouds, kSide, kSide, kPyrGray8bit, kPyrEdgeClamp));
   paintMarkedPicture(clouds);
+  // The render loads the clouds of the settings' source from its cache.
+  ScratchFolder prefs;
+  ScopedEnv prefsDir("KESMARA_PREFS_DIR", prefs.path().c_str());
   Storage& s = *r.storage;
-  s.realCloudsLoaded = 1;
-  s.cloudDiskWidth = kSide;
-  s.cloudDiskUSpan = 1.0f;
-  s.cloudDiskVSpan = 1.0f;
+  s.cloudWidth = s.cloudHeight = kSide;
+  s.cloudDiskLeft = s.cloudDiskTop = 0;
+  s.cloudDiskWidth = s.cloudDiskHeight = kSide;
+  ASSERT_EQ(MassagedClouds2Cache(&r.globals, 0), noErr);
+  p.cloudSource = 0;
+  p.loadedCloudSource = -1;
   std::vector<uint8> image = RenderRows(r);
   HostImage saved = BlankImage(100, 100, 8, true, false);
   saved.samples.assign(image.begin(), image.end());

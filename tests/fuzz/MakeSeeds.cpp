@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+
+#include "clouds/CloudCache.h"
+#include "clouds/CloudPicture.h"
+#include "clouds/CloudServers.h"
+#include "clouds/CloudSources.h"
 #include "dialog/FactorySettings.h"
+#include "files/JpegCodec.h"
 #include "files/FileRefs.h"
 #include "files/FinderInfo.h"
 #include "files/PresetPreview.h"
@@ -27,6 +33,7 @@
 #include "platform/memory/MacMemory.h"
 #include "pyramids/PyramidAllocation.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/JpegTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -146,6 +153,49 @@ void scriptSeeds() {
 
 }  // namespace
 
+// A small palette GIF with an overlay index and a dark border.
+std::string cloudGif() {
+  gdImagePtr image = gdImageCreate(48, 40);
+  for (int i = 0; i < 16; ++i) gdImageColorAllocate(image, i * 16, i * 16, i * 16);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 48; ++x) gdImageSetPixel(image, x, y, x < 3 || y < 3 ? 0 : (x * y) % 16);
+  return GifBytesOf(image);
+}
+
+std::string cloudJpeg(Globals* g) {
+  PyramidDescriptor picture{};
+  InitPyramidProcs(&picture, g);
+  FuzzCheck(TryToAllocatePyramid_new(&picture, 64, 48, kPyrColor32bit, kPyrEdgeClamp), "no seed picture");
+  WriteRGB(&picture, TestPicture(64, 48));
+  std::vector<uint8> block(JpegBlockCapacity(64, 48, nullptr));
+  Rect rect{0, 0, 48, 64};
+  int32 count = 0;
+  CompressJPEG(&picture, &rect, block.data(), int32(block.size()), 80, 0, &count, 0, nullptr, nullptr, nullptr);
+  DisposePyramidData(&picture);
+  return std::string(block.begin(), block.begin() + count);
+}
+
+// The source list as the program writes it, a GIF and a JPEG picture, and
+// the cache written from the converted GIF.
+void cloudSeeds(FuzzFiles& files, PreviewInstance& instance) {
+  setenv("KESMARA_PREFS_DIR", files.pathOf("").c_str(), 1);
+  Globals* g = instance.g();
+  FuzzCheck(WriteKesmaURLs() == noErr, "cannot write the source list");
+  keep("cloud_list", "written.dat", files.read(kSourceListFileName));
+  std::string gif = cloudGif();
+  keep("cloud_gif", "palette.gif", gif);
+  keep("cloud_jpeg", "picture.jpg", cloudJpeg(g));
+  InitPyramidProcs(CloudPyramid(g), g);
+  CloudDescriptor d{};
+  GetCloudInfoHardcoded(0, &d);
+  d.flags = 3;
+  FuzzCheck(MassageGIFBytes(0, reinterpret_cast<const uint8*>(gif.data()), int32(gif.size()), &d, g) == 0,
+            "cannot convert the seed GIF");
+  FuzzCheck(MassagedClouds2Cache(g, 4) == noErr, "cannot write the cloud cache");
+  keep("cloud_cache", "cache", files.read(CloudCacheFileName(4)));
+  DisposePyramidData(CloudPyramid(g));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
@@ -160,5 +210,6 @@ int main(int argc, char** argv) {
   imageSeeds(files);
   scriptSeeds();
   renderSeeds(instance);
+  cloudSeeds(files, instance);
   return 0;
 }

@@ -1,0 +1,112 @@
+#include "clouds/CloudDownload.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "clouds/CloudCache.h"
+#include "clouds/CloudPicture.h"
+#include "clouds/CloudServers.h"
+#include "clouds/CloudSources.h"
+#include "core/Storage.h"
+#include "dialog/Alerts.h"
+#include "dialog/DialogItems.h"
+#include "dialog/ProgressWindow.h"
+#include "files/FileRefs.h"
+#include "platform/mactypes/MacErrors.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Toolbox.h"
+#include "platform/urlaccess/URLAccess.h"
+
+namespace {
+
+constexpr int16 kMissingServiceResult = 404;
+
+bool urlNames(const std::string& url, const char* part) {
+  std::string lower = url;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return lower.find(part) != std::string::npos;
+}
+
+// Moves the progress window's bar and lets its Cancel through.
+bool showProgress(void* refCon, int64_t received, int64_t expected) {
+  auto* globals = static_cast<Globals*>(refCon);
+  if (expected > 0) {
+    int32 saved = globals->passIndex;
+    globals->passIndex = 0;
+    MondoProgressUpdate(globals, int32(std::min<int64_t>(received, expected) * 1000 / expected), 1000, 1);
+    globals->passIndex = saved;
+  }
+  if (ModalWindow()) RunCurrentEventLoop(kEventDurationNoWait);
+  return ProgressWindowCancelled(globals);
+}
+
+int16 asResult(OSStatus status) {
+  return int16(std::clamp<OSStatus>(status, -32768, 32767));
+}
+
+}  // namespace
+
+void DownloadError(int16 kind, int32 code) {
+  if (kind == kDownloadAlertFailed && code == userCanceledErr) return;
+  std::string message;
+  if (kind == kDownloadAlertMissing) {
+    message = "URL Access is not available on this machine. You need Mac OS 8.6 or later.";
+    code = 0;
+  } else if (code == 404) {
+    message = "Cannot find file.";
+  } else if (code == kURLAuthenticationError) {
+    message = std::string("Authentication failed. Visit ") + ServerHostName(kSatelliteArchiveServer) +
+              " and request a free password.";
+  } else {
+    message = "HTTP error.";
+  }
+  ShowOSAlertoid(message.c_str(), std::to_string(code).c_str());
+}
+
+int16 AttemptDownload(const char* url, const FSRef* file, bool showErrors, Globals* globals) {
+  if (!URLAccessAvailable() || !url) {
+    if (showErrors) DownloadError(kDownloadAlertMissing, 0);
+    return kMissingServiceResult;
+  }
+  if (globals) {
+    CreateMondoProgressWindow(globals);
+    if (globals->progressWindow) set_statictext_tarvel(globals->progressWindow, kItemProgressText, "Downloading...");
+  }
+  OSStatus status = URLSimpleDownload(url, file, globals ? showProgress : nullptr, globals);
+  if (globals) DestroyMondoProgress(globals);
+  SetThemeCursor(kThemeArrowCursor);
+  if (status == noErr) return noErr;
+  if (showErrors) DownloadError(kDownloadAlertFailed, status);
+  return asResult(status);
+}
+
+int16 DownloadURLs(Globals* globals) {
+  char url[kCloudTextBytes];
+  std::snprintf(url, sizeof url, "%s%s", kDownloadServer, kSourceListPath);
+  FSRef ref;
+  if (!RouteToStandInServer(url, sizeof url)) return kURLInvalidURLError;
+  if (OSErr err = GetPrefsFileRefC_for_writing(&ref, kSourceListFileName)) return err;
+  return AttemptDownload(url, &ref, true, globals);
+}
+
+void CloudPictureFileName(const char* url, char* name, size_t size) {
+  std::string text = url ? url : "";
+  const char* extension = urlNames(text, ".gif") ? ".gif" : urlNames(text, ".jpg") ? ".jpg" : "";
+  std::snprintf(name, size, "%s%s", kCloudPictureFileName, extension);
+}
+
+int16 DownloadClouds(int32 source, Globals* globals) {
+  CloudDescriptor d{};
+  GetCloudInfo(source, &d, globals);
+  char name[64];
+  CloudPictureFileName(d.url, name, sizeof name);
+  FSRef ref;
+  if (OSErr err = GetPrefsFileRefC_for_writing(&ref, name)) return err;
+  if (int16 result = AttemptDownload(d.url, &ref, true, globals)) return result;
+  if (int16 result = MassageClouds(source, &ref, &d, globals)) return result;
+  SetThemeCursor(kThemeArrowCursor);
+  if (OSErr err = MassagedClouds2Cache(globals, source)) return err;
+  if (TParameters* p = ParametersOf(globals)) p->loadedCloudSource = p->cloudSource = source;
+  return noErr;
+}

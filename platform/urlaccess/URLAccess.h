@@ -1,0 +1,48 @@
+// URL Access: downloads one http or https URL into a file.
+//
+// The body goes to a temporary file beside the target, which takes the
+// target's place in one rename only when a complete 2xx answer arrived; any
+// failure leaves the target as it was. At most 5 redirects are followed, a
+// body larger than kURLMaximumDownloadBytes is refused, and a transfer that
+// stalls ends. Credentials come from ~/.netrc for the host of the URL
+// asked for, and go only to that host once it answers with a sign-in
+// challenge; they live in memory only and never follow a redirect to
+// another host. The progress procedure is called while bytes arrive and cancels the
+// transfer by answering true. Nothing is printed.
+//
+// KESMARA_CLOUD_SERVER (scheme://host[:port]) names a server that stands in
+// for every download host of a run (URLAccessServerOverride).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files/FileTypes.h"
+#include "platform/mactypes/MacTypes.h"
+
+// Results besides noErr (0): userCanceledErr (-128) after a cancel, an HTTP
+// status of 300 or more (other than 401) as its number, the File Manager's
+// error for the target, and these.
+constexpr OSStatus kURLInvalidURLError = -30773;         // null, malformed or not http/https
+constexpr OSStatus kURLServerBusyError = -30775;         // no connection, timeout, broken transfer
+constexpr OSStatus kURLAuthenticationError = -30776;     // 401: sign-in refused or missing
+constexpr OSStatus kURLTooManyRedirectsError = -30781;   // more than 5 redirects, or one without a target
+constexpr OSStatus kURLDownloadTooLargeError = -30782;   // the body exceeds kURLMaximumDownloadBytes
+
+constexpr int64_t kURLMaximumDownloadBytes = int64_t(64) << 20;
+constexpr int kURLMaximumRedirects = 5;
+
+// Called with the bytes received and the bytes announced (0 when unknown);
+// answering true cancels the download.
+using URLProgressProc = bool (*)(void* refCon, int64_t received, int64_t expected);
+
+// False when the transfer library cannot be started, or after
+// SetURLAccessAvailable(false) (tests).
+bool URLAccessAvailable();
+void SetURLAccessAvailable(bool available);
+
+// Downloads url into the file target (which need not exist; its folder must).
+OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLProgressProc progress, void* refCon);
+
+// The stand-in server's "scheme://host[:port]" from KESMARA_CLOUD_SERVER, or
+// null when none is set (or it is not an http or https origin).
+const char* URLAccessServerOverride();

@@ -1,0 +1,187 @@
+// Downloads over a loopback HTTP server started by each test: the source
+// list and a source's picture fetched, converted and cached; failures that
+// show their alerts and change nothing; redirects; and credentials that go
+// only to the host they belong to.
+#include <gtest/gtest.h>
+
+
+#include <string>
+#include <vector>
+
+#include "clouds/CloudCache.h"
+#include "clouds/CloudDownload.h"
+#include "clouds/CloudServers.h"
+#include "clouds/CloudSources.h"
+#include "platform/toolbox/StandardAlert.h"
+#include "platform/urlaccess/URLAccess.h"
+#include "tests/support/CloudTestSupport.h"
+#include "tests/support/GifBytes.h"
+
+namespace {
+
+std::string GreyGif(int32 width, int32 height) {
+  gdImagePtr image = gdImageCreate(width, height);
+  for (int i = 0; i < 256; ++i) gdImageColorAllocate(image, i, i, i);
+  for (int32 y = 0; y < height; ++y)
+    for (int32 x = 0; x < width; ++x) gdImageSetPixel(image, x, y, (x * 255) / width);
+  return GifBytesOf(image);
+}
+
+class CloudDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server.running()) GTEST_SKIP() << "the loopback server (/usr/bin/python3) did not start";
+    SetAlertsQuiet(true);
+    ClearRecordedAlerts();
+    cloud.prefs.write(".netrc", "machine 127.0.0.1 login user password secret\n"
+                                "machine localhost login user password secret\n");
+  }
+  void TearDown() override {
+    SetURLAccessAvailable(true);
+    SetAlertsQuiet(false);
+  }
+  void serve(const std::string& path, const std::string& bytes) {
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) RunCommandQuietly("mkdir -p " + server.files().pathOf(path.substr(0, slash)));
+    server.files().write(path, bytes);
+  }
+  static void RunCommandQuietly(const std::string& command) { ASSERT_EQ(system(command.c_str()), 0); }
+  std::vector<std::string> alerts() {
+    std::vector<std::string> shown;
+    for (const RecordedAlert& a : RecordedAlerts()) shown.push_back(a.message + " / " + a.explanation);
+    return shown;
+  }
+  int16 fetch(const std::string& path, const char* target = "target") {
+    FSRef ref;
+    GetPrefsTarget(target, &ref);
+    return AttemptDownload((server.origin() + path).c_str(), &ref, true, nullptr);
+  }
+  void GetPrefsTarget(const char* name, FSRef* ref) {
+    if (!cloud.prefs.exists(name)) cloud.prefs.write(name, "old");
+    *ref = cloud.prefs.refOf(name);
+  }
+
+  LoopbackServer server;
+  CloudInstance cloud;
+  ScopedEnv home{"HOME", cloud.prefs.path().c_str()};
+  ScopedEnv standIn{"KESMARA_CLOUD_SERVER", server.origin().c_str()};
+};
+
+TEST_F(CloudDownload, TheListRefreshReplacesTheListFile) {
+  serve("dl/kesmara-data-v3.dat", "new list bytes");
+  cloud.prefs.write(kSourceListFileName, "old list");
+  EXPECT_EQ(DownloadURLs(nullptr), 0);
+  EXPECT_EQ(cloud.prefs.read(kSourceListFileName), "new list bytes");
+  EXPECT_EQ(server.log(), std::vector<std::string>{"200 /dl/kesmara-data-v3.dat -"});
+  EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(CloudDownload, AFailedRefreshLeavesTheOldListAsItWas) {
+  ASSERT_EQ(WriteKesmaURLs(), noErr);
+  std::string before = cloud.prefs.read(kSourceListFileName);
+  EXPECT_EQ(DownloadURLs(nullptr), 404);
+  EXPECT_EQ(cloud.prefs.read(kSourceListFileName), before);
+  EXPECT_EQ(alerts(), std::vector<std::string>{"Cannot find file. / 404"});
+}
+
+TEST_F(CloudDownload, FailuresShowTheirAlertsAndKeepTheTarget) {
+  serve("pic.gif", "picture");
+  struct Case {
+    const char* path;
+    int16 result;
+    const char* alert;  // null: none
+  };
+  std::string refused = std::string("Authentication failed. Visit ") + ServerHostName(kSatelliteArchiveServer) +
+                        " and request a free password. / -30776";
+  const Case cases[] = {
+      {"/nothing.gif", 404, "Cannot find file. / 404"},
+      {"/broken", 500, "HTTP error. / 500"},
+      {"/private/missing-account", -30776, refused.c_str()},
+      {"/redirect/6/pic.gif", kURLTooManyRedirectsError, "HTTP error. / -30781"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ClearRecordedAlerts();
+    cloud.prefs.write(".netrc", "");
+    EXPECT_EQ(fetch(c.path), c.result);
+    EXPECT_EQ(cloud.prefs.read("target"), "old");
+    EXPECT_EQ(alerts(), std::vector<std::string>{c.alert});
+  }
+  for (const std::string& name : cloud.prefs.entries())
+    EXPECT_EQ(name.find(".download-"), std::string::npos) << "no temporary file is left";
+}
+
+TEST_F(CloudDownload, WithoutTheServiceTheMissingAlertShows) {
+  SetURLAccessAvailable(false);
+  EXPECT_EQ(fetch("/pic.gif"), 404);
+  EXPECT_EQ(alerts(), std::vector<std::string>{
+                          "URL Access is not available on this machine. You need Mac OS 8.6 or later. / 0"});
+  EXPECT_TRUE(server.log().empty());
+}
+
+TEST_F(CloudDownload, ACancelEndsTheTransferWithoutAnAlert) {
+  serve("pic.gif", std::string(400, 'x'));
+  FSRef ref;
+  GetPrefsTarget("target", &ref);
+  int calls = 0;
+  auto cancelSoon = [](void* count, int64_t received, int64_t) { return ++*static_cast<int*>(count) > 3 && received > 0; };
+  EXPECT_EQ(URLSimpleDownload((server.origin() + "/slow/pic.gif").c_str(), &ref, cancelSoon, &calls), userCanceledErr);
+  EXPECT_EQ(cloud.prefs.read("target"), "old");
+  DownloadError(kDownloadAlertFailed, userCanceledErr);
+  EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(CloudDownload, RedirectsAreFollowedAndCredentialsStayWithTheirHost) {
+  serve("pic.gif", "picture");
+  EXPECT_EQ(fetch("/redirect/2/pic.gif"), 0);
+  EXPECT_EQ(cloud.prefs.read("target"), "picture");
+  EXPECT_EQ(fetch("/private/pic.gif", "signed"), 0) << "~/.netrc signs in at the host asked";
+  EXPECT_EQ(cloud.prefs.read("signed"), "picture");
+  EXPECT_EQ(fetch("/away/localhost/private/pic.gif", "elsewhere"), -30776)
+      << "credentials do not follow a redirect to another host";
+  std::vector<std::string> log = server.log();
+  std::vector<std::string> expected = {
+      "302 /redirect/2/pic.gif -", "302 /redirect/1/pic.gif -", "302 /redirect/0/pic.gif -", "200 /pic.gif -",
+      "401 /private/pic.gif -", "200 /private/pic.gif Basic dXNlcjpzZWNyZXQ=", "302 /away/localhost/private/pic.gif -",
+      "401 /private/pic.gif -"};
+  EXPECT_EQ(log, expected);
+  for (const std::string& name : cloud.prefs.entries()) {
+    if (name == ".netrc") continue;
+    EXPECT_EQ(cloud.prefs.read(name).find("secret"), std::string::npos) << name;
+  }
+  for (const std::string& alert : alerts()) EXPECT_EQ(alert.find("secret"), std::string::npos);
+}
+
+TEST_F(CloudDownload, ASourceIsDownloadedConvertedAndCached) {
+  serve("data/west/latest_westirhem.gif", GreyGif(480, 470));
+  EXPECT_EQ(DownloadClouds(0, cloud.g()), 0);
+  EXPECT_EQ(server.log(), std::vector<std::string>{"200 /data/west/latest_westirhem.gif -"});
+  EXPECT_EQ(cloud.s().realCloudsLoaded, 1);
+  EXPECT_EQ(cloud.s().cloudWidth, 480);
+  EXPECT_EQ(cloud.settings().cloudSource, 0);
+  EXPECT_EQ(cloud.settings().loadedCloudSource, 0);
+  EXPECT_TRUE(cloud.prefs.exists("Kesmara clouds.gif"));
+  EXPECT_TRUE(cloud.prefs.exists(CloudCacheFileName(0)));
+
+  // A source whose picture is missing keeps what is loaded and its cache.
+  cloud.settings().cloudSource = 0;
+  EXPECT_EQ(DownloadClouds(1, cloud.g()), 404);
+  EXPECT_EQ(cloud.s().realCloudsLoaded, 1);
+  EXPECT_EQ(cloud.s().cloudPictureSource, 0);
+  EXPECT_EQ(cloud.settings().cloudSource, 0);
+  EXPECT_FALSE(cloud.prefs.exists(CloudCacheFileName(1)));
+
+  // The cache serves later without the network.
+  EXPECT_TRUE(MaybeDownloadClouds(0, true, cloud.g()));
+  EXPECT_EQ(server.log().size(), 2u);
+}
+
+TEST_F(CloudDownload, APictureThatDoesNotConvertIsNotCached) {
+  serve("data/west/latest_westwvhem.gif", "not a picture");
+  EXPECT_EQ(DownloadClouds(1, cloud.g()), 25);
+  EXPECT_EQ(cloud.s().realCloudsLoaded, 0);
+  EXPECT_FALSE(cloud.prefs.exists(CloudCacheFileName(1)));
+  EXPECT_NE(cloud.settings().loadedCloudSource, 1);
+}
+
+}  // namespace

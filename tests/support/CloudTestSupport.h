@@ -1,0 +1,49 @@
+// Test support for the real clouds: an instance with a private Preferences
+// folder and a bound cloud map, and a loopback HTTP server
+// (tests/tools/cloud_server.py) started and stopped by the test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Storage.h"
+#include "tests/support/JpegTestSupport.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchFolder.h"
+
+struct CloudInstance {
+  CloudInstance();
+  ~CloudInstance();
+  Globals* g() { return preview.g(); }
+  Storage& s() { return *preview.storage; }
+  TParameters& settings() { return preview.hand.parameters; }
+
+  ScratchFolder prefs;
+  ScopedEnv prefsDir{"KESMARA_PREFS_DIR", prefs.path().c_str()};
+  PreviewInstance preview;
+};
+
+class LoopbackServer {
+ public:
+  // Serves the files of a folder of its own (files()); running() tells
+  // whether it started.
+  LoopbackServer();
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  bool running() const { return port_ > 0; }
+  std::string origin(const std::string& host = "127.0.0.1") const;
+  const ScratchFolder& files() const { return files_; }
+  // "STATUS PATH AUTHORIZATION" of every answered request, in order.
+  std::vector<std::string> log() const;
+
+ private:
+  ScratchFolder files_;
+  ScratchFolder logFolder_;
+  int pid_ = -1;
+  int port_ = 0;
+};
+
+// Level 0 of the cloud map as bytes, row by row.
+std::vector<uint8_t> CloudLevel0(Globals* globals);
