@@ -8,6 +8,7 @@
 
 #include "core/TParameters.h"
 #include "tests/support/PlanetRender.h"
+#include "tests/support/SanitizedSubset.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ uint64_t pinnedHash(int32_t mode, const std::string& shape) {
 TEST(PlanetLayers, EveryLayerRendersAtEveryDepth) {
   for (int32_t mode = kFirstLayerMode; mode <= kLastLayerMode; ++mode)
     for (const DocumentShape& shape : kDocumentShapes) {
+      if (!RunsPairing(size_t(mode), size_t(&shape - kDocumentShapes), std::size(kDocumentShapes))) continue;
       int16_t result = -1;
       HostImage image = RenderPlanet(layerRequest(shape, mode), &result);
       ASSERT_EQ(result, 0) << LayerModeName(mode) << " " << shape.name;

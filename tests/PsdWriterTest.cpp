@@ -32,6 +32,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/Python.h"
+#include "tests/support/SanitizedSubset.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -247,6 +248,9 @@ INSTANTIATE_TEST_SUITE_P(Depths, PsdExport, ::testing::Values(8, 16, 32), depthN
 
 class PsdExportFailures : public PsdExport {};
 
+// The place of a depth among the three the failure cases run at.
+size_t depthIndex(int depth) { return depth == 8 ? 0 : depth == 16 ? 1 : 2; }
+
 // The host is asked on every 32nd abort poll. A 96 x 64 layer polls 112
 // times: once after each row inside the row step, and again on the 48 rows
 // that are not a multiple of 4; the eleven layers ask the host 38 times.
@@ -264,6 +268,7 @@ const CancelCase kCancelCases[] = {
 
 TEST_P(PsdExportFailures, ACancelAtEachPollSiteLeavesTheOldFile) {
   for (const CancelCase& c : kCancelCases) {
+    if (!RunsPairing(size_t(&c - kCancelCases), depthIndex(GetParam()), 3)) continue;
     SCOPED_TRACE(c.why);
     ExportInstance instance(kWidth, kHeight, GetParam());
     FSRef target = oldTarget("cancelled.psd");
@@ -315,7 +320,8 @@ TEST_P(PsdExportFailures, AWriteFailureAnywhereLeavesTheOldFileAndIsReported) {
   // the resources, the layer records, the first, sixth and last layer's
   // channels, and the merged image's last bytes.
   const size_t limits[] = {10, 30, 400, 2000, 3000 + plane, 3000 + 21 * plane, fileSize - 4 * plane, fileSize - 1};
-  for (size_t limit : limits) {
+  for (const size_t& limit : limits) {
+    if (!RunsPairing(size_t(&limit - limits), depthIndex(depth), 3)) continue;
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     ExportInstance instance(kWidth, kHeight, depth);
     FSRef target = oldTarget("failed.psd");

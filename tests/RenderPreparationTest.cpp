@@ -11,6 +11,7 @@
 #include "render/RenderPreparation.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/RenderInstance.h"
+#include "tests/support/SanitizedSubset.h"
 
 namespace {
 
@@ -61,8 +62,13 @@ void expectRowsNear(const json& got, const json& expected, double tolerance, con
 // independent recomputation and pass an independent check of spacing, pole
 // limit, counts and the axis rotation.
 TEST(RenderPreparation, PlacementsAgreeWithTheReference) {
-  for (int32 seed : {21, 1000, 2047})
-    for (int32 layerMode : {layerNormal, layerLitMap}) {
+  const int32 seeds[] = {21, 1000, 2047};
+  const int32 layerModes[] = {layerNormal, layerLitMap};
+  for (size_t s = 0; s < std::size(seeds); ++s)
+    for (size_t m = 0; m < std::size(layerModes); ++m) {
+      if (!RunsPairing(s, m, std::size(layerModes))) continue;
+      const int32 seed = seeds[s];
+      const int32 layerMode = layerModes[m];
       RenderInstance r(80, 60);
       TParameters& p = r.settings();
       p.randomSeed = seed;

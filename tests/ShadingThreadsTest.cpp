@@ -11,6 +11,7 @@
 #include "platform/cf/CFAbsoluteTime.h"
 #include "tests/support/PlanetRender.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SanitizedSubset.h"
 
 namespace {
 
@@ -53,11 +54,17 @@ class ShadingThreads : public ::testing::Test {
 }  // namespace
 
 TEST_F(ShadingThreads, EveryLayerAndDepthGivesTheSameBytesOnAnyThreadCount) {
+  const int depths[] = {8, 16, 32};
+  const char* const threadCounts[] = {"2", "3", "8"};
   for (int32_t layer = 1; layer <= kLastLayer; ++layer)
-    for (int depth : {8, 16, 32}) {
+    for (size_t d = 0; d < std::size(depths); ++d) {
+      if (!RunsPairing(size_t(layer), d, std::size(depths))) continue;
+      const int depth = depths[d];
       PlanetRequest request = everythingOn(layer, depth, false);
       HostImage one = renderOn("1", request);
-      for (const char* threads : {"2", "3", "8"}) {
+      for (size_t t = 0; t < std::size(threadCounts); ++t) {
+        if (!RunsPairing(size_t(layer) / std::size(depths), t, std::size(threadCounts))) continue;
+        const char* threads = threadCounts[t];
         HostImage many = renderOn(threads, request);
         EXPECT_EQ(one.samples, many.samples)
             << LayerModeName(layer) << " at " << depth << " bits on " << threads << " threads";

@@ -32,6 +32,7 @@
 #include "tests/support/JpegTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SanitizedSubset.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ class WriteFaultSweep : public ::testing::Test {
     ASSERT_NE(before, after) << "the update changed nothing, so the sweep could not tell";
     int reported = 0;
     for (int nth = 1; nth <= writes; ++nth) {
+      if (!RunsCase(size_t(nth - 1), size_t(writes), 3)) continue;
       SCOPED_TRACE("write call " + std::to_string(nth) + " of " + std::to_string(writes) + " fails");
       restore(before);
       FileWritesFailAt(nth);

@@ -14,6 +14,7 @@
 
 #include "tests/support/RenderInstance.h"
 #include "tests/support/RowRenderer.h"
+#include "tests/support/SanitizedSubset.h"
 
 namespace {
 
@@ -105,13 +106,12 @@ TEST(RenderSettingsFuzz, DamagedRecordsRender) {
   damages.push_back([](TParameters& p) { std::memset(&p, 0xFF, sizeof p); });
   damages.push_back([](TParameters& p) { std::memset(&p, 0x80, sizeof p); });
   damages.push_back([](TParameters& p) { std::memset(&p, 0x7F, sizeof p); });
-  int index = 0;
-  for (const auto& damage : damages) {
-    std::vector<uint8_t> bytes = damagedFactorySettings(damage);
+  for (size_t index = 0; index < damages.size(); ++index) {
+    if (!RunsCase(index, damages.size(), 4)) continue;
+    std::vector<uint8_t> bytes = damagedFactorySettings(damages[index]);
     // Damaged or not, the same settings render the same image.
     EXPECT_EQ(renderSettingsBytes(bytes.data(), bytes.size()), renderSettingsBytes(bytes.data(), bytes.size()))
         << "damage " << index;
-    ++index;
   }
   // Short records overlay only the first fields.
   const uint8_t few[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0};
