@@ -1,7 +1,7 @@
 // The file dialogs answered by a headless script over a fixture folder: what
 // the preset filter shows, a preset saved and loaded back with its icon,
 // type and name, a cancelled save, a save over a file whose writes fail, a
-// load of a file that cannot be read, and the chooser as it looks.
+// load of a file that cannot be read, and the chooser as it looks and pages.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -207,6 +207,17 @@ TEST_F(FileDialogs, TheChooserListsTheFolderThroughTheFilter) {
   ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
   EXPECT_STREQ(settings().presetName, "a.Q1Q");
   EXPECT_TRUE(folder_.exists("chooser.png"));
+}
+
+// A folder holding more presets than the list's rows: Later shows the next
+// page, Earlier the one before, and a row of a later page takes that page's
+// entry.
+TEST_F(FileDialogs, TheChooserPagesThroughAFolderLongerThanItsList) {
+  for (int i = 1; i <= 15; ++i) writePreset((i < 10 ? "p0" : "p") + std::to_string(i) + ".q1q");
+  UseScript("click 3\ntype " + folder_.path() + "\nkey return\nclick 6\nclick 5\nclick 6\nscreenshot " +
+            path("page2.png") + "\nclick 11\nkey return\n");
+  ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
+  EXPECT_STREQ(settings().presetName, "p14.q1q");
 }
 
 }  // namespace

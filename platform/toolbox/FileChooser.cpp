@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Items of the chooser window.
-constexpr int kMessage = 1, kFolderText = 2, kNameField = 3, kUpButton = 4, kFirstRow = 10;
+constexpr int kMessage = 1, kFolderText = 2, kNameField = 3, kUpButton = 4, kEarlierButton = 5, kLaterButton = 6,
+              kFirstRow = 10;
 constexpr int kRows = 12;
 
 // The window's nib with its class ("%d": 11 for a sheet, 4 for a modal window).
@@ -34,6 +35,8 @@ const char kChooserNib[] = R"({"windows": {"chooser": {
     {"kind": "static", "frame": [16, 356, 50, 16], "text": "Name:"},
     {"kind": "edit", "id": 3, "frame": [70, 352, 394, 22], "command": 3},
     {"kind": "push", "id": 4, "title": "Enclosing Folder", "frame": [16, 400, 150, 24], "command": 4},
+    {"kind": "push", "id": 5, "title": "Earlier", "frame": [172, 400, 58, 24], "command": 5},
+    {"kind": "push", "id": 6, "title": "Later", "frame": [234, 400, 58, 24], "command": 6},
     {"kind": "push", "name": "cancel", "title": "Cancel", "frame": [296, 400, 80, 24], "command": "not!"},
     {"kind": "push", "name": "ok", "title": "OK", "frame": [384, 400, 80, 24], "command": "ok  "}
   ]}}})";
@@ -108,23 +111,46 @@ struct ChooserRun {
   WindowRef window;
   std::string folder;
   std::vector<Entry> entries;
+  size_t first = 0;  // the entry the list's first row shows
   bool done = false;
   ChooserAnswer answer;
 };
 
-void showFolder(ChooserRun* run, const std::string& folder) {
-  run->folder = folder;
-  run->entries = shownEntries(*run->request, folder);
-  setText(run->window, kFolderText, folder);
+// Shows the page of entries from run->first on; Earlier and Later are
+// active while there is a page before or after it.
+void showRows(ChooserRun* run) {
   for (int i = 0; i < kRows; ++i) {
     ControlRef row = chooserItem(run->window, kFirstRow + i);
-    bool used = i < int(run->entries.size());
-    std::string title = used ? run->entries[i].name + (run->entries[i].folder ? "/" : "") : "";
+    size_t index = run->first + size_t(i);
+    bool used = index < run->entries.size();
+    std::string title = used ? run->entries[index].name + (run->entries[index].folder ? "/" : "") : "";
     CFStringRef text = CFStringCreateWithCString(nullptr, title.c_str(), kCFStringEncodingUTF8);
     SetControlTitleWithCFString(row, text);
     if (text) CFRelease(text);
     SetControlVisibility(row, used, true);
   }
+  auto activate = [run](int item, bool active) {
+    ControlRef button = chooserItem(run->window, item);
+    if (active) ActivateControl(button);
+    else DeactivateControl(button);
+  };
+  activate(kEarlierButton, run->first > 0);
+  activate(kLaterButton, run->first + kRows < run->entries.size());
+}
+
+void showFolder(ChooserRun* run, const std::string& folder) {
+  run->folder = folder;
+  run->entries = shownEntries(*run->request, folder);
+  run->first = 0;
+  setText(run->window, kFolderText, folder);
+  showRows(run);
+}
+
+// Moves the list a page earlier (-1) or later (+1), within the entries.
+void turnPage(ChooserRun* run, int direction) {
+  if (direction < 0) run->first = run->first > size_t(kRows) ? run->first - kRows : 0;
+  else if (run->first + kRows < run->entries.size()) run->first += kRows;
+  showRows(run);
 }
 
 std::string absoluteIn(const std::string& folder, const std::string& name) {
@@ -157,8 +183,9 @@ void confirm(ChooserRun* run) {
 }
 
 void rowClicked(ChooserRun* run, int row) {
-  if (row < 0 || row >= int(run->entries.size())) return;
-  const Entry& entry = run->entries[row];
+  size_t index = run->first + size_t(row);
+  if (row < 0 || index >= run->entries.size()) return;
+  const Entry& entry = run->entries[index];
   if (entry.folder && run->request->kind != ChooserKind::chooseFolder) showFolder(run, absoluteIn(run->folder, entry.name));
   else setText(run->window, kNameField, entry.name);
 }
@@ -169,6 +196,8 @@ OSStatus chooserCommand(EventHandlerCallRef, EventRef event, void* userData) {
   if (command == kHICommandOK) confirm(run);
   else if (command == kHICommandCancel) run->done = true;
   else if (command == NumericCommandOfItem(kUpButton)) showFolder(run, fs::path(run->folder).parent_path().string());
+  else if (command == NumericCommandOfItem(kEarlierButton)) turnPage(run, -1);
+  else if (command == NumericCommandOfItem(kLaterButton)) turnPage(run, +1);
   else {
     for (int i = 0; i < kRows; ++i)
       if (command == NumericCommandOfItem(kFirstRow + i)) {
@@ -229,7 +258,7 @@ std::string ChooserRefusal(const ChooserRequest& request, const std::string& pat
 }
 
 ChooserAnswer RunFileChooser(const ChooserRequest& request) {
-  ChooserRun run{&request, makeChooserWindow(request), "", {}, false, {}};
+  ChooserRun run{&request, makeChooserWindow(request), "", {}, 0, false, {}};
   if (!run.window) return ChooserAnswer{};
   EventTypeSpec command{kEventClassCommand, kEventCommandProcess};
   InstallEventHandler(GetWindowEventTarget(run.window), chooserCommand, 1, &command, &run, nullptr);
