@@ -38,3 +38,9 @@ inline float ShadingChannel(DocumentClass documentClass, uint16 component) {
 inline float PreparationChannelMaximum(DocumentClass documentClass) {
   return documentClass == DocumentClass::eightBit ? 255.0f : 32768.0f;
 }
+
+// Sample number index of a host row at base, of 1, 2 (unsigned 16-bit) or 4
+// (float) bytes, as a float; and the store of a value into it (truncated for
+// the integer sizes).
+float LoadHostSample(const uint8* base, int32 index, int32 sampleBytes);
+void StoreHostSample(uint8* base, int32 index, int32 sampleBytes, float value);

@@ -59,32 +59,6 @@ Destination DestinationOf(Globals* globals, int32 x, int32 row, int32 renderMode
   return d;
 }
 
-float LoadSample(const uint8* base, int32 index, const ClassFormat& f) {
-  const uint8* a = base + size_t(index) * size_t(f.sampleBytes);
-  if (f.sampleBytes == 1) return float(*a);
-  if (f.sampleBytes == 2) {
-    uint16 v;
-    std::memcpy(&v, a, sizeof v);
-    return float(v);
-  }
-  float v;
-  std::memcpy(&v, a, sizeof v);
-  return v;
-}
-
-void StoreSample(uint8* base, int32 index, const ClassFormat& f, float value) {
-  uint8* a = base + size_t(index) * size_t(f.sampleBytes);
-  if (f.sampleBytes == 1) {
-    *a = uint8(value);
-  } else if (f.sampleBytes == 2) {
-    auto v = uint16(value);
-    std::memcpy(a, &v, sizeof v);
-  } else {
-    std::memcpy(a, &value, sizeof value);
-  }
-}
-
-// The source image's red, green, blue (and alpha) under the pixel, on the sample scale.
 void SourcePixel(Globals* globals, const Destination& d, int32 source[4]) {
   if (d.offScreen) {
     get_pyramid_sample_pointColorcall(d.x, d.row, globals->storage->targetPyramid, 0, &source[0], &source[1],
@@ -96,8 +70,8 @@ void SourcePixel(Globals* globals, const Destination& d, int32 source[4]) {
     return;
   }
   int32 inPlanes = d.record->inHiPlane - d.record->inLoPlane + 1;
-  for (int i = 0; i < 3; ++i) source[i] = int32(LoadSample(d.in, inPlanes < 3 ? 0 : i, d.format));
-  source[3] = d.transparency ? int32(LoadSample(d.in, d.record->inLayerPlanes, d.format)) : d.format.integerMaximum;
+  for (int i = 0; i < 3; ++i) source[i] = int32(LoadHostSample(d.in, inPlanes < 3 ? 0 : i, d.format.sampleBytes));
+  source[3] = d.transparency ? int32(LoadHostSample(d.in, d.record->inLayerPlanes, d.format.sampleBytes)) : d.format.integerMaximum;
 }
 
 // The whole-number samples of an 8- or 16-bit document, with the layer mode's alpha rules.
@@ -157,8 +131,8 @@ void StoreIntoPyramid(Globals* globals, const Destination& d, const float values
 void StoreIntoRow(const Destination& d, const float values[4]) {
   if (!d.out) return;
   int32 colourSamples = d.colour ? 3 : 1;
-  for (int i = 0; i < colourSamples; ++i) StoreSample(d.out, i, d.format, values[i]);
-  if (d.transparency) StoreSample(d.out, d.record->outLayerPlanes, d.format, values[3]);
+  for (int i = 0; i < colourSamples; ++i) StoreHostSample(d.out, i, d.format.sampleBytes, values[i]);
+  if (d.transparency) StoreHostSample(d.out, d.record->outLayerPlanes, d.format.sampleBytes, values[3]);
 }
 
 // The preview's pixel over the checkerboard, weighted by the selection mask.

@@ -176,31 +176,8 @@ struct Compositor {
   bool transparency;  // the output has an editable transparency plane
   int32 inPlanes, outPlanes, inAlphaIndex, outAlphaIndex;
 
-  double load(const uint8* base, int32 index) const {
-    const uint8* a = base + size_t(index) * size_t(sampleBytes);
-    if (sampleBytes == 1) return *a;
-    if (sampleBytes == 2) {
-      uint16 v;
-      std::memcpy(&v, a, sizeof v);
-      return v;
-    }
-    float v;
-    std::memcpy(&v, a, sizeof v);
-    return v;
-  }
-
-  void store(uint8* base, int32 index, double value) const {
-    uint8* a = base + size_t(index) * size_t(sampleBytes);
-    if (sampleBytes == 1) {
-      *a = uint8(value);
-    } else if (sampleBytes == 2) {
-      auto v = uint16(value);
-      std::memcpy(a, &v, sizeof v);
-    } else {
-      auto v = float(value);
-      std::memcpy(a, &v, sizeof v);
-    }
-  }
+  double load(const uint8* base, int32 index) const { return LoadHostSample(base, index, sampleBytes); }
+  void store(uint8* base, int32 index, double value) const { StoreHostSample(base, index, sampleBytes, float(value)); }
 
   void composite(const uint8* in, uint8* out, int32 mask, bool light) const {
     int32 channels = colour ? 3 : 1;
