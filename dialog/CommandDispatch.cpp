@@ -4,9 +4,11 @@
 #include "dialog/FactorySettings.h"
 #include "dialog/MemoryDots.h"
 #include "dialog/PreviewRefresh.h"
+#include "dialog/PresetFolderRebuild.h"
 #include "dialog/PreviewWindowHandlers.h"
 #include "dialog/RandomSettings.h"
 #include "dialog/SliderTyping.h"
+#include "dialog/Undo.h"
 #include "dialog/AboutBox.h"
 #include "dialog/CloudWindow.h"
 #include "dialog/ZoomButtons.h"
@@ -70,7 +72,10 @@ void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
 
   bool refreshFlag = false;
   Handle3Zoomers(globals, window, item, &refreshFlag);
-  if (item == kItemWebPage && (modifiers & optionKey)) item = 0;  // the preset-folder rebuild's click
+  if (item == kItemWebPage && (modifiers & optionKey)) {
+    fix_all_previews(globals, window);
+    item = 0;
+  }
   RandomizeIt(globals, window, item, &refreshFlag);
   RandomSeedIt(globals, window, item, &refreshFlag);
   MagicSwatches(globals, window, item, &refreshFlag);
@@ -80,6 +85,7 @@ void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
   SaveAndLoad_core(globals, window, item, &refreshFlag);
   MaybeFixZoomers(window, globals);
   if (MagicProvocation(item, globals)) refreshFlag = true;
+  if (item != 0) UndoMe(globals, window, item, &refreshFlag);
   if (refreshFlag) {
     MacGrabParmsDoPreview(globals, window, &item, &refreshFlag);
     refreshFlag = false;

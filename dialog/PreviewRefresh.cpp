@@ -6,6 +6,7 @@
 #include "dialog/ControlAssociations.h"
 #include "dialog/DialogItems.h"
 #include "dialog/SettingsTransfer.h"
+#include "dialog/Undo.h"
 #include "platform/toolbox/Controls.h"
 #include "render/DialogPreview.h"
 
@@ -33,19 +34,22 @@ void MagicSwatches(Globals*, WindowRef, int16 item, bool* refresh) {
   if (ItsASwatch(item)) *refresh = true;
 }
 
-void MacGrabParmsDoPreview(Globals* globals, WindowRef window, int16* item, bool* refresh) {
+bool MacGrabParmsDoPreview(Globals* globals, WindowRef window, int16* item, bool* refresh) {
   Controls2Settings(window, globals);
+  UndoSnapshotByRule(globals, *item);
   if (ProvokesRefresh(*item, false, globals)) *refresh = true;
   if (*refresh) {
     *item = kItemPreview;
     *refresh = false;
   }
-  if (*item != kItemPreview || !uses_previews(globals)) return;
+  if (*item != kItemPreview || !uses_previews(globals)) return false;
   DoPreviewFiltration(globals);
   if (globals->result == noErr) globals->result = globals->filterRecord->advanceState();
   HIViewSetNeedsDisplay(GetTarvelItem(window, kItemPreview), true);
   globals->previewShown = 1;
+  bool rendered = globals->result == noErr;
   CopeWithDialogRenderError(globals);
+  return rendered;
 }
 
 void CopeWithDialogRenderError(Globals* globals) {

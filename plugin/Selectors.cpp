@@ -49,7 +49,7 @@ void runDialogAndRender(Globals* globals) {
   ReadScriptParams(globals);
   TParameters* p = ParametersOf(globals);
   if (p->showDialog) {
-    UndoSnapshot(globals);
+    UndoSnapshot(globals, true);
     PromptUserForInput(globals);
     ParametersOf(globals)->showDialog = 0;
     if (globals->result != resultOK) return;
