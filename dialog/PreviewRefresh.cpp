@@ -10,9 +10,7 @@
 #include "platform/toolbox/Controls.h"
 #include "render/DialogPreview.h"
 
-bool ProvokesRefresh(int16 item, bool, Globals*) {
-  if (item == kItemPreview) return true;
-  if (item == kItemSavePreset || item == kItemLoadPreset) return false;
+bool CountedItemKind(int16 item) {
   switch (GetStrictItemType(item)) {
     case kItemTypeSliderPair:
     case kItemTypeCheckbox:
@@ -24,6 +22,12 @@ bool ProvokesRefresh(int16 item, bool, Globals*) {
     default:
       return false;
   }
+}
+
+bool ProvokesRefresh(int16 item, bool, Globals*) {
+  if (item == kItemPreview) return true;
+  if (item == kItemSavePreset || item == kItemLoadPreset) return false;
+  return CountedItemKind(item);
 }
 
 bool MagicProvocation(int16 item, Globals* globals) { return ProvokesRefresh(item, false, globals); }

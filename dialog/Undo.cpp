@@ -2,6 +2,7 @@
 
 #include "core/Storage.h"
 #include "dialog/ControlAssociations.h"
+#include "dialog/PreviewRefresh.h"
 #include "dialog/SettingsTransfer.h"
 #include "dialog/ZoomButtons.h"
 #include "files/StateFiles.h"
@@ -25,20 +26,6 @@ int32 memoryDotLevel(int16 item, const Globals* globals) {
 
 bool wellShowsADot(const Globals* globals) {
   return globals->storage && globals->storage->shownMemdot != kNoMemoryDotShown;
-}
-
-int32 levelByKind(int16 item) {
-  switch (GetStrictItemType(item)) {
-    case kItemTypeSliderPair:
-    case kItemTypeCheckbox:
-    case kItemTypePushButton:
-    case kItemTypeColorSwatch:
-    case kItemTypeBall:
-    case kItemTypePopup:
-      return kUndoInMemory;
-    default:
-      return kUndoNone;
-  }
 }
 
 int32 otherSlot(const Globals* globals) { return globals->undoSlot == 0 ? 1 : 0; }
@@ -73,7 +60,7 @@ int32 UndoWorthy(int16 item, Globals* globals) {
   if (isMemoryDotItem(item)) return memoryDotLevel(item, globals);
   if (item == kItemMemoryWell && wellShowsADot(globals)) return kUndoWithFile;
   if (item == kItemPreview) return kUndoInMemory;
-  return levelByKind(item);
+  return CountedItemKind(item) ? kUndoInMemory : kUndoNone;
 }
 
 void UndoSnapshot(Globals* globals, bool withFile) {
