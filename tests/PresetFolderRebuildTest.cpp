@@ -16,7 +16,6 @@
 #include "files/FileDialogs.h"
 #include "files/FileRefs.h"
 #include "platform/toolbox/StandardAlert.h"
-#include "tests/support/BuiltBundle.h"
 #include "tests/support/JpegTestSupport.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
@@ -46,13 +45,10 @@ TEST(PresetNames, OnlyTheTypeOrAnEndingInTheExtensionCounts) {
 const std::vector<std::string> kLeftAlone = {"notes.txt", "a.q1q.bak", "empty.q1q", "future.q1q", "sub/c.q1q"};
 const std::map<std::string, int> kPresets = {{"a.q1q", 30}, {"b old.Q1Q", 50}, {"typed", 44}};
 
-class PresetFolderRebuild : public ToolboxTest {
+class PresetFolderRebuild : public ScriptedDialogTest {
  protected:
   void SetUp() override {
-    ToolboxTest::SetUp();
-    UseBuiltBundle();
-    SetAlertsQuiet(true);
-    ClearRecordedAlerts();
+    ScriptedDialogTest::SetUp();
     if (!TestPython()) GTEST_SKIP() << "no python3 to write and read the presets";
     ASSERT_EQ(::mkdir(folder.pathOf("sub").c_str(), 0755), 0);
     ASSERT_EQ(EncodeSettingsFile("--set planetSize=30", folder.pathOf("a.q1q")), std::nullopt);
@@ -73,11 +69,6 @@ class PresetFolderRebuild : public ToolboxTest {
     for (const auto& [name, size] : kPresets) before[name] = folder.read(name);
     entriesBefore = folder.entries();
   }
-  void TearDown() override {
-    SetAlertsQuiet(false);
-    ToolboxTest::TearDown();
-  }
-
   TParameters rebuild(HostOptions options = {}) {
     UseScript("click 150 option\nchoose " + folder.path() + "\nkey return\n");
     return RunWithDialog(prefs.path(), options);

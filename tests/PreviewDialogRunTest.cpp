@@ -11,26 +11,15 @@
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/StandardAlert.h"
 #include "plugin/PluginMain.h"
-#include "tests/support/BuiltBundle.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ScriptedDialogRun.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {
 
-class PreviewDialogRun : public ToolboxTest {
+class PreviewDialogRun : public ScriptedDialogTest {
  protected:
-  void SetUp() override {
-    ToolboxTest::SetUp();
-    UseBuiltBundle();
-    SetAlertsQuiet(true);
-    ClearRecordedAlerts();
-  }
-  void TearDown() override {
-    SetAlertsQuiet(false);
-    ToolboxTest::TearDown();
-  }
-
   // One run of the filter with its dialog on the script; the result.
   int16 run(const std::string& script, HostImage* document, OSErr advanceFailure = noErr) {
     UseScript(script);

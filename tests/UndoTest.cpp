@@ -23,7 +23,6 @@
 #include "files/StateFileNames.h"
 #include "platform/files/WriteFaults.h"
 #include "platform/toolbox/StandardAlert.h"
-#include "tests/support/BuiltBundle.h"
 #include "tests/support/HandMadeInstance.h"
 #include "tests/support/JpegTestSupport.h"
 #include "tests/support/ScriptedDialogRun.h"
@@ -175,19 +174,8 @@ TEST_F(UndoSlots, UndoWithoutASnapshotRestoresNothing) {
 
 // Whole runs of the filter over a 128 x 128 document with the dialog on a
 // script; the settings the host keeps afterwards.
-class UndoRun : public ToolboxTest {
+class UndoRun : public ScriptedDialogTest {
  protected:
-  void SetUp() override {
-    ToolboxTest::SetUp();
-    UseBuiltBundle();
-    SetAlertsQuiet(true);
-    ClearRecordedAlerts();
-  }
-  void TearDown() override {
-    SetAlertsQuiet(false);
-    ToolboxTest::TearDown();
-  }
-
   TParameters run(const std::string& script) {
     UseScript(script);
     TParameters after = RunWithDialog(prefs.path());

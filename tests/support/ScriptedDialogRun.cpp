@@ -7,9 +7,23 @@
 #include <sstream>
 
 #include "files/StateFileNames.h"
+#include "platform/toolbox/StandardAlert.h"
 #include "plugin/PluginMain.h"
+#include "tests/support/BuiltBundle.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScopedEnv.h"
+
+void ScriptedDialogTest::SetUp() {
+  ToolboxTest::SetUp();
+  UseBuiltBundle();
+  SetAlertsQuiet(true);
+  ClearRecordedAlerts();
+}
+
+void ScriptedDialogTest::TearDown() {
+  SetAlertsQuiet(false);
+  ToolboxTest::TearDown();
+}
 
 TParameters RunWithDialog(const std::string& prefs, HostOptions options) {
   ScopedEnv prefsDir{"KESMARA_PREFS_DIR", prefs.c_str()};

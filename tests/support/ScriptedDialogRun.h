@@ -9,6 +9,14 @@
 
 #include "core/TParameters.h"
 #include "host/HostSession.h"
+#include "tests/support/ToolboxTestSupport.h"
+
+// A headless toolkit with the built bundle, alerts recorded instead of shown.
+class ScriptedDialogTest : public ToolboxTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
 
 // One run over a 128 x 128 RGB document with the Preferences folder prefs,
 // on the script in use (ToolboxTest::UseScript); the settings the host keeps
