@@ -66,8 +66,9 @@ constexpr char kSettingsB[] = "VQky enum VQty:VQ02\n";
 
 TEST_F(StateProgram, TheDialogsOkCachesTheSettingsForRunsWithoutADescriptor) {
   ASSERT_EQ(render("prefs", "--dialog " + play("a.txt", kSettingsA), "dialog.png"), 0);
+  // The dialog also stashed its entry settings in memory dot 0.
   EXPECT_EQ(entriesOf("prefs"), (std::vector<std::string>{"._Kesmara cached settings C", kCachedSettingsFileName,
-                                                          kMemoryDotMapFileName}));
+                                                          kMemoryDotMapFileName, MemoryDotFileName(0)}));
   if (std::optional<std::string> python = FindPython()) {
     std::string shown = RunCommand(ShellQuote(*python) + " " +
                                    ShellQuote(std::string(KESMARA_SOURCE_DIR) + "/tests/tools/read_appledouble.py") +
