@@ -5,6 +5,7 @@
 #include "dialog/ControlAssociations.h"
 #include "dialog/DialogItems.h"
 #include "dialog/DialogSetup.h"
+#include "dialog/MemoryDots.h"
 #include "dialog/NibWindows.h"
 #include "dialog/PreviewRefresh.h"
 #include "dialog/PreviewWindowHandlers.h"
@@ -29,6 +30,7 @@ int16 runMainWindow(WindowRef window, Globals* globals, QemZReply* reply) {
   bool refresh = false;
   MacGrabParmsDoPreview(globals, window, &item, &refresh);
   ShowControl(GetTarvelItem(window, kItemMemoryGroup));
+  StashFirstMemdot(globals, window);
   SetThemeCursor(kThemeArrowCursor);
   RunAppModalLoopForWindow(window);
   // OK, or the input's end, within a second of typing: take the typed value.

@@ -4,6 +4,8 @@
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/DialogItems.h"
+#include "dialog/MemdotThumbnail.h"
+#include "dialog/MemoryDots.h"
 #include "dialog/NibWindows.h"
 #include "dialog/PreviewWindowHandlers.h"
 #include "dialog/SettingsTransfer.h"
@@ -55,11 +57,14 @@ void PerformMacGUITarvelSetup(WindowRef window, Globals* globals, QemZReply* rep
   if (const TParameters* p = ParametersOf(globals)) RedisplayPresetName(window, kItemPresetName, p->presetName);
   Settings2Controls(window, globals);
   PreviewMechanicsSetup(window, globals);
+  InitMemoryDots(globals, window);
 
   for (int16 item : {kItemPreview, kItemMemoryWell, kItemPsdDragButton})
     setPointerProperty(window, item, kGlobalsPropertyTag, globals);
   for (int16 item : {kItemMemoryWell, kItemPsdDragButton}) setPointerProperty(window, item, kReplyPropertyTag, reply);
   SetThemeCursor(kThemeArrowCursor);
+  MaybeCreateMemdotTimer(window, globals);
+  TouchPersistentMemdots(window, globals);
   MaybeFixZoomers(window, globals);
   StandbyCursorForTarvelGUI(window, false);
 
@@ -73,6 +78,8 @@ void PerformMacGUITarvelSetup(WindowRef window, Globals* globals, QemZReply* rep
 }
 
 void TearDownMacGUITarvel(WindowRef window, Globals* globals, QemZReply* reply) {
+  RemoveMemdotTimer(globals);
+  DetachAndDumpPICT_Memdot_Thumbnail(window, globals);
   RemoveTypingTimer(reply);
   if (globals->storage) globals->storage->typingTimer = nullptr;
   ControlButtonContentInfo content{};

@@ -5,11 +5,13 @@
 // item usable, attaches the live slider action to every slider pair, shows
 // the preset name and moves every setting into its control, sets the
 // preview up (proxy geometry and first request, zoom buttons), hands the Globals and the reply to the
-// items that need them (properties 'GLOB' and 'Zuzr'), lays out the memory
-// dots, installs the keyboard handler on every pair's edit box and the
+// items that need them (properties 'GLOB' and 'Zuzr'), clears the memory
+// dots, marks the persistent ones full, installs their hover timer and lays
+// them out, installs the keyboard handler on every pair's edit box and the
 // parked typing timer, puts the icons on the buttons and makes the layer
 // popup inactive for 32-bit float documents. The window's
-// runner removes the timer and releases the icons when the dialog closes
+// runner removes the timers, the well's thumbnail and the icons when the
+// dialog closes
 // (TearDownMacGUITarvel).
 #pragma once
 

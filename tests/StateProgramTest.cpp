@@ -66,9 +66,11 @@ constexpr char kSettingsB[] = "VQky enum VQty:VQ02\n";
 
 TEST_F(StateProgram, TheDialogsOkCachesTheSettingsForRunsWithoutADescriptor) {
   ASSERT_EQ(render("prefs", "--dialog " + play("a.txt", kSettingsA), "dialog.png"), 0);
-  // The undo file is the snapshot of the entry settings taken as the dialog opens.
+  // The dialog stashed its entry settings in memory dot 0, and the undo file
+  // is the snapshot of the entry settings taken as the dialog opens.
   EXPECT_EQ(entriesOf("prefs"), (std::vector<std::string>{"._Kesmara cached settings C", kCachedSettingsFileName,
-                                                          kMemoryDotMapFileName, UndoFileName(1)}));
+                                                          kMemoryDotMapFileName, MemoryDotFileName(0),
+                                                          UndoFileName(1)}));
   if (std::optional<std::string> python = FindPython()) {
     std::string shown = RunCommand(ShellQuote(*python) + " " +
                                    ShellQuote(std::string(KESMARA_SOURCE_DIR) + "/tests/tools/read_appledouble.py") +

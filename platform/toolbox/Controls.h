@@ -57,6 +57,10 @@ OSStatus HIViewFindByID(HIViewRef startView, HIViewID id, HIViewRef* outView);
 WindowRef GetControlOwner(ControlRef control);
 HIViewRef HIViewGetSuperview(HIViewRef view);
 bool IsValidControlHandle(ControlRef control);
+// The deepest visible control of the window under a point in the window's
+// content coordinates, and the part of it there; null (part 0) when the
+// point lies on no control.
+ControlRef FindControlUnderMouse(Point where, WindowRef window, ControlPartCode* outPart);
 
 // Identity.
 OSStatus GetControlID(ControlRef control, ControlID* outID);

@@ -77,6 +77,18 @@ ControlRef viewAt(ControlRef view, HIPoint point) {
   return ViewHitTest(view, local) != kControlNoPart ? view : nullptr;
 }
 
+// The deepest visible view under a point (in the coordinates of the view's
+// parent), whether or not it answers a part.
+ControlRef visibleViewAt(ControlRef view, HIPoint point) {
+  HIPoint local{point.x - view->frame.origin.x, point.y - view->frame.origin.y};
+  if (!view->visible || local.x < 0 || local.y < 0 || local.x >= view->frame.size.width ||
+      local.y >= view->frame.size.height)
+    return nullptr;
+  for (auto it = view->children.rbegin(); it != view->children.rend(); ++it)
+    if (ControlRef found = visibleViewAt(*it, local)) return found;
+  return view;
+}
+
 void clickView(ControlRef view, HIPoint pointInView, UInt32 modifiers) {
   if (!takesClicks(view)) return;
   ControlPartCode part = ViewHitTest(view, pointInView);
@@ -151,6 +163,20 @@ OSStatus StandardWindowEvent(EventHandlerCallRef, EventRef event, void* window) 
   if (GetEventClass(event) == kEventClassTextInput && GetEventKind(event) == kEventTextInputUnicodeForKeyEvent)
     return handleKey(w, event);
   return eventNotHandledErr;
+}
+
+ControlRef FindControlUnderMouse(Point where, WindowRef window, ControlPartCode* outPart) {
+  if (outPart) *outPart = kControlNoPart;
+  if (!IsValidWindowPtr(window) || !window->root) return nullptr;
+  HIPoint point{CGFloat(where.h), CGFloat(where.v)};
+  ControlRef found = nullptr;
+  for (auto it = window->root->children.rbegin(); it != window->root->children.rend() && !found; ++it)
+    found = visibleViewAt(*it, point);
+  if (found && outPart) {
+    HIPoint origin = ViewOriginInWindow(found);
+    *outPart = ViewHitTest(found, HIPoint{point.x - origin.x, point.y - origin.y});
+  }
+  return found;
 }
 
 void DispatchInput(const RawInput& input) {

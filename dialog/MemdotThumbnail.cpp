@@ -1,0 +1,125 @@
+#include "dialog/MemdotThumbnail.h"
+
+#include "core/Storage.h"
+#include "dialog/ControlAssociations.h"
+#include "dialog/DialogItems.h"
+#include "dialog/MemoryDots.h"
+#include "files/PresetPreview.h"
+#include "files/StateFiles.h"
+#include "platform/quickdraw/QDPictures.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Windows.h"
+#include "pyramids/PyramidPictures.h"
+
+namespace {
+
+constexpr EventTimerInterval kHoverInterval = 0.1;
+
+bool isSlot(int32 slot) { return slot >= 0 && slot < kMemoryDotCount; }
+
+void setWellContent(int16 item, WindowRef window, PicHandle picture, bool redraw) {
+  ControlRef control = GetTarvelItem(window, item);
+  if (!control || !IsValidControlHandle(control)) return;
+  ControlButtonContentInfo content{};
+  content.contentType = kControlContentPictHandle;
+  content.u.picture = picture;
+  SetControlProperty(control, kPropertyCreator, kButtonContentPropertyTag, sizeof content, &content);
+  if (redraw) HIViewSetNeedsDisplay(control, true);
+}
+
+// The mouse in the window's content coordinates.
+Point mouseInWindow(WindowRef window) {
+  Point mouse{};
+  GetGlobalMouse(&mouse);
+  Rect content{};
+  if (GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
+    mouse.h = int16(mouse.h - content.left);
+    mouse.v = int16(mouse.v - content.top);
+  }
+  return mouse;
+}
+
+}  // namespace
+
+void ShowThumbnailForMemdot(Globals* globals, WindowRef window, int32 slot) {
+  if (!globals || !globals->storage || !isSlot(slot)) return;
+  LoadMemoryDotGraphicsIntoMemdotThumbnail(globals, slot, window);
+  globals->storage->shownMemdot = slot;
+  globals->storage->hoveredMemdot = slot;
+}
+
+bool LoadMemoryDotGraphicsIntoMemdotThumbnail(Globals* globals, int32 slot, WindowRef window) {
+  Storage* storage = globals ? globals->storage : nullptr;
+  if (!storage) return false;
+  Build_blank_preview(globals);
+  FSRef ref;
+  if (GetMemoryDotsFileRef(&ref, slot, 0) != noErr) return false;
+  if (!LoadPresetPreviewIntoPyr(&ref, &storage->memdotPyramid, globals, kMemdotThumbnailSide)) return false;
+  PicHandle picture = MakePictFromPyr(&storage->memdotPyramid, 0);
+  if (!picture) return false;
+  if (storage->memdotThumbnail) KillPicture(storage->memdotThumbnail);
+  storage->memdotThumbnail = picture;
+  AttachPICTHandleToBevelButton(picture, kItemMemoryWell, window, true);
+  return true;
+}
+
+void ReactToHoverOverMemoryDot(Globals* globals, WindowRef window, bool full, int32 slot) {
+  if (!globals || !globals->storage) return;
+  if (!full) {
+    ReactToHoverOverEmptyMemoryDot(globals, window);
+    return;
+  }
+  if (slot != globals->storage->hoveredMemdot) ShowThumbnailForMemdot(globals, window, slot);
+}
+
+void ReactToHoverOverEmptyMemoryDot(Globals* globals, WindowRef window) {
+  if (!globals || !globals->storage) return;
+  DetachAndDumpPICT_Memdot_Thumbnail(window, globals);
+  globals->storage->hoveredMemdot = -1;
+  globals->storage->shownMemdot = -1;
+}
+
+void AttachPICTHandleToBevelButton(PicHandle picture, int16 item, WindowRef window, bool redraw) {
+  setWellContent(item, window, picture, redraw);
+}
+
+void DetachPICTHandleFromBevelButton(int16 item, WindowRef window, bool redraw) {
+  setWellContent(item, window, nullptr, redraw);
+}
+
+void DetachAndDumpPICT_Memdot_Thumbnail(WindowRef window, Globals* globals) {
+  DetachPICTHandleFromBevelButton(kItemMemoryWell, window, true);
+  if (!globals || !globals->storage || !globals->storage->memdotThumbnail) return;
+  KillPicture(globals->storage->memdotThumbnail);
+  globals->storage->memdotThumbnail = nullptr;
+}
+
+OSStatus MaybeCreateMemdotTimer(WindowRef window, Globals* globals) {
+  if (!globals || !globals->storage) return paramErr;
+  if (globals->storage->memdotTimer) return noErr;
+  static EventLoopTimerUPP const timerUPP = NewEventLoopTimerUPP(myMemdotTimerAction_Tarvel);
+  return InstallEventLoopTimer(GetMainEventLoop(), kEventDurationNoWait, kHoverInterval, timerUPP, window,
+                               &globals->storage->memdotTimer);
+}
+
+void RemoveMemdotTimer(Globals* globals) {
+  if (!globals || !globals->storage || !globals->storage->memdotTimer) return;
+  RemoveEventLoopTimer(globals->storage->memdotTimer);
+  globals->storage->memdotTimer = nullptr;
+}
+
+void myMemdotTimerAction_Tarvel(EventLoopTimerRef, void* userData) {
+  auto* window = static_cast<WindowRef>(userData);
+  if (!window || window != ActiveNonFloatingWindow() || Button()) return;
+  ControlPartCode part = kControlNoPart;
+  ControlRef control = FindControlUnderMouse(mouseInWindow(window), window, &part);
+  if (!control) return;
+  Globals* globals = nullptr;
+  FetchGlobalsFromControl(GetTarvelItem(window, kItemPreview), &globals);
+  ControlID id{};
+  if (!globals || GetControlID(control, &id) != noErr || id.signature != kItemSignature) return;
+  bool full = false;
+  int32 slot = -1;
+  if (ItemIsAMemoryDot(globals, int16(id.id), &full, &slot)) ReactToHoverOverMemoryDot(globals, window, full, slot);
+}
