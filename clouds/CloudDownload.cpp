@@ -73,7 +73,7 @@ int16 AttemptDownload(const char* url, const FSRef* file, bool showErrors, Globa
     CreateMondoProgressWindow(globals);
     if (globals->progressWindow) set_statictext_tarvel(globals->progressWindow, kItemProgressText, "Downloading...");
   }
-  OSStatus status = URLSimpleDownload(url, file, globals ? showProgress : nullptr, globals);
+  OSStatus status = URLSimpleDownload(url, file, kURLDisplayAuthFlag, globals ? showProgress : nullptr, globals);
   if (globals) DestroyMondoProgress(globals);
   SetThemeCursor(kThemeArrowCursor);
   if (status == noErr) return noErr;

@@ -6,7 +6,8 @@
 // URL Access missing: "URL Access is not available on this machine. ..."
 // with the number 0; 404 "Cannot find file."; a refused sign-in
 // (kURLAuthenticationError) "Authentication failed. Visit <archive host>
-// and request a free password."; a cancel none; anything else "HTTP error.";
+// and request a free password."; a cancel (of the progress window or of the
+// sign-in window URL Access shows) none; anything else "HTTP error.";
 // the number shown is the result.
 #pragma once
 

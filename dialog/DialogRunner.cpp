@@ -18,6 +18,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/urlaccess/URLAccess.h"
 
 namespace {
 
@@ -100,5 +101,7 @@ void PromptUserForInput(Globals* globals) {
   DisposeWindow(window);
   UnregisterControlClasses(&classes);
   globals->dialogWindow = nullptr;
+  // Sign-ins the user gave for cloud downloads last for this run only.
+  URLAccessForgetSignIns();
   applyOutcome(globals, exitCode, cancelCopy);
 }

@@ -13,6 +13,7 @@
 #include "clouds/CloudServers.h"
 #include "clouds/CloudSources.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "platform/toolbox/Toolbox.h"
 #include "platform/urlaccess/URLAccess.h"
 #include "tests/support/CloudTestSupport.h"
 #include "tests/support/GifBytes.h"
@@ -33,10 +34,14 @@ class CloudDownload : public ::testing::Test {
     if (!server.running()) GTEST_SKIP() << "the loopback server (/usr/bin/python3) did not start";
     SetAlertsQuiet(true);
     ClearRecordedAlerts();
+    // No one answers a sign-in window here: a refusal stays a refusal.
+    std::string error;
+    ASSERT_TRUE(ToolboxUseHeadlessScript("", &error)) << error;
     cloud.prefs.write(".netrc", "machine 127.0.0.1 login user password secret\n"
                                 "machine localhost login user password secret\n");
   }
   void TearDown() override {
+    ToolboxReset();
     SetURLAccessAvailable(true);
     SetAlertsQuiet(false);
   }
@@ -125,7 +130,7 @@ TEST_F(CloudDownload, ACancelEndsTheTransferWithoutAnAlert) {
   GetPrefsTarget("target", &ref);
   int calls = 0;
   auto cancelSoon = [](void* count, int64_t received, int64_t) { return ++*static_cast<int*>(count) > 3 && received > 0; };
-  EXPECT_EQ(URLSimpleDownload((server.origin() + "/slow/pic.gif").c_str(), &ref, cancelSoon, &calls), userCanceledErr);
+  EXPECT_EQ(URLSimpleDownload((server.origin() + "/slow/pic.gif").c_str(), &ref, 0, cancelSoon, &calls), userCanceledErr);
   EXPECT_EQ(cloud.prefs.read("target"), "old");
   DownloadError(kDownloadAlertFailed, userCanceledErr);
   EXPECT_TRUE(alerts().empty());

@@ -2,6 +2,7 @@
 // which views of registered classes answer their own tags.
 #include <cstring>
 
+#include "platform/memory/Wipe.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Icons.h"
 #include "platform/toolbox/WindowObjects.h"
@@ -10,6 +11,10 @@
 namespace {
 
 bool holdsText(ControlRef view) { return view->kind == ViewKind::editText || view->kind == ViewKind::staticText; }
+bool isTextTag(ControlRef view, OSType tag) {
+  return tag == kControlEditTextTextTag || tag == kControlEditTextCFStringTag ||
+         (tag == kControlEditTextPasswordTag && view->password);
+}
 bool holdsContent(ControlRef view) {
   return view->kind == ViewKind::pushButton || view->kind == ViewKind::bevelButton;
 }
@@ -46,16 +51,30 @@ OSStatus setFixed(T* value, size_t size, const void* data) {
   return noErr;
 }
 
-OSStatus getText(ControlRef view, OSType tag, size_t bufferSize, void* buffer, size_t* outActualSize) {
+// Copies text out under 'text' (bytes) or 'cfst' (a new string).
+OSStatus copyText(const std::string& text, OSType tag, size_t bufferSize, void* buffer, size_t* outActualSize) {
   if (tag == kControlEditTextCFStringTag) {
-    CFStringRef string = CFStringCreateWithCString(nullptr, view->text.c_str(), kCFStringEncodingMacRoman);
+    CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingMacRoman);
     OSStatus status = getFixed(string, bufferSize, buffer, outActualSize);
     if (status != noErr || !buffer) CFRelease(string);
     return status;
   }
-  if (outActualSize) *outActualSize = view->text.size();
-  if (buffer) std::memcpy(buffer, view->text.data(), std::min(bufferSize, view->text.size()));
+  if (outActualSize) *outActualSize = text.size();
+  if (buffer) std::memcpy(buffer, text.data(), std::min(bufferSize, text.size()));
   return noErr;
+}
+
+// A password field answers its clear text only under 'pass', bullets (Mac
+// Roman 0xA5) under the other tags.
+OSStatus getText(ControlRef view, OSType tag, size_t bufferSize, void* buffer, size_t* outActualSize) {
+  if (!view->password || tag == kControlEditTextPasswordTag)
+    return copyText(view->text, tag, bufferSize, buffer, outActualSize);
+  return copyText(std::string(view->text.size(), '\xA5'), tag, bufferSize, buffer, outActualSize);
+}
+
+void setTextBytes(ControlRef view, const char* bytes, size_t size) {
+  if (view->password) WipeString(&view->text);
+  view->text.assign(bytes, size);
 }
 
 OSStatus setText(ControlRef view, OSType tag, size_t size, const void* data) {
@@ -63,11 +82,13 @@ OSStatus setText(ControlRef view, OSType tag, size_t size, const void* data) {
     CFStringRef string = nullptr;
     if (OSStatus status = setFixed(&string, size, data); status != noErr) return status;
     char macRoman[256];
-    if (!CFStringGetCString(string, macRoman, sizeof macRoman, kCFStringEncodingMacRoman)) return paramErr;
-    view->text = macRoman;
+    bool converted = CFStringGetCString(string, macRoman, sizeof macRoman, kCFStringEncodingMacRoman);
+    if (converted) setTextBytes(view, macRoman, std::strlen(macRoman));
+    WipeBytes(macRoman, sizeof macRoman);
+    if (!converted) return paramErr;
   } else {
     if (size > 0 && !data) return paramErr;
-    view->text.assign(static_cast<const char*>(data), size);
+    setTextBytes(view, static_cast<const char*>(data), size);
   }
   view->selectAllText = false;
   HIViewSetNeedsDisplay(view, true);
@@ -89,7 +110,7 @@ OSStatus setContent(ControlRef view, size_t size, const void* data) {
 OSStatus GetControlData(ControlRef control, ControlPartCode part, OSType tag, size_t bufferSize, void* buffer,
                         size_t* outActualSize) {
   if (!ViewIsLive(control)) return paramErr;
-  if (holdsText(control) && (tag == kControlEditTextTextTag || tag == kControlEditTextCFStringTag))
+  if (holdsText(control) && isTextTag(control, tag))
     return getText(control, tag, bufferSize, buffer, outActualSize);
   if (holdsContent(control) && tag == kControlBevelButtonContentTag)
     return getFixed(control->content, bufferSize, buffer, outActualSize);
@@ -104,7 +125,7 @@ OSStatus GetControlData(ControlRef control, ControlPartCode part, OSType tag, si
 
 OSStatus SetControlData(ControlRef control, ControlPartCode part, OSType tag, size_t size, const void* data) {
   if (!ViewIsLive(control)) return paramErr;
-  if (holdsText(control) && (tag == kControlEditTextTextTag || tag == kControlEditTextCFStringTag))
+  if (holdsText(control) && isTextTag(control, tag))
     return setText(control, tag, size, data);
   if (holdsContent(control) && tag == kControlBevelButtonContentTag) return setContent(control, size, data);
   if (control->kind == ViewKind::iconControl && tag == kControlIconResourceIDTag) {

@@ -12,7 +12,10 @@
 // Roman bytes of an edit or static text), 'cfst' (a CFStringRef; a get makes
 // a new string the caller releases), 'cont' (ControlButtonContentInfo of a
 // push or bevel button; an IconRef set there is retained by the control),
-// 'ires' (SInt16 icon number of an icon control). Views of a registered
+// 'ires' (SInt16 icon number of an icon control). A password field (an edit
+// text the nib marks "password") shows and answers its text under 'text'
+// and 'cfst' as bullets; 'pass' gets and sets its clear Mac Roman text, and
+// its text is wiped from memory when it changes or the field goes. Views of a registered
 // class answer their data through their control events.
 #pragma once
 
@@ -39,6 +42,7 @@ constexpr ControlPartCode kControlFocusNoPart = 0;
 constexpr OSType kControlEditTextTextTag = FourCC("text");
 constexpr OSType kControlStaticTextTextTag = FourCC("text");
 constexpr OSType kControlEditTextCFStringTag = FourCC("cfst");
+constexpr OSType kControlEditTextPasswordTag = FourCC("pass");
 constexpr OSType kControlStaticTextCFStringTag = FourCC("cfst");
 constexpr OSType kControlBevelButtonContentTag = FourCC("cont");
 constexpr OSType kControlIconResourceIDTag = FourCC("ires");

@@ -110,6 +110,10 @@ void buildControl(WindowBuild& build, ControlRef parent, const json& control, co
   if (control.contains("name")) build.named[control["name"]] = view;
   view->title = control.value("title", "");
   view->text = macRomanOf(control.value("text", ""));
+  if (kind->second == ViewKind::editText && control.value("password", false)) {
+    view->password = true;
+    view->text.reserve(256);  // typing (at most 255 bytes) never moves the text, so no copy is left behind
+  }
   view->minimum = control.value("min", 0);
   view->maximum = control.value("max", kind->second == ViewKind::popupButton ? 0 : 1);
   view->menuItems = control.value("menu", std::vector<std::string>{});

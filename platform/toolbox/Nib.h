@@ -15,7 +15,8 @@
 // number of an icon control), "class" (a view class ID), "params"
 // (initialise-event parameters: "name", "type" and "doubles", "int32s" or
 // "uint16s"), "properties" ("creator", "tag", "int32"), "hidden",
-// "inactive" and "children". Views of a class are made through the class's
+// "inactive", "children" and, on an edit text, "password" (true: a password
+// field, Controls.h). Views of a class are made through the class's
 // object events when the class is registered, else as plain views.
 #pragma once
 

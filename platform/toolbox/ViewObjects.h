@@ -53,6 +53,7 @@ struct OpaqueControlRef {
   ControlPartCode hilite;
   bool active, enabled, visible, needsDisplay, dragTracking;
   bool selectAllText;  // an edit text focused by Tab: typing replaces its text
+  bool password;       // an edit text that shows its text as bullets
   HIObjectClassRef objectClass;  // null for standard and plain base views
   void* instanceData;
   UInt32 features;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/memory/Wipe.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/HIObjectClasses.h"
 #include "platform/toolbox/Icons.h"
@@ -65,6 +66,7 @@ void DestroyViewTree(ControlRef view) {
   if (view->objectClass) DestructViewObject(view);
   RemoveAllHandlers(&view->target);
   releaseContent(view);
+  if (view->password) WipeString(&view->text);
   if (view->parent) std::erase(view->parent->children, view);
   liveViews().erase(view);
   delete view;

@@ -118,7 +118,9 @@ void drawEditText(cairo_t* cr, ControlRef view, const Box& b, bool active) {
   cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
-  std::string text = MacRomanToUTF8(view->text);
+  std::string text;
+  if (!view->password) text = MacRomanToUTF8(view->text);
+  else for (size_t i = 0; i < view->text.size(); ++i) text += "\u2022";  // one bullet a character
   bool focused = view->window->focus == view;
   if (focused && view->selectAllText && !text.empty()) {
     cairo_rectangle(cr, b.x + 3, b.y + 3, b.w - 6, b.h - 6);

@@ -11,6 +11,8 @@
 
 #include "platform/files/FileManager.h"
 #include "platform/mactypes/MacErrors.h"
+#include "platform/toolbox/SignInWindow.h"
+#include "platform/urlaccess/SignIns.h"
 
 namespace {
 
@@ -25,19 +27,27 @@ bool hasWebScheme(const std::string& url) {
   return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
-// The lower-case host of an http or https URL, or empty.
-std::string hostOf(const std::string& url) {
+// A part of an http or https URL in lower case, or empty.
+std::string partOf(const std::string& url, CURLUPart which, unsigned int flags = 0) {
   CURLU* parsed = curl_url();
-  std::string host;
+  std::string text;
   char* part = nullptr;
   if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
-    host = part;
-    for (char& c : host) c = char(tolower(static_cast<unsigned char>(c)));
+      curl_url_get(parsed, which, &part, flags) == CURLUE_OK) {
+    text = part;
+    for (char& c : text) c = char(tolower(static_cast<unsigned char>(c)));
   }
   curl_free(part);
   curl_url_cleanup(parsed);
-  return host;
+  return text;
+}
+
+std::string hostOf(const std::string& url) { return partOf(url, CURLUPART_HOST); }
+
+// "scheme://host:port", the port given also when it is the scheme's own.
+std::string originOf(const std::string& url) {
+  std::string host = hostOf(url), port = partOf(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  return host.empty() ? std::string() : partOf(url, CURLUPART_SCHEME) + "://" + host + ":" + port;
 }
 
 // One download's state, shared with the library's callbacks.
@@ -79,8 +89,11 @@ size_t receiveBody(char* bytes, size_t size, size_t count, void* user) {
   return total;
 }
 
+// Only the body of a successful answer is reported: a refusal or a redirect
+// on the way shows no progress and lets no input through.
 int reportProgress(void* user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (!answerIsSuccess(transfer->handle)) return 0;
   if (transfer->progress && transfer->progress(transfer->refCon, received, expected)) {
     transfer->cancelled = true;
     return 1;
@@ -88,11 +101,10 @@ int reportProgress(void* user, curl_off_t expected, curl_off_t received, curl_of
   return 0;
 }
 
-void configure(CURL* handle, const std::string& url, bool withCredentials, Transfer* transfer) {
+void configure(CURL* handle, const std::string& url, Transfer* transfer) {
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_NETRC, withCredentials ? long(CURL_NETRC_OPTIONAL) : long(CURL_NETRC_IGNORED));
   // Credentials only once the host asked for them with a challenge.
   curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
   curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
@@ -116,24 +128,88 @@ OSStatus resultOf(CURLcode code, const Transfer& transfer) {
   return kURLServerBusyError;
 }
 
+// The sign-in of one download: held for the origin the download was asked
+// for, given to that origin only, asked for once in the sign-in window when
+// the origin refuses (no sign-in, or ~/.netrc's or the held one refused).
+class DownloadSignIn {
+ public:
+  DownloadSignIn(const std::string& url, bool mayAsk) : origin_(originOf(url)), mayAsk_(mayAsk) {
+    held_ = RecallSignIn(origin_, &signIn_);
+  }
+  ~DownloadSignIn() { WipeSignIn(&signIn_); }
+  DownloadSignIn(const DownloadSignIn&) = delete;
+  DownloadSignIn& operator=(const DownloadSignIn&) = delete;
+
+  // Credentials for the request to url: ours for our origin, else ~/.netrc
+  // on the host asked for (netrcHost), else none.
+  void apply(CURL* handle, const std::string& url, bool netrcHost) const {
+    bool ours = held_ && originOf(url) == origin_;
+    curl_easy_setopt(handle, CURLOPT_USERNAME, ours ? signIn_.name : nullptr);
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, ours ? signIn_.password : nullptr);
+    bool netrc = !ours && netrcHost;
+    curl_easy_setopt(handle, CURLOPT_NETRC, netrc ? long(CURL_NETRC_OPTIONAL) : long(CURL_NETRC_IGNORED));
+  }
+  // Drops the library's copies once a request is over.
+  static void clear(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_USERNAME, nullptr);
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, nullptr);
+  }
+
+  // After url answered 401: noErr to ask again with what the user gave;
+  // else the download's result.
+  OSStatus refused(const std::string& url) {
+    if (originOf(url) != origin_) return kURLAuthenticationError;
+    if (held_) ForgetSignIn(origin_);
+    WipeSignIn(&signIn_);
+    held_ = false;
+    if (!mayAsk_ || asked_) return kURLAuthenticationError;
+    asked_ = true;
+    switch (AskForSignIn(hostOf(url).c_str(), signIn_.name, signIn_.password)) {
+      case SignInAnswer::given: held_ = true; return noErr;
+      case SignInAnswer::cancelled: return userCanceledErr;
+      case SignInAnswer::nobodyToAsk: return kURLAuthenticationError;
+    }
+    return kURLAuthenticationError;
+  }
+  // After the download succeeded: what the user gave is kept for the run.
+  void succeeded() const {
+    if (asked_ && held_) RememberSignIn(origin_, signIn_);
+  }
+
+ private:
+  std::string origin_;
+  bool mayAsk_;
+  bool held_ = false, asked_ = false;
+  SignIn signIn_{};
+};
+
 // Fetches url, following redirects; noErr once a complete 2xx body is in fd.
-OSStatus fetch(std::string url, Transfer* transfer) {
+OSStatus fetch(std::string url, Transfer* transfer, URLOpenFlags flags) {
   const std::string askedHost = hostOf(url);
-  for (int redirects = 0;; ++redirects) {
+  DownloadSignIn signIn(url, (flags & kURLDisplayAuthFlag) != 0);
+  for (int redirects = 0;;) {
     if (!hasWebScheme(url) || hostOf(url).empty()) return kURLInvalidURLError;
     if (ftruncate(transfer->fd, 0) != 0 || lseek(transfer->fd, 0, SEEK_SET) != 0) return ioErr;
     transfer->written = 0;
-    configure(transfer->handle, url, hostOf(url) == askedHost, transfer);
+    configure(transfer->handle, url, transfer);
+    signIn.apply(transfer->handle, url, hostOf(url) == askedHost);
     CURLcode code = curl_easy_perform(transfer->handle);
+    DownloadSignIn::clear(transfer->handle);
     if (code != CURLE_OK) return resultOf(code, *transfer);
     long status = 0;
     curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200 && status < 300) return noErr;
-    if (status == 401) return kURLAuthenticationError;
+    if (status >= 200 && status < 300) {
+      signIn.succeeded();
+      return noErr;
+    }
+    if (status == 401) {
+      if (OSStatus result = signIn.refused(url)) return result;
+      continue;  // the same URL once more, with the sign-in the user gave
+    }
     char* next = nullptr;
     curl_easy_getinfo(transfer->handle, CURLINFO_REDIRECT_URL, &next);
     if (status >= 300 && status < 400 && next) {
-      if (redirects >= kURLMaximumRedirects) return kURLTooManyRedirectsError;
+      if (++redirects > kURLMaximumRedirects) return kURLTooManyRedirectsError;
       url = next;
       continue;
     }
@@ -148,7 +224,8 @@ bool URLAccessAvailable() { return sAvailableSwitch && libraryStarted(); }
 
 void SetURLAccessAvailable(bool available) { sAvailableSwitch = available; }
 
-OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLProgressProc progress, void* refCon) {
+OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLOpenFlags flags, URLProgressProc progress,
+                           void* refCon) {
   if (!url) return kURLInvalidURLError;
   if (!target) return paramErr;
   if (!URLAccessAvailable()) return kURLServerBusyError;
@@ -162,7 +239,7 @@ OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLProgressProc
   transfer.fd = mkstemp(temporary.data());
   if (transfer.fd < 0) return ioErr;
   transfer.handle = curl_easy_init();
-  OSStatus result = transfer.handle ? fetch(url, &transfer) : kURLServerBusyError;
+  OSStatus result = transfer.handle ? fetch(url, &transfer, flags) : kURLServerBusyError;
   if (transfer.handle) curl_easy_cleanup(transfer.handle);
   if (result == noErr && fsync(transfer.fd) != 0) result = ioErr;
   if (close(transfer.fd) != 0 && result == noErr) result = ioErr;

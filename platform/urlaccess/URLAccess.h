@@ -4,11 +4,16 @@
 // target's place in one rename only when a complete 2xx answer arrived; any
 // failure leaves the target as it was. At most 5 redirects are followed, a
 // body larger than kURLMaximumDownloadBytes is refused, and a transfer that
-// stalls ends. Credentials come from ~/.netrc for the host of the URL
-// asked for, and go only to that host once it answers with a sign-in
-// challenge; they live in memory only and never follow a redirect to
-// another host. The progress procedure is called while bytes arrive and cancels the
-// transfer by answering true. Nothing is printed.
+// stalls ends. Credentials go only to the host of the URL asked for, and
+// only once it answers with a sign-in challenge; they never follow a
+// redirect to another host. They come from ~/.netrc, or, with
+// kURLDisplayAuthFlag, from the sign-in window when that host refuses
+// without them (or refuses ~/.netrc's): the download is then tried once
+// more with what the user gave, which is kept in memory for the run for
+// that origin (scheme, host and port) only (SignIns.h) and never written,
+// printed or logged. The progress procedure is called while the body of a
+// successful answer arrives and cancels the transfer by answering true.
+// Nothing is printed.
 //
 // KESMARA_CLOUD_SERVER (scheme://host[:port]) names a server that stands in
 // for every download host of a run (URLAccessServerOverride).
@@ -19,12 +24,13 @@
 #include "platform/files/FileTypes.h"
 #include "platform/mactypes/MacTypes.h"
 
-// Results besides noErr (0): userCanceledErr (-128) after a cancel, an HTTP
+// Results besides noErr (0): userCanceledErr (-128) after a cancel (of the
+// progress or of the sign-in window), an HTTP
 // status of 300 or more (other than 401) as its number, the File Manager's
 // error for the target, and these.
 constexpr OSStatus kURLInvalidURLError = -30773;         // null, malformed or not http/https
 constexpr OSStatus kURLServerBusyError = -30775;         // no connection, timeout, broken transfer
-constexpr OSStatus kURLAuthenticationError = -30776;     // 401: sign-in refused or missing
+constexpr OSStatus kURLAuthenticationError = -30776;     // 401: sign-in refused, or missing with nobody to ask
 constexpr OSStatus kURLTooManyRedirectsError = -30781;   // more than 5 redirects, or one without a target
 constexpr OSStatus kURLDownloadTooLargeError = -30782;   // the body exceeds kURLMaximumDownloadBytes
 
@@ -40,8 +46,15 @@ using URLProgressProc = bool (*)(void* refCon, int64_t received, int64_t expecte
 bool URLAccessAvailable();
 void SetURLAccessAvailable(bool available);
 
+using URLOpenFlags = UInt32;
+constexpr URLOpenFlags kURLDisplayAuthFlag = 1u << 4;  // ask the user when a sign-in is wanted
+
 // Downloads url into the file target (which need not exist; its folder must).
-OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLProgressProc progress, void* refCon);
+OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLOpenFlags flags, URLProgressProc progress,
+                           void* refCon);
+
+// Wipes every sign-in the user gave; called when the run ends.
+void URLAccessForgetSignIns();
 
 // The stand-in server's "scheme://host[:port]" from KESMARA_CLOUD_SERVER, or
 // null when none is set (or it is not an http or https origin).

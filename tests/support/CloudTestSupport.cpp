@@ -14,7 +14,7 @@ CloudInstance::CloudInstance() { InitPyramidProcs(CloudPyramid(g()), g()); }
 
 CloudInstance::~CloudInstance() { DisposePyramidData(CloudPyramid(g())); }
 
-LoopbackServer::LoopbackServer() {
+LoopbackServer::LoopbackServer(const std::string& credentials) {
   int out[2];
   if (pipe(out) != 0) return;
   std::string script = std::string(KESMARA_SOURCE_DIR) + "/tests/tools/cloud_server.py";
@@ -24,7 +24,8 @@ LoopbackServer::LoopbackServer() {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    execl("/usr/bin/python3", "python3", script.c_str(), files_.path().c_str(), log.c_str(), nullptr);
+    execl("/usr/bin/python3", "python3", script.c_str(), files_.path().c_str(), log.c_str(), credentials.c_str(),
+          nullptr);
     _exit(127);
   }
   close(out[1]);

@@ -26,8 +26,8 @@ struct CloudInstance {
 class LoopbackServer {
  public:
   // Serves the files of a folder of its own (files()); running() tells
-  // whether it started.
-  LoopbackServer();
+  // whether it started. /private/ paths want credentials "NAME:PASSWORD".
+  explicit LoopbackServer(const std::string& credentials = "user:secret");
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

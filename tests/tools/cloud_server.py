@@ -5,7 +5,7 @@ Usage: cloud_server.py ROOT LOG [USER:PASSWORD]
 
 Serves the files under ROOT on 127.0.0.1 at an ephemeral port, which it
 prints as its first line. Paths with a meaning of their own:
-  /private/NAME   ROOT/NAME, only with Basic credentials USER:PASSWORD (else 401)
+  /private/P      P as below, only with Basic credentials USER:PASSWORD (else 401)
   /broken         500
   /slow/NAME      ROOT/NAME, one byte every 50 ms
   /redirect/N/P   302 to /redirect/N-1/P, and /redirect/0/P to /P
@@ -52,6 +52,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         parts = self.path.lstrip("/").split("/")
+        if parts[0] == "private":
+            expected = "Basic " + base64.b64encode(CREDENTIALS.encode()).decode()
+            if self.headers.get("Authorization") != expected:
+                return self.answer(401, b"sign in", [("WWW-Authenticate", 'Basic realm="archive"')])
+            parts = parts[1:]
         if parts[0] == "broken":
             return self.answer(500, b"broken")
         if parts[0] == "redirect" and len(parts) > 2:
@@ -63,11 +68,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             port = self.server.server_address[1]
             target = "http://%s:%d/%s" % (parts[1], port, "/".join(parts[2:]))
             return self.answer(302, b"", [("Location", target)])
-        if parts[0] == "private":
-            expected = "Basic " + base64.b64encode(CREDENTIALS.encode()).decode()
-            if self.headers.get("Authorization") != expected:
-                return self.answer(401, b"sign in", [("WWW-Authenticate", 'Basic realm="archive"')])
-            parts = parts[1:]
         slow = parts[0] == "slow"
         body = self.file("/".join(parts[1:] if slow else parts))
         if body is None:
