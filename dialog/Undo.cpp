@@ -2,6 +2,7 @@
 
 #include "core/Storage.h"
 #include "dialog/ControlAssociations.h"
+#include "dialog/MemoryDots.h"
 #include "dialog/PreviewRefresh.h"
 #include "dialog/SettingsTransfer.h"
 #include "dialog/ZoomButtons.h"
@@ -11,16 +12,15 @@ namespace {
 
 // The one item number no control carries that the rule still counts.
 constexpr int16 kItemUndoWorthyCommand = 777;
-constexpr int16 kFirstMemoryDotItem = 121;
 constexpr int32 kNoMemoryDotShown = -1;
 
-bool isMemoryDotItem(int16 item) { return item >= kFirstMemoryDotItem && item < kFirstMemoryDotItem + kMemoryDotCount; }
+bool isMemoryDotItem(int16 item, Globals* globals) { return ItemIsAMemoryDot(globals, item, nullptr, nullptr); }
 
 // A click on a dot that holds a preset loads it (a snapshot with file),
 // unless the control key only drops the dot's persistence.
-int32 memoryDotLevel(int16 item, const Globals* globals) {
-  const Storage* storage = globals->storage;
-  bool stored = storage && storage->memdotStates[item - kFirstMemoryDotItem] != 0;
+int32 memoryDotLevel(int16 item, Globals* globals) {
+  bool stored = false;
+  ItemIsAMemoryDot(globals, item, &stored, nullptr);
   return stored && !globals->controlKeyDown ? kUndoWithFile : kUndoNone;
 }
 
@@ -57,7 +57,7 @@ int32 UndoWorthy(int16 item, Globals* globals) {
     case kItemUndoWorthyCommand: return kUndoInMemory;
     default: break;
   }
-  if (isMemoryDotItem(item)) return memoryDotLevel(item, globals);
+  if (isMemoryDotItem(item, globals)) return memoryDotLevel(item, globals);
   if (item == kItemMemoryWell && wellShowsADot(globals)) return kUndoWithFile;
   if (item == kItemPreview) return kUndoInMemory;
   return CountedItemKind(item) ? kUndoInMemory : kUndoNone;
@@ -79,14 +79,19 @@ void UndoSnapshotByRule(Globals* globals, int16 item) {
 }
 
 void UndoMe(Globals* globals, WindowRef window, int16 item, bool* refresh) {
-  if (item != kItemUndo || !globals->storage || !ParametersOf(globals)) return;
-  restoreOtherSlot(globals);
-  Settings2Controls(window, globals);
-  *refresh = true;
-  RedisplayPresetName(window, kItemPresetName, ParametersOf(globals)->presetName);
+  if (!globals->storage || !ParametersOf(globals)) return;
+  if (item == kItemUndo) {
+    restoreOtherSlot(globals);
+    Settings2Controls(window, globals);
+    *refresh = true;
+    RedisplayPresetName(window, kItemPresetName, ParametersOf(globals)->presetName);
+  }
+  if (UndoDemotesCurrentMemoryDot(item, globals)) MakeNoMemoryDotCurrent(globals, window);
 }
 
 bool UndoDemotesCurrentMemoryDot(int16 item, Globals* globals) {
   if (item != kItemUndo && UndoWorthy(item, globals) == kUndoNone) return false;
-  return !isMemoryDotItem(item);
+  // A click on the well loads the dot it shows, as a click on that dot
+  // does: the dot it made current stays current.
+  return !isMemoryDotItem(item, globals) && item != kItemMemoryWell;
 }

@@ -34,10 +34,14 @@ void UndoSnapshotByRule(Globals* globals, int16 item);
 // becomes the live settings (its file, when it has one, restores every value
 // the file holds, planet centre included) and the newest slot; in every case
 // the settings go into the controls, the preset name into its text and the
-// refresh flag is set. Other items do nothing here.
+// refresh flag is set. After undo and after every other command that
+// records a snapshot (a click on a memory dot or on the well, which loads a
+// dot, aside), the current memory dot becomes merely full: the settings no
+// longer match it.
 void UndoMe(Globals* globals, WindowRef window, int16 item, bool* refresh);
 
 // Whether the item's command leaves the settings different from any stored
 // memory dot, so that a current dot must become merely full: every command
-// that records a snapshot, and undo, except a memory dot's own click.
+// that records a snapshot, and undo, except the clicks that load a dot (on
+// the dot or on the well).
 bool UndoDemotesCurrentMemoryDot(int16 item, Globals* globals);

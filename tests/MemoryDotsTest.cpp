@@ -21,6 +21,7 @@
 #include "dialog/MemdotThumbnail.h"
 #include "dialog/MemoryDots.h"
 #include "dialog/NibWindows.h"
+#include "dialog/Undo.h"
 #include "files/StateFileNames.h"
 #include "platform/files/WriteFaults.h"
 #include "platform/quickdraw/QDPictures.h"
@@ -257,6 +258,26 @@ TEST_F(MemoryDots, StoringMakesTheDotCurrentAndThePreviousOneFull) {
   MakeNoMemoryDotCurrent(g(), window_);
   EXPECT_EQ(iconOf(9), 474);
   for (int16 state : storage()->memdotStates) EXPECT_NE(state, kCurrent);
+}
+
+// The command handler's order: the dot's own handler, then the undo step.
+TEST_F(MemoryDots, AChangeAfterALoadLeavesTheDotFullUntilADotLoadMakesItCurrent) {
+  bool refresh = false;
+  click(124);
+  ASSERT_EQ(storage()->memdotStates[3], kCurrent);
+  UndoMe(g(), window_, 37, &refresh);  // a slider
+  EXPECT_EQ(storage()->memdotStates[3], kFull);
+  EXPECT_EQ(iconOf(3), 471);
+  click(124);
+  UndoMe(g(), window_, 124, &refresh);
+  EXPECT_EQ(storage()->memdotStates[3], kCurrent) << "the dot's own load";
+  UndoMe(g(), window_, 74, &refresh);  // undo
+  EXPECT_EQ(storage()->memdotStates[3], kFull);
+  ShowThumbnailForMemdot(g(), window_, 3);
+  click(kItemMemoryWell);
+  UndoMe(g(), window_, kItemMemoryWell, &refresh);
+  EXPECT_EQ(storage()->memdotStates[3], kCurrent) << "the well loads the dot it shows";
+  EXPECT_EQ(iconOf(3), 472);
 }
 
 TEST_F(MemoryDots, AStoredDotsThumbnailGoesIntoTheWell) {

@@ -108,7 +108,7 @@ TEST_F(RuleTables, WhichCommandsDemoteTheCurrentMemoryDot) {
   } cases[] = {
       {74, true, "undo changes the settings"},         {37, true, "a slider records a snapshot"},
       {35, true, "a loaded preset"},                   {18, true, "a preview click"},
-      {119, true, "loading the dot the well shows"},   {26, false, "saving a preset changes nothing"},
+      {119, false, "the well loads the dot it shows"},   {26, false, "saving a preset changes nothing"},
       {32, false, "zooming changes nothing"},          {79, false, "an edit box records nothing"},
       {121, false, "a dot's own click"},               {122, false, "an empty dot"},
       {150, false, "the web page"},                    {0, false, "no item"},
