@@ -41,7 +41,9 @@ __m128 lerp(__m128 s, __m128 a, __m128 b) { return _mm_add_ps(a, _mm_mul_ps(s, _
 // The dot products of the gradients of one corner with (u, v, w), one lane
 // each: lane l's gradient is row xy[l] + z[l] of the table. A row is read
 // as four floats: rows are at most 255 + 255, well inside the table.
-__m128 gradientDot(const float (*gradients)[3], const int32 (&xy)[4], const int32* z, __m128 u, __m128 v, __m128 w) {
+// Inlined into each of its eight uses, where the compiler left a call.
+[[gnu::always_inline]] inline __m128 gradientDot(const float (*gradients)[3], const int32 (&xy)[4], const int32* z,
+                                                 __m128 u, __m128 v, __m128 w) {
   __m128 g0 = _mm_loadu_ps(gradients[xy[0] + z[0]]);
   __m128 g1 = _mm_loadu_ps(gradients[xy[1] + z[1]]);
   __m128 g2 = _mm_loadu_ps(gradients[xy[2] + z[2]]);
