@@ -122,6 +122,9 @@ struct Storage {
   // Seeded noise and hash tables
   int32 perlinPermutation[kPerlinTableSize];
   float perlinGradients3[kPerlinTableSize][3];
+  // perlinPermutation[perlinPermutation[x] + y] for x, y in 0..255: the
+  // permuted (x, y) cell in one look-up, for the batched noise.
+  uint8 perlinCorners[256][256];
   int32 hashTable[kHashTableSize];
 
   TParameters undoSlots[2];

@@ -1,6 +1,6 @@
 #include "host/HostBufferSuite.h"
 
-#include <vector>
+#include <cstdlib>
 
 #include "host/ActiveInstance.h"
 
@@ -8,8 +8,14 @@ namespace {
 constexpr int32 kBufferSpace = 1 << 30;
 }
 
+// The bytes come zeroed from calloc: large blocks then arrive as fresh
+// pages the system has already cleared, instead of being cleared again here
+// on the host's thread.
 struct HostBufferSuite::Block {
-  std::vector<char> bytes;
+  struct Release {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<char, Release> bytes;
   bool locked = false;
 };
 
@@ -37,7 +43,8 @@ OSErr HostBufferSuite::allocate(int32 size, BufferID* id) {
   *id = nullptr;
   if (size < 0 || suite->allocationFailures_.shouldFail()) return memFullErr;
   auto block = std::make_unique<Block>();
-  block->bytes.resize(size_t(size));
+  block->bytes.reset(static_cast<char*>(std::calloc(size_t(size > 0 ? size : 1), 1)));
+  if (!block->bytes) return memFullErr;
   *id = reinterpret_cast<BufferID>(block.get());
   suite->buffers_.emplace(*id, std::move(block));
   return noErr;
@@ -49,7 +56,7 @@ Ptr HostBufferSuite::lock(BufferID id, Boolean moveHigh) {
   Block* block = suite->find(id);
   if (!block || suite->lockFailures_.shouldFail()) return nullptr;
   block->locked = true;
-  return block->bytes.data();
+  return block->bytes.get();
 }
 
 void HostBufferSuite::unlock(BufferID id) {

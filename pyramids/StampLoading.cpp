@@ -10,6 +10,7 @@
 #include "platform/resources/Resources.h"
 #include "pyramids/Painting.h"
 #include "pyramids/PyramidAllocation.h"
+#include "pyramids/StampCache.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ bool MakePyramidCopyRaw_old(PyramidDescriptor* pyramid, int16 resourceID, int32 
   if (!TryToAllocatePyramid_old(pyramid, width, height, oldType, kPyrEdgeClamp)) return false;
   size_t bytesPerPixel = pyramid->pyrkind == kPyrColor32bit ? 3 : 1;
   std::vector<uint8> bytes = stampBytes(resourceID, size_t(width) * size_t(height) * bytesPerPixel);
+  if (RestoreStamp(pyramid, bytes)) return true;
   CopyRawToPyramid(bytes.data(), pyramid, width, height);
+  KeepStamp(pyramid, bytes);
   return true;
 }
 

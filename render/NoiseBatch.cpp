@@ -41,7 +41,9 @@ __m128 lerp(__m128 s, __m128 a, __m128 b) { return _mm_add_ps(a, _mm_mul_ps(s, _
 // The dot products of the gradients of one corner with (u, v, w), one lane
 // each: lane l's gradient is row xy[l] + z[l] of the table. A row is read
 // as four floats: rows are at most 255 + 255, well inside the table.
-__m128 gradientDot(const float (*gradients)[3], const int32 (&xy)[4], const int32* z, __m128 u, __m128 v, __m128 w) {
+// Inlined into each of its eight uses, where the compiler left a call.
+[[gnu::always_inline]] inline __m128 gradientDot(const float (*gradients)[3], const int32 (&xy)[4], const int32* z,
+                                                 __m128 u, __m128 v, __m128 w) {
   __m128 g0 = _mm_loadu_ps(gradients[xy[0] + z[0]]);
   __m128 g1 = _mm_loadu_ps(gradients[xy[1] + z[1]]);
   __m128 g2 = _mm_loadu_ps(gradients[xy[2] + z[2]]);
@@ -51,13 +53,14 @@ __m128 gradientDot(const float (*gradients)[3], const int32 (&xy)[4], const int3
 }
 
 // The permuted (x, y) cell of each of the four xy corners (bit 0 the x
-// cell, bit 1 the y cell) per lane, and the z cells, as noise3 looks them up.
+// cell, bit 1 the y cell) per lane, and the z cells, as noise3 looks them up
+// (p[p[x] + y], taken in one look-up from the combined table).
 struct CornerCells {
   int32 xy[4][4];  // [corner][lane]
   alignas(16) int32 z[2][4];
 };
 
-CornerCells cornerCells(const int32* permutation, const LatticeLanes& x, const LatticeLanes& y,
+CornerCells cornerCells(const uint8 (*corners)[256], const LatticeLanes& x, const LatticeLanes& y,
                         const LatticeLanes& z) {
   alignas(16) int32 bx[2][4], by[2][4];
   _mm_store_si128(reinterpret_cast<__m128i*>(bx[0]), x.cell0);
@@ -68,11 +71,10 @@ CornerCells cornerCells(const int32* permutation, const LatticeLanes& x, const L
   _mm_store_si128(reinterpret_cast<__m128i*>(c.z[0]), z.cell0);
   _mm_store_si128(reinterpret_cast<__m128i*>(c.z[1]), z.cell1);
   for (int lane = 0; lane < 4; ++lane) {
-    int32 i = permutation[bx[0][lane]], j = permutation[bx[1][lane]];
-    c.xy[0][lane] = permutation[i + by[0][lane]];
-    c.xy[1][lane] = permutation[j + by[0][lane]];
-    c.xy[2][lane] = permutation[i + by[1][lane]];
-    c.xy[3][lane] = permutation[j + by[1][lane]];
+    c.xy[0][lane] = corners[bx[0][lane]][by[0][lane]];
+    c.xy[1][lane] = corners[bx[1][lane]][by[0][lane]];
+    c.xy[2][lane] = corners[bx[0][lane]][by[1][lane]];
+    c.xy[3][lane] = corners[bx[1][lane]][by[1][lane]];
   }
   return c;
 }
@@ -83,7 +85,7 @@ void noise3x4(const Storage* storage, const float points[4][3], float out[4]) {
   const LatticeLanes x = lattice(_mm_setr_ps(points[0][0], points[1][0], points[2][0], points[3][0]));
   const LatticeLanes y = lattice(_mm_setr_ps(points[0][1], points[1][1], points[2][1], points[3][1]));
   const LatticeLanes z = lattice(_mm_setr_ps(points[0][2], points[1][2], points[2][2], points[3][2]));
-  const CornerCells c = cornerCells(storage->perlinPermutation, x, y, z);
+  const CornerCells c = cornerCells(storage->perlinCorners, x, y, z);
   const float(*g)[3] = storage->perlinGradients3;
   const __m128 sx = sCurve(x.fraction0), sy = sCurve(y.fraction0), sz = sCurve(z.fraction0);
   const __m128 a1 = lerp(sx, gradientDot(g, c.xy[0], c.z[0], x.fraction0, y.fraction0, z.fraction0),

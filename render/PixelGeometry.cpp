@@ -134,20 +134,42 @@ void ComputeRowLight(Globals* globals, RowLight* light) {
   PlanetAxisRotation(s->planetAxis, light->axisRotation);
 }
 
+namespace {
+
+// The pixel's offsets from the disk's centre, over the radius, and 1 - their
+// squared length: positive exactly on the disk.
+struct DiskOffset {
+  int64_t dx, dy;
+  float px, py, zSquared;
+};
+
+DiskOffset diskOffsetOf(const twirlies& vort, int32 x, int32 row) {
+  DiskOffset d;
+  d.dx = int64_t(vort.centerX) - x;
+  d.dy = int64_t(vort.centerY) - row;
+  float inverseRadius = 1.0f / vort.radius;
+  d.px = inverseRadius * float(d.dx);
+  d.py = inverseRadius * float(d.dy);
+  d.zSquared = 1.0f - (d.px * d.px + d.py * d.py);
+  return d;
+}
+
+}  // namespace
+
+bool OnSphereDisk(const twirlies& vort, int32 x, int32 row) { return diskOffsetOf(vort, x, row).zSquared > 0.0f; }
+
 bool SpherePoint(const twirlies& vort, int32 x, int32 row, PixelShade* pixel) {
   RowRecord& r = pixel->record;
-  int64_t dx = int64_t(vort.centerX) - x;
-  int64_t dy = int64_t(vort.centerY) - row;
-  r.toCenterX = float(dx);
-  r.toCenterY = float(dy);
-  r.distance4 = SaturatingTruncate(std::sqrt(16.0 * double(dx * dx + dy * dy)));
-  float inverseRadius = 1.0f / vort.radius;
-  float px = inverseRadius * r.toCenterX;
-  float py = inverseRadius * r.toCenterY;
+  const DiskOffset d = diskOffsetOf(vort, x, row);
+  r.toCenterX = float(d.dx);
+  r.toCenterY = float(d.dy);
+  r.distance4 = SaturatingTruncate(std::sqrt(16.0 * double(d.dx * d.dx + d.dy * d.dy)));
+  float px = d.px;
+  float py = d.py;
   r.point[0] = px;
   r.point[1] = py;
   r.point[2] = 0.0f;
-  r.zSquared = 1.0f - (px * px + py * py);
+  r.zSquared = d.zSquared;
   pixel->limbCoverage = 0.0f;
   if (!(r.zSquared > 0.0f)) return false;
   r.point[2] = SqrtQuakeyFloat(r.zSquared);

@@ -19,6 +19,12 @@ void ComputeRowLight(Globals* globals, RowLight* light);
 // outside the disk (the record's centre offsets and distance are set).
 bool SpherePoint(const twirlies& v, int32 x, int32 row, PixelShade* pixel);
 
+// Whether SpherePoint finds pixel (x, row) on the disk, computing nothing
+// else. Along a row (and along a column) the disk's pixels are those whose
+// offset from the centre is at most some bound: the test only grows with
+// the offset's size.
+bool OnSphereDisk(const twirlies& v, int32 x, int32 row);
+
 // The flat map's point under pixel (x, row), and in the local-light maps the
 // pixel's own light.
 void FlatMapPoint(Globals* globals, const twirlies& v, int32 x, int32 row, const RowLight& rowLight, PixelShade* pixel);

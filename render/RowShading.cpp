@@ -184,11 +184,7 @@ void DoSolarRect(Globals* globals) {
   shading->ShadeAndDeliver(row);
 }
 
-bool PixelOnPlanet(const twirlies& v, int32 x, int32 row) {
-  if (v.flatMap) return true;
-  PixelShade scratch{};
-  return SpherePoint(v, x, row, &scratch);
-}
+bool PixelOnPlanet(const twirlies& v, int32 x, int32 row) { return v.flatMap || OnSphereDisk(v, x, row); }
 
 void ShadeRow(ShadingBand* band, int32 row, ShadedRow* out) {
   Globals* globals = band->globals;

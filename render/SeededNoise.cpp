@@ -39,6 +39,8 @@ void init_perlin(Globals* globals) {
     p[256 + e] = p[e];
     for (int axis = 0; axis < 3; ++axis) g[256 + e][axis] = g[e][axis];
   }
+  for (int x = 0; x < 256; ++x)
+    for (int y = 0; y < 256; ++y) s->perlinCorners[x][y] = uint8(p[p[x] + y]);
 }
 
 void RandomPointOnUnitSphere(float* x, float* y, float* z, int32* hashIndex, const Globals* globals) {

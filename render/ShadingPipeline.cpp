@@ -37,11 +37,14 @@ void fillCellsFromRowsAbove(ShadingBand* band, int32 firstRow) {
   for (int32 c = -1; c + 1 < v.rowWidth; ++c) open.push_back(c);
   RowConstants constants;
   for (int32 row = firstRow - 1; row >= 0 && !open.empty(); --row) {
+    // On the sphere, a pixel off the disk in a row at or above the centre
+    // is off it in every row above too: its cell keeps -2.
+    bool offStaysOff = !v.flatMap && int64_t(row) <= int64_t(v.centerY);
     bool constantsSet = false;
     size_t kept = 0;
     for (int32 c : open) {
       if (!PixelOnPlanet(v, c + 1, row)) {
-        open[kept++] = c;
+        if (!offStaysOff) open[kept++] = c;
         continue;
       }
       int32 source = c;

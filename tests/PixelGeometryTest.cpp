@@ -1,6 +1,7 @@
 // Where pixels land on the sphere and the flat map, the limb, and the light.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Storage.h"
@@ -166,4 +167,44 @@ TEST(PixelGeometry, RowParityAndBrokenSettings) {
   DoRowZeroSetup(&p.r.globals, &p.vort);
   EXPECT_EQ(p.vort.switches.mode, layerNormal) << "an unknown layer mode renders as the normal layer";
   EXPECT_FALSE(p.vort.flatMap);
+}
+
+// The bare disk test answers as SpherePoint does for every pixel around
+// disks of odd and even, tiny and huge radii, with centres inside, outside
+// and far outside the image; along each row and each column the disk's
+// pixels form one run that only shrinks away from the centre, which the
+// seeding of the shading bands relies on.
+TEST(PixelGeometry, BareDiskTestAgreesWithSpherePoint) {
+  struct Disk {
+    int32 centreX, centreY;
+    float radius;
+  };
+  const Disk disks[] = {{100, 100, 83.5f}, {0, 0, 12.25f}, {-40, 150, 63.0f}, {37, -900, 901.5f},
+                        {1 << 30, 5, 0.5f}, {60, 60, 1e-3f},   {75, 20, 1e30f}};
+  for (const Disk& d : disks) {
+    twirlies vort{};
+    vort.centerX = d.centreX;
+    vort.centerY = d.centreY;
+    vort.radius = d.radius;
+    for (int32 row = -20; row < 220; ++row) {
+      int32 runs = 0;
+      bool previous = false;
+      for (int32 x = -20; x < 220; ++x) {
+        PixelShade pixel{};
+        bool on = SpherePoint(vort, x, row, &pixel);
+        ASSERT_EQ(OnSphereDisk(vort, x, row), on) << "(" << x << ", " << row << ") radius " << d.radius;
+        if (on && !previous) ++runs;
+        previous = on;
+      }
+      ASSERT_LE(runs, 1) << "row " << row << " radius " << d.radius;
+    }
+    for (int32 x = -20; x < 220; x += 7) {
+      bool wentOff = false;
+      for (int32 row = std::min(d.centreY, 219); row >= -20; --row) {  // upward from the centre's row
+        bool on = OnSphereDisk(vort, x, row);
+        ASSERT_FALSE(on && wentOff) << "column " << x << " comes back at row " << row;
+        wentOff = wentOff || !on;
+      }
+    }
+  }
 }

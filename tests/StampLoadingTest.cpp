@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "core/Globals.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "pyramids/Painting.h"
 #include "pyramids/PixelAccess.h"
 #include "pyramids/PyramidAllocation.h"
 #include "pyramids/StampLoading.h"
@@ -90,6 +92,56 @@ TEST_F(StampLoading, ShortResourcesAreZeroBeyondTheirBytes) {
   EXPECT_EQ(get_pyramid_sample_point1(3, 3, &pyramid, 0), 0);
   ASSERT_TRUE(MakePyramidCopyRaw_old(&pyramid, 2002, 4, 4, 1)) << "a missing resource still allocates";
   EXPECT_EQ(get_pyramid_sample_point1(0, 0, &pyramid, 0), 0);
+  CloseResFile(file);
+  fs::remove(path);
+}
+
+// Every byte of every tile, in tile order.
+std::vector<uint8> allTiles(const PyramidDescriptor& p) {
+  std::vector<uint8> bytes;
+  for (int32 i = 0; i < p.tileCount; ++i) {
+    const auto* data = static_cast<const uint8*>(p.tileTable[i].data);
+    bytes.insert(bytes.end(), data, data + size_t(PixelsInTile(&p, i)) * size_t(p.bytesPerPixel));
+  }
+  return bytes;
+}
+
+// A stamp loaded again (copied from the kept pyramid of the first load)
+// holds exactly what building it from its bytes gives, on every level; a
+// stamp of the same shape from other bytes is built from its own.
+TEST_F(StampLoading, AStampLoadedAgainEqualsOneBuiltFromItsBytes) {
+  std::string path = (fs::temp_directory_path() / ("kept-" + std::to_string(getpid()) + ".rsrc")).string();
+  ASSERT_EQ(CreateResourceFile(path.c_str()), noErr);
+  ResFileRefNum file = OpenResourceFile(path.c_str(), fsRdWrPerm);
+  ASSERT_NE(file, -1);
+  constexpr int32 kSide = 40;
+  std::vector<std::vector<uint8>> patterns(2, std::vector<uint8>(kSide * kSide));
+  for (size_t k = 0; k < patterns[0].size(); ++k) {
+    patterns[0][k] = uint8(k * 7 + k / 13);
+    patterns[1][k] = uint8(k * 7 + k / 13 + (k == 555 ? 1 : 0));  // one pixel differs
+  }
+  const unsigned char name[] = "\x04kept";
+  for (int16 id : {3001, 3002}) {
+    Handle stamp = NewHandle(kSide * kSide);
+    std::memcpy(*stamp, patterns[size_t(id - 3001)].data(), kSide * kSide);
+    AddResource(stamp, kStampResourceType, id, name);
+  }
+  UpdateResFile(file);
+  ASSERT_EQ(ResError(), noErr);
+
+  std::vector<uint8> firstStamp;
+  for (int16 id : {3001, 3002}) {
+    PyramidDescriptor& built = globals_.pyramidSlots[5];
+    ASSERT_TRUE(TryToAllocatePyramid_old(&built, kSide, kSide, 1, kPyrEdgeClamp));
+    CopyRawToPyramid(patterns[size_t(id - 3001)].data(), &built, kSide, kSide);
+    for (int load = 0; load < 3; ++load) {
+      PyramidDescriptor& loaded = globals_.pyramidSlots[6 + load % 2];
+      ASSERT_TRUE(MakePyramidCopyRaw_old(&loaded, id, kSide, kSide, 1));
+      ASSERT_EQ(allTiles(loaded), allTiles(built)) << "stamp " << id << ", load " << load;
+    }
+    if (firstStamp.empty()) firstStamp = allTiles(built);
+  }
+  EXPECT_NE(firstStamp, allTiles(globals_.pyramidSlots[6])) << "the later stamp has its own pixels";
   CloseResFile(file);
   fs::remove(path);
 }
