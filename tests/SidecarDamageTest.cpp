@@ -45,9 +45,11 @@ std::string manyEntriesOverOneBody() {
   return sidecar(entries, 16384);
 }
 
+// The bytes are made when the case runs: every test process registers the
+// cases, and the largest sidecar is close to a megabyte.
 struct SidecarCase {
   const char* name;
-  std::string bytes;
+  std::string (*bytes)();
   bool damaged;
 };
 
@@ -58,9 +60,10 @@ class SidecarTables : public ::testing::TestWithParam<SidecarCase> {};
 
 TEST_P(SidecarTables, DamagedOnesAreRefusedAndLeftAsTheyAre) {
   const SidecarCase& c = GetParam();
+  const std::string bytes = c.bytes();
   ScratchFolder folder;
   folder.write("item", "data");
-  folder.write("._item", c.bytes);
+  folder.write("._item", bytes);
   FSRef ref = folder.refOf("item");
   FileInfo info{};
   OSErr expected = c.damaged ? ioErr : noErr;
@@ -72,7 +75,7 @@ TEST_P(SidecarTables, DamagedOnesAreRefusedAndLeftAsTheyAre) {
   EXPECT_EQ(opened, expected);
   if (opened == noErr) FSCloseFork(refNum);
   if (c.damaged) {
-    EXPECT_EQ(folder.read("._item"), c.bytes) << "a damaged sidecar is never rewritten";
+    EXPECT_EQ(folder.read("._item"), bytes) << "a damaged sidecar is never rewritten";
   }
 }
 
@@ -80,15 +83,36 @@ INSTANTIATE_TEST_SUITE_P(
     AppleDouble, SidecarTables,
     ::testing::Values(
         SidecarCase{"FinderInfoThenForkSideBySide",
-                    sidecar({{9, tableEnd(2), 32}, {2, tableEnd(2) + 32, 10}}, 42), false},
+                    [] {
+                      return sidecar({{9, tableEnd(2), 32}, {2, tableEnd(2) + 32, 10}}, 42);
+                    },
+                    false},
         SidecarCase{"EmptyEntriesMayShareAnOffset",
-                    sidecar({{9, tableEnd(3), 32}, {2, tableEnd(3) + 32, 0}, {4, tableEnd(3) + 32, 0}}, 32), false},
+                    [] {
+                      return sidecar({{9, tableEnd(3), 32}, {2, tableEnd(3) + 32, 0}, {4, tableEnd(3) + 32, 0}}, 32);
+                    },
+                    false},
         SidecarCase{"ForkOverlapsTheFinderInfoByOneByte",
-                    sidecar({{9, tableEnd(2), 32}, {2, tableEnd(2) + 31, 10}}, 42), true},
-        SidecarCase{"TwoEntriesOverOneBody", sidecar({{9, tableEnd(2), 32}, {7, tableEnd(2), 32}}, 32), true},
-        SidecarCase{"FinderInfoTwice", sidecar({{9, tableEnd(2), 32}, {9, tableEnd(2) + 32, 32}}, 64), true},
-        SidecarCase{"ForkTwice", sidecar({{2, tableEnd(2), 8}, {2, tableEnd(2) + 8, 8}}, 16), true},
-        SidecarCase{"ManyEntriesOverOneBody", manyEntriesOverOneBody(), true}),
+                    [] {
+                      return sidecar({{9, tableEnd(2), 32}, {2, tableEnd(2) + 31, 10}}, 42);
+                    },
+                    true},
+        SidecarCase{"TwoEntriesOverOneBody",
+                    [] {
+                      return sidecar({{9, tableEnd(2), 32}, {7, tableEnd(2), 32}}, 32);
+                    },
+                    true},
+        SidecarCase{"FinderInfoTwice",
+                    [] {
+                      return sidecar({{9, tableEnd(2), 32}, {9, tableEnd(2) + 32, 32}}, 64);
+                    },
+                    true},
+        SidecarCase{"ForkTwice",
+                    [] {
+                      return sidecar({{2, tableEnd(2), 8}, {2, tableEnd(2) + 8, 8}}, 16);
+                    },
+                    true},
+        SidecarCase{"ManyEntriesOverOneBody", manyEntriesOverOneBody, true}),
     [](const ::testing::TestParamInfo<SidecarCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
