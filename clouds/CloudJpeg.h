@@ -6,7 +6,10 @@
 
 #include "pyramids/PyramidDescriptor.h"
 
-// The size in the header of length bytes of JPEG; false when it cannot be read.
+// The size in the header of length bytes of JPEG; false when it cannot be
+// read, or when a Huffman-coded picture of that size cannot fit in length
+// bytes (a header that promises more than the data can hold is damage, and
+// is refused before any pixel memory is taken).
 bool JpegPictureSize(const uint8* bytes, int32 length, int32* width, int32* height);
 
 // Decodes the picture into level 0 of picture (kPyrColor32bit, at least its

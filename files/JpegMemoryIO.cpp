@@ -32,7 +32,15 @@ void errorExit(j_common_ptr cinfo) {
   std::longjmp(trap->jump, 1);
 }
 
-void emitMessage(j_common_ptr, int) {}
+bool isDamagedScanData(int messageCode) {
+  return messageCode == JWRN_HIT_MARKER || messageCode == JWRN_HUFF_BAD_CODE ||
+         messageCode == JWRN_ARITH_BAD_CODE || messageCode == JWRN_MUST_RESYNC || messageCode == JWRN_JPEG_EOF;
+}
+
+// Level -1 is a warning; the rest are trace messages, never shown.
+void emitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->is_decompressor && isDamagedScanData(cinfo->err->msg_code)) errorExit(cinfo);
+}
 
 void resetErrorManager(j_common_ptr cinfo) {
   cinfo->err->num_warnings = 0;

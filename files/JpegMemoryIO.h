@@ -9,7 +9,11 @@
 // read error" when the decoder asks for more than the block holds. Both
 // managers come from the record's permanent pool and go with the record.
 //
-// The error handler never prints. On a fatal error it destroys the codec
+// The error handler never prints. Damaged entropy-coded data (a bad
+// Huffman or arithmetic code, a marker or the file's end inside a scan) is
+// fatal when decoding: the library would otherwise go on filling every
+// block still to come with zeros, as many as the header's size asks,
+// whatever few bytes the data holds. On a fatal error it destroys the codec
 // record and long-jumps back to the setjmp of its JpegErrorTrap, so each
 // call sequence that arms a trap must keep no object with a destructor
 // alive across the library calls, and must not touch the record again after

@@ -181,6 +181,44 @@ TEST_F(CloudPicture, TheDarkDiskSearchStaysInThePicture) {
   EXPECT_EQ(cloud.s().cloudDiskHeight, 4.0f);
 }
 
+// A JPEG whose header promises more pixels than its bytes can code, or
+// whose scan data is damaged part way (djpeg says "Corrupt JPEG data"), is
+// refused: the decoder would fill every block after the damage with zeros,
+// up to the header's size (a 1.5 KB file once took 20 s and 450 MB as an
+// 8192 x 8192 picture). The previous clouds stay.
+TEST_F(CloudPicture, AJpegThatPromisesMoreThanItsBytesHoldIsRefused) {
+  std::string ppm = cloud.prefs.pathOf("source.ppm");
+  WritePpm(ppm, TestPicture(83, 59));
+  std::string jpeg = cloud.prefs.pathOf("whole.jpg");
+  if (!RunCommand("cjpeg " + ShellQuote(ppm) + " > " + ShellQuote(jpeg)))
+    GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+  std::vector<uint8_t> whole = ReadAllBytes(jpeg);
+  ASSERT_EQ(convertFile("Kesmara clouds.jpg", whole, Levels(0.0f, 1.0f)), 0);
+  auto markerAt = [&](uint8_t code) {
+    for (size_t i = 0; i + 1 < whole.size(); ++i)
+      if (whole[i] == 0xFF && whole[i + 1] == code) return i;
+    return whole.size();
+  };
+  size_t frame = markerAt(0xC0), scan = markerAt(0xDA);
+  ASSERT_LT(frame + 9, whole.size());
+  ASSERT_LT(scan + 40, whole.size());
+  std::vector<uint8_t> promising = whole;
+  promising[frame + 5] = promising[frame + 7] = 0x20;  // 8192 x 8192 (height, width)
+  promising[frame + 6] = promising[frame + 8] = 0x00;
+  std::vector<uint8_t> cut = whole;
+  size_t middle = scan + (whole.size() - scan) / 2;
+  cut[middle] = 0xFF, cut[middle + 1] = 0xD9;  // the file's end inside the scan
+  WriteBytes(cloud.prefs.pathOf("cut.jpg"), cut);
+  ASSERT_TRUE(RunCommand("djpeg " + ShellQuote(cloud.prefs.pathOf("cut.jpg")) +
+                         " 2>&1 >/dev/null | grep -q 'Corrupt JPEG data'"))
+      << "djpeg reads the cut file as damaged";
+  for (const auto* bytes : {&promising, &cut}) {
+    SCOPED_TRACE(bytes == &cut ? "damaged scan" : "8192 x 8192 promised");
+    EXPECT_EQ(convertFile("Kesmara clouds.jpg", *bytes, Levels(0.0f, 1.0f)), kCloudJpegUnreadable);
+    EXPECT_EQ(cloud.s().cloudWidth, 83) << "the previous clouds stay";
+  }
+}
+
 TEST_F(CloudPicture, RefusedPicturesLeaveThePreviousClouds) {
   auto gif = MakeGif(6, 6, {255}, [](int32, int32) { return 0; });
   ASSERT_EQ(convertGif(gif, Levels(0.0f, 1.0f), 2), 0);

@@ -52,21 +52,52 @@ class DialogScreen : public ToolboxTest {};
 
 // Starts kesmara with the arguments on the server's display, waits for its
 // main window ($wid in the actions), runs the shell actions and waits for
-// the program to end (30 s at most); false, with the script printed, when
-// the session failed.
+// the program to end (120 s at most); false, with the script printed, when
+// the session failed. The actions wait on what the window shows, never on
+// fixed pauses (a sanitizer build on a busy machine is many times slower):
+//   preview FILE        the preview's pixels now, as a PPM picture
+//   settled FILE        waits until the preview shows a drawn picture (more
+//                       than 20 colours: a blank view has a few) and stops
+//                       changing, then keeps it in FILE
+//   changed_from FILE   waits until the preview differs from FILE in more
+//                       than 2000 pixels
+// Each wait gives up after 120 s, ending the session with a message.
 ::testing::AssertionResult RunDesktopSession(const XvfbServer& server, const std::string& dir,
                                              const std::string& arguments, const std::string& actions) {
   std::string script =
-      "export DISPLAY=" + server.display() + "\n" +
+      "export DISPLAY=" + server.display() + "\n" + "dir=" + ShellQuote(dir) + "\n" +
       // The display libraries keep a few blocks for the life of a process
       // (SDL2's D-Bus connection), which a sanitizer build's leak check at
       // the program's end would count.
       "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
       ShellQuote(KESMARA_PROGRAM) + " " + arguments + " & pid=$!\n" +
-      "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
-      "[ -n \"$wid\" ] || { kill $pid; exit 90; }\n" +
+      "give_up() { echo \"$1\" >&2; kill -KILL $pid; exit 90; }\n"
+      "wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
+      "[ -n \"$wid\" ] || give_up 'the main window did not open'\n"
+      // The preview view is 440 x 440 at (16, 16) of the window's content.
+      "preview() { import -window \"$wid\" -crop 440x440+16+16 +repage \"ppm:$1\"; }\n"
+      "settled() {\n"
+      "  local until=$(( $(date +%s) + 120 )) next=\"$1.next\"\n"
+      "  preview \"$1\"\n"
+      "  while [ \"$(date +%s)\" -lt $until ]; do\n"
+      "    sleep 0.5; preview \"$next\"\n"
+      "    if cmp -s \"$1\" \"$next\" && [ \"$(convert \"$1\" -format %k info:)\" -gt 20 ]; then return 0; fi\n"
+      "    mv \"$next\" \"$1\"\n"
+      "  done\n"
+      "  give_up 'the preview did not settle in 120 s'\n"
+      "}\n"
+      "changed_from() {\n"
+      "  local until=$(( $(date +%s) + 120 )) now=\"$1.now\"\n"
+      "  while [ \"$(date +%s)\" -lt $until ]; do\n"
+      "    preview \"$now\"\n"
+      "    differing=$(compare -metric AE -fuzz 5% \"$1\" \"$now\" null: 2>&1)\n"
+      "    awk -v n=\"$differing\" 'BEGIN { exit !(n + 0 > 2000) }' && return 0\n"
+      "    sleep 0.5\n"
+      "  done\n"
+      "  give_up 'the preview did not change in 120 s'\n"
+      "}\n" +
       actions +
-      "( sleep 30; kill $pid ) >/dev/null 2>&1 & watchdog=$!\n"
+      "( sleep 120; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
       "wait $pid; status=$?\n"
       "kill $watchdog 2>/dev/null\n"
       "exit $status\n";
@@ -88,18 +119,15 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
   auto spot = [&](int item, int dx = 0) { return std::to_string(at[item].x + dx) + " " + std::to_string(at[item].y); };
   std::string window = "--window $wid ";
   std::string actions =
-      // A first click on a static text gives the window the pointer and
-      // the focus, so that a slow start loses none of the session.
-      "sleep 0.5\n"
+      // The session starts once the window has drawn its preview; a first
+      // click on a static text gives the window the pointer and the focus.
+      // The display queues every input after it in order, so the steps
+      // need no pauses between them.
+      "settled \"$dir/shown.ppm\"\n"
       "xdotool mousemove " + window + spot(146) + " click 1\n"
-      "sleep 0.5\n"
-      "xdotool mousemove " + window + spot(37) + " mousedown 1 sleep 0.2 mousemove " + window + spot(37, 200) +
-      " sleep 0.2 mouseup 1\n"
-      "sleep 0.3\n"
-      "xdotool mousemove " + window + spot(79) + " click 1 sleep 0.2 key BackSpace BackSpace type 90\n"
-      "sleep 0.3\n"
+      "xdotool mousemove " + window + spot(37) + " mousedown 1 mousemove " + window + spot(37, 200) + " mouseup 1\n"
+      "xdotool mousemove " + window + spot(79) + " click 1 key BackSpace BackSpace type 90\n"
       "xdotool mousemove " + window + spot(52) + " click 1\n"
-      "sleep 0.3\n"
       "xdotool key Return\n";
   ASSERT_TRUE(RunDesktopSession(server, dir,
                                 "render --size 16x16 --dialog --record " + ShellQuote(dir + "/screen.txt") + " -o " +
@@ -116,9 +144,10 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
 
 namespace {
 
-// The live preview on the desktop: a picture of the window is taken after
-// it opens and again after the Size slider is dragged with xdotool; the
-// preview shows a rendered planet, and the drag changes it.
+// The live preview on the desktop: a picture of the window is taken once
+// its preview has drawn and again once the preview has changed and settled
+// after the Size slider is dragged with xdotool; the preview shows a
+// rendered planet, and the drag changes it.
 TEST_F(DialogScreen, DraggingASliderChangesThePreviewOnScreen) {
   std::string missing;
   if (!XvfbServer::ToolsPresent(&missing) || !RunCommand("command -v import"))
@@ -133,13 +162,12 @@ TEST_F(DialogScreen, DraggingASliderChangesThePreviewOnScreen) {
   auto spot = [&](int item, int dx = 0) { return std::to_string(at[item].x + dx) + " " + std::to_string(at[item].y); };
   std::string window = "--window $wid ";
   std::string actions =
-      "sleep 1\n"
       "xdotool mousemove " + window + spot(146) + " click 1\n"
-      "sleep 1\n"
+      "settled \"$dir/shown.ppm\"\n"
       "import -window $wid " + ShellQuote(dir + "/before.png") + "\n"
-      "xdotool mousemove " + window + spot(37) + " mousedown 1 sleep 0.2 mousemove " + window + spot(37, 200) +
-      " sleep 0.2 mouseup 1\n"
-      "sleep 2\n"
+      "xdotool mousemove " + window + spot(37) + " mousedown 1 mousemove " + window + spot(37, 200) + " mouseup 1\n"
+      "changed_from \"$dir/shown.ppm\"\n"
+      "settled \"$dir/dragged.ppm\"\n"
       "import -window $wid " + ShellQuote(dir + "/after.png") + "\n"
       "xdotool key Return\n";
   ASSERT_TRUE(RunDesktopSession(server, dir, "render --size 256x256 --dialog -o " + ShellQuote(dir + "/out.png"),

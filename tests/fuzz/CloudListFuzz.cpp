@@ -1,6 +1,9 @@
 // The cloud-source list file: any bytes as "Kesmara URLs v3", read and
 // looked up. A list loads whole or not at all, and every source it offers
-// has terminated texts and an http or https URL.
+// has terminated texts and an http or https URL. A list that does not load
+// leaves every lookup to the built-in sources, whatever the bytes held (each
+// lookup reads the same file again and fails alike), so one lookup checks
+// that path.
 #include <cstring>
 
 #include "clouds/CloudServers.h"
@@ -13,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cloud.files.write(kSourceListFileName, data, size);
   cloud.s().urlListLoaded = 0;
   ReadKesmaURLs(cloud.g());
-  for (int32 source = -1; source <= kCloudSourceCount; ++source) {
+  bool loaded = cloud.s().urlListLoaded != 0;
+  for (int32 source = loaded ? -1 : 0; source <= (loaded ? kCloudSourceCount : 0); ++source) {
     CloudDescriptor d{};
     if (GetCloudInfo(source, &d, cloud.g()) != kCloudInfoFound) continue;
     FuzzCheck(std::memchr(d.url, 0, sizeof d.url) && std::memchr(d.name, 0, sizeof d.name), "an unterminated text");
