@@ -1,6 +1,12 @@
 # Writes the ctest entries of a GoogleTest program, one a test suite, from
 # what the program lists. Run after every link of the program:
-#   cmake -D PROGRAM=... -D WORKING_DIRECTORY=... -D OUTPUT=... -P ListSuites.cmake
+#   cmake -D PROGRAM=... -D WORKING_DIRECTORY=... -D OUTPUT=... [-D COSTS=...] -P ListSuites.cmake
+# COSTS names a file setting KESMARA_SUITE_COSTS to "suite=seconds" items:
+# those suites get that COST, which ctest -j starts first.
+set(KESMARA_SUITE_COSTS "")
+if(COSTS)
+  include(${COSTS})
+endif()
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests
   OUTPUT_VARIABLE listing
   RESULT_VARIABLE result
@@ -16,9 +22,15 @@ set(entries "")
 foreach(line IN LISTS suite_lines)
   string(STRIP "${line}" line)
   string(REGEX REPLACE "\\.$" "" suite "${line}")
+  set(cost "")
+  foreach(item IN LISTS KESMARA_SUITE_COSTS)
+    if(item MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+      set(cost " COST ${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
   string(APPEND entries
     "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]${cost})\n")
 endforeach()
 if(entries STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} lists no test suite")

@@ -1,0 +1,27 @@
+# The longest test suites, with their rough run time in seconds (sanitizer
+# build). ctest starts the costliest tests first, so that with every core
+# busy no long suite is left to run alone at the end. A rough order is
+# enough; ctest refines it from its own timings after a first run.
+set(KESMARA_SUITE_COSTS
+  SettingExtremes/EveryKeyAtItsExtremes=125
+  DialogPreviewProgram=115
+  CloudWindow=98
+  Depths/PsdExport=98
+  Depths/PsdExportFailures=82
+  MemoryDotsProgram=75
+  Program=75
+  FileCommands=60
+  UndoRun=59
+  DialogScreen=56
+  PresetGallery=51
+  PixelSamplers=45
+  LevelReduction=44
+  CloudSignInProgram=42
+  PreviewRender=38
+  StateProgram=32
+  PlanetLayers=31
+  ImageFiles/ImageFilesPil=29
+  ImageFiles/ImageFilesShapes=28
+  ShadingThreads=26
+  PlanetRender=26
+  SettingsProgram=25)
