@@ -10,9 +10,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/Storage.h"
 #include "dialog/DragOut.h"
 #include "dialog/FileDrops.h"
 #include "files/FileDialogs.h"
@@ -38,13 +42,18 @@ constexpr char kButtonOut[] = "drag 71 250 0\n";
 constexpr char kOnWindow[] = " 236 236\n";
 constexpr char kOnWell[] = " 90 565\n";
 
+// Dot 1 is kept for later runs (so the dialog's opening settings go into
+// dot 0) but its file is gone; hovering over a dot shows it in the well.
+std::string hoverDot(int dot) {
+  const char* point = dot == 0 ? "30 512" : "34 524";
+  return std::string("move ") + point + "\nwait 0.3\nmove " + point + "\n";
+}
+
 class DragOutProgram : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(::mkdir(path("desk").c_str(), 0755), 0); }
-
-  // A render whose dialog script drags to the folder "desk"; the exit code.
+  // A render with the dialog script; the exit code.
   int render(const std::string& script) {
-    folder_.write("script.txt", "dropto " + path("desk") + "\n" + script + "key return\n");
+    folder_.write("script.txt", script + "key return\n");
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_PREFS_DIR=" + ShellQuote(path("prefs")) + " " +
                           ShellQuote(KESMARA_PROGRAM) + " render --size 96x80 --dialog-script " +
                           ShellQuote(path("script.txt")) + " -o " + ShellQuote(path("out.png")) + " >" +
@@ -52,30 +61,50 @@ class DragOutProgram : public ::testing::Test {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // A folder of the desktop and the script line that puts it under the mouse.
+  std::string desk(const std::string& name) {
+    EXPECT_EQ(::mkdir(path(name).c_str(), 0755), 0);
+    return "dropto " + path(name) + "\n";
+  }
   std::string path(const std::string& name) const { return folder_.pathOf(name); }
   std::string messages() const { return folder_.read("messages.txt"); }
-  std::vector<std::string> desk() const {
+  // Everything in a folder, sidecars included, by name.
+  std::vector<std::string> entriesOf(const std::string& desk) const {
     std::vector<std::string> names;
-    for (const std::string& entry : folder_.entries())
-      if (entry.rfind("desk/", 0) == 0) names.push_back(entry.substr(5));
+    for (const auto& entry : std::filesystem::directory_iterator(path(desk)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
   }
 
   ScratchFolder folder_;
 };
 
-// The dialog opens with its settings stashed in dot 0, shown in the well:
-// dragged out twice, the dot's file arrives whole under two names.
-TEST_F(DragOutProgram, TheWellsDotArrivesByteForByteAndASecondCopyIsNumbered) {
-  ASSERT_EQ(render(std::string(kWellOut) + kWellOut), 0) << messages();
+// The dot shown in the well arrives whole, a second copy under the next
+// free name; a drag over no folder, or of a dot whose file is gone, makes
+// nothing (else the copy of dot 0 would be numbered).
+TEST_F(DragOutProgram, TheWellsDotArrivesByteForByteAndOnlyWhenItCan) {
+  // The memory-dot map: version 40, then the 25 flags, big-endian words.
+  std::string map = std::string("\0\0\0\x28", 4) + std::string(4 * kMemoryDotCount, '\0');
+  map[4 + 4 * 1 + 3] = 1;
+  ASSERT_EQ(::mkdir(path("prefs").c_str(), 0755), 0);
+  folder_.write("prefs/" + std::string(kMemoryDotMapFileName), map);
+  ASSERT_EQ(render(kWellOut + desk("desk") + hoverDot(1) + kWellOut + hoverDot(0) + kWellOut + kWellOut), 0)
+      << messages();
   std::string dot = folder_.read("prefs/" + MemoryDotFileName(0));
   ASSERT_FALSE(dot.empty());
+  EXPECT_FALSE(folder_.exists("prefs/" + MemoryDotFileName(1)));
   EXPECT_EQ(folder_.read("desk/Kesmara settings.q1q"), dot);
   EXPECT_EQ(folder_.read("desk/Kesmara settings 2.q1q"), dot) << "the second copy takes the next free name";
+  EXPECT_EQ(entriesOf("desk"), (std::vector<std::string>{"._Kesmara settings 2.q1q", "._Kesmara settings.q1q",
+                                                         "Kesmara settings 2.q1q", "Kesmara settings.q1q"}));
 }
 
-TEST_F(DragOutProgram, TheButtonsLayeredDocumentHasElevenLayers) {
-  ASSERT_EQ(render(kButtonOut), 0) << messages();
+// Escape on the export's progress window cancels it: the file made for the
+// drop is removed again. The next drag delivers a whole layered document.
+TEST_F(DragOutProgram, TheButtonsLayeredDocumentHasElevenLayersAndACancelLeavesNothing) {
+  ASSERT_EQ(render(desk("cancelled") + kButtonOut + "key escape\n" + desk("desk") + kButtonOut), 0) << messages();
+  EXPECT_EQ(entriesOf("cancelled"), std::vector<std::string>{}) << messages();
   ASSERT_TRUE(folder_.exists("desk/Kesmara image.psd")) << messages();
   EXPECT_EQ(folder_.read("desk/Kesmara image.psd").substr(0, 4), "8BPS");
   std::string why;
@@ -84,23 +113,6 @@ TEST_F(DragOutProgram, TheButtonsLayeredDocumentHasElevenLayers) {
   if (!psd) GTEST_SKIP() << why;
   EXPECT_EQ((*psd)["size"], nlohmann::json({96, 80}));
   EXPECT_EQ((*psd)["layers"].size(), 11u);
-}
-
-// Escape on the export's progress window cancels it: the file made for the
-// drop is removed again, and the dialog goes on to its OK.
-TEST_F(DragOutProgram, ACancelledExportLeavesNoFile) {
-  ASSERT_EQ(render(std::string(kButtonOut) + "key escape\n"), 0) << messages();
-  EXPECT_EQ(desk(), std::vector<std::string>{}) << messages();
-}
-
-// Without a folder under the mouse (no dropto) nothing is made anywhere.
-TEST_F(DragOutProgram, ADragEndingOverNoFolderMakesNothing) {
-  folder_.write("script.txt", std::string(kWellOut) + "key return\n");
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_PREFS_DIR=" + ShellQuote(path("prefs")) + " " +
-                        ShellQuote(KESMARA_PROGRAM) + " render --size 96x80 --dialog-script " +
-                        ShellQuote(path("script.txt")) + " -o " + ShellQuote(path("out.png")) + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(desk(), std::vector<std::string>{});
 }
 
 // Drops in a whole filter run, with the settings the host keeps afterwards.
@@ -133,22 +145,23 @@ TEST_F(FileDrops, APresetDroppedOnTheWindowBecomesTheSettingsAndThePresetName) {
   EXPECT_TRUE(RecordedAlerts().empty());
 }
 
-TEST_F(FileDrops, DamagedPresetsDroppedOnTheWindowChangeNothingAndAlert) {
-  for (const char* name : {"empty.q1q", "short.q1q"}) {
-    ClearRecordedAlerts();
-    TParameters after = drop(name, kOnWindow);
-    EXPECT_EQ(after.planetSize, kFactoryPlanetSize) << name;
-    EXPECT_STRNE(after.presetName, name);
-    ASSERT_EQ(RecordedAlerts().size(), 1u) << name;
-    EXPECT_EQ(RecordedAlerts()[0].message, "The dropped preset could not be loaded.");
-    EXPECT_NE(RecordedAlerts()[0].explanation.find(name), std::string::npos) << RecordedAlerts()[0].explanation;
-  }
-}
-
-TEST_F(FileDrops, AFileThatIsNoPresetIsRefusedQuietly) {
-  TParameters after = drop("notes.txt", kOnWindow);
+// Empty and cut files, on the window and on the well, and a file that is
+// no preset: the settings and the dots stay as they were; each damaged
+// preset is reported once, the other file is refused without a word.
+TEST_F(FileDrops, DamagedPresetsChangeNothingAndAlertAndOtherFilesAreRefusedQuietly) {
+  // Each alert is dismissed with Return before the next drop.
+  UseScript("dropfile " + folder.pathOf("empty.q1q") + kOnWindow + "key return\ndropfile " +
+            folder.pathOf("short.q1q") + kOnWindow + "key return\ndropfile " + folder.pathOf("notes.txt") + kOnWindow +
+            "dropfile " + folder.pathOf("empty.q1q") + kOnWell + "key return\nkey return\n");
+  TParameters after = RunWithDialog(prefs.path());
   EXPECT_EQ(after.planetSize, kFactoryPlanetSize);
-  EXPECT_TRUE(RecordedAlerts().empty());
+  EXPECT_STRNE(after.presetName, "empty.q1q");
+  EXPECT_FALSE(prefs.exists(MemoryDotFileName(1)));
+  ASSERT_EQ(RecordedAlerts().size(), 3u);
+  EXPECT_EQ(RecordedAlerts()[0].message, "The dropped preset could not be loaded.");
+  EXPECT_NE(RecordedAlerts()[0].explanation.find("\"empty.q1q\""), std::string::npos) << RecordedAlerts()[0].explanation;
+  EXPECT_NE(RecordedAlerts()[1].explanation.find("\"short.q1q\""), std::string::npos) << RecordedAlerts()[1].explanation;
+  EXPECT_EQ(RecordedAlerts()[2].message, "The dropped preset could not be stored in a memory dot.");
 }
 
 // Dot 0 holds the settings the dialog opened with; dropped presets fill the
@@ -160,14 +173,6 @@ TEST_F(FileDrops, PresetsDroppedOnTheWellFillTheEmptyDotsAndKeepTheSettings) {
   EXPECT_EQ(dotFile(2), folder.read("second.q1q"));
   EXPECT_TRUE(dotFile(3).empty());
   EXPECT_TRUE(RecordedAlerts().empty());
-}
-
-TEST_F(FileDrops, ADamagedPresetDroppedOnTheWellFillsNoDotAndAlerts) {
-  TParameters after = drop("empty.q1q", kOnWell);
-  EXPECT_EQ(after.planetSize, kFactoryPlanetSize);
-  EXPECT_FALSE(prefs.exists(MemoryDotFileName(1)));
-  ASSERT_EQ(RecordedAlerts().size(), 1u);
-  EXPECT_EQ(RecordedAlerts()[0].message, "The dropped preset could not be stored in a memory dot.");
 }
 
 // Which files of a drag count: the first item with a file flavour decides.
