@@ -127,6 +127,19 @@ bool dropOnMemoryWell(WindowRef window, DragRef drag) {
   return h >= well.left && h < well.right && v >= well.top && v < well.bottom;
 }
 
+// Installs a window drag handler with the reply as reference, recording it
+// in the reply's slot for the teardown.
+template <typename Handler>
+OSErr installWindowHandler(WindowRef window, QemZReply* reply, Handler handler, Handler QemZReply::*slot,
+                           OSErr (*install)(Handler, WindowRef, void*)) {
+  if (reply) {
+    reply->window = window;
+    reply->result = 0;
+    reply->*slot = handler;
+  }
+  return install(handler, window, reply);
+}
+
 }  // namespace
 
 bool GetNthPresetFileFromDrag(DragRef drag, int32 n, FSRef* file) {
@@ -180,22 +193,14 @@ OSErr MyWindowDragReceiveHandler(WindowRef window, void*, DragRef drag) {
 
 OSErr InstallMyWindowDragTrackingHandler(WindowRef window, QemZReply* reply) {
   static DragTrackingHandlerUPP const sMyWindowDragTrackingHandlerUPP = MyWindowDragTrackingHandler;
-  if (reply) {
-    reply->window = window;
-    reply->result = 0;
-    reply->dragTrackingHandler = sMyWindowDragTrackingHandlerUPP;
-  }
-  return InstallTrackingHandler(sMyWindowDragTrackingHandlerUPP, window, reply);
+  return installWindowHandler(window, reply, sMyWindowDragTrackingHandlerUPP, &QemZReply::dragTrackingHandler,
+                              InstallTrackingHandler);
 }
 
 OSErr InstallMyWindowDragReceiveHandler(WindowRef window, QemZReply* reply) {
   static DragReceiveHandlerUPP const sMyWindowDragReceiveHandlerUPP = MyWindowDragReceiveHandler;
-  if (reply) {
-    reply->window = window;
-    reply->result = 0;
-    reply->dragReceiveHandler = sMyWindowDragReceiveHandlerUPP;
-  }
-  return InstallReceiveHandler(sMyWindowDragReceiveHandlerUPP, window, reply);
+  return installWindowHandler(window, reply, sMyWindowDragReceiveHandlerUPP, &QemZReply::dragReceiveHandler,
+                              InstallReceiveHandler);
 }
 
 void InstallDialogDragAndDrop(WindowRef window, QemZReply* reply) {
