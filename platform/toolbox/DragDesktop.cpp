@@ -12,6 +12,8 @@
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/FileChooser.h"
+#include "platform/toolbox/WindowObjects.h"
+#include "platform/toolbox/Windows.h"
 
 namespace {
 
@@ -62,6 +64,12 @@ OSErr DeliverPromisedFiles(DragRef drag) {
 }
 
 void DesktopDropsFile(const std::string& path, HIPoint global) {
+  // Behind a modal window (an alert, a sheet) nothing takes drops.
+  WindowRef window = WindowAtGlobalPoint(global);
+  if (window && window != ActiveNonFloatingWindow()) {
+    std::fprintf(stderr, "Kesmara: cannot drop %s: the window is behind a modal window\n", path.c_str());
+    return;
+  }
   FSRef ref{};
   FSCatalogInfo info{};
   HFSFlavor flavor{};
