@@ -55,7 +55,7 @@ class DragOutProgram : public ::testing::Test {
   int render(const std::string& script) {
     folder_.write("script.txt", script + "key return\n");
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_PREFS_DIR=" + ShellQuote(path("prefs")) + " " +
-                          ShellQuote(KESMARA_PROGRAM) + " render --size 96x80 --dialog-script " +
+                          ShellQuote(KESMARA_PROGRAM) + " render --size 48x40 --dialog-script " +
                           ShellQuote(path("script.txt")) + " -o " + ShellQuote(path("out.png")) + " >" +
                           ShellQuote(path("messages.txt")) + " 2>&1";
     int status = std::system(command.c_str());
@@ -111,7 +111,7 @@ TEST_F(DragOutProgram, TheButtonsLayeredDocumentHasElevenLayersAndACancelLeavesN
   std::optional<nlohmann::json> psd = AskOracle("psd_layers.py", {{"path", path("desk/Kesmara image.psd")}},
                                                 "psd_tools", &why);
   if (!psd) GTEST_SKIP() << why;
-  EXPECT_EQ((*psd)["size"], nlohmann::json({96, 80}));
+  EXPECT_EQ((*psd)["size"], nlohmann::json({48, 40}));
   EXPECT_EQ((*psd)["layers"].size(), 11u);
 }
 
