@@ -99,6 +99,17 @@ const char* const kResultText[] = {"the click reached the check box",
                                    "the check box was not ticked",
                                    "the child process did not end normally"};
 
+// Runs the window's modal loop with a timer that acts once the screen
+// window has settled and one that gives up; both go with the loop.
+void runWithTimers(WindowRef window, EventLoopTimerUPP act, EventLoopTimerUPP giveUp, void* watch) {
+  EventLoopTimerRef actTimer = nullptr, giveUpTimer = nullptr;
+  InstallEventLoopTimer(GetMainEventLoop(), kClickAfter, 0, act, watch, &actTimer);
+  InstallEventLoopTimer(GetMainEventLoop(), kGiveUpAfter, 0, giveUp, watch, &giveUpTimer);
+  RunAppModalLoopForWindow(window);
+  RemoveEventLoopTimer(actTimer);
+  RemoveEventLoopTimer(giveUpTimer);
+}
+
 // The click on the main window, shown and mapped.
 ClickResult clickTheCheckBox(const std::string& display, WindowRef window) {
   ControlRef box = Item(window, kLightFromBehind);
@@ -109,12 +120,7 @@ ClickResult clickTheCheckBox(const std::string& display, WindowRef window) {
   EventTypeSpec process{kEventClassCommand, kEventCommandProcess};
   EventHandlerRef handler = nullptr;
   InstallEventHandler(GetWindowEventTarget(window), recordCommand, 1, &process, &watch, &handler);
-  EventLoopTimerRef clickTimer = nullptr, giveUpTimer = nullptr;
-  InstallEventLoopTimer(GetMainEventLoop(), kClickAfter, 0, sendClick, &watch, &clickTimer);
-  InstallEventLoopTimer(GetMainEventLoop(), kGiveUpAfter, 0, giveUp, &watch, &giveUpTimer);
-  RunAppModalLoopForWindow(window);
-  RemoveEventLoopTimer(clickTimer);
-  RemoveEventLoopTimer(giveUpTimer);
+  runWithTimers(window, sendClick, giveUp, &watch);
   RemoveEventHandler(handler);
   if (watch.timedOut) return noCommand;
   if (watch.command != NumericCommandOfItem(kLightFromBehind)) return wrongCommand;
@@ -171,12 +177,7 @@ DropResult dropAFile(const std::string& display, WindowRef window, const std::st
     return dropNoPosition;
   DropWatch watch{window, path, "", false};
   InstallReceiveHandler(recordDrop, window, &watch);
-  EventLoopTimerRef dropTimer = nullptr, giveUpTimer = nullptr;
-  InstallEventLoopTimer(GetMainEventLoop(), kClickAfter, 0, pushDrop, &watch, &dropTimer);
-  InstallEventLoopTimer(GetMainEventLoop(), kGiveUpAfter, 0, giveUpDrop, &watch, &giveUpTimer);
-  RunAppModalLoopForWindow(window);
-  RemoveEventLoopTimer(dropTimer);
-  RemoveEventLoopTimer(giveUpTimer);
+  runWithTimers(window, pushDrop, giveUpDrop, &watch);
   RemoveReceiveHandler(recordDrop, window);
   if (watch.timedOut) return noDrop;
   return watch.dropped == std::filesystem::canonical(path).string() ? dropReceived : wrongFile;
