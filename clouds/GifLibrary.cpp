@@ -9,8 +9,7 @@ constexpr const char* kGdLibrary = "libgd.so.3";
 
 template <typename Entry>
 bool lookUp(const char* name, Entry* entry) {
-  *entry = reinterpret_cast<Entry>(SharedLibrarySymbol(kGdLibrary, name));
-  return *entry != nullptr;
+  return LookUpSharedLibraryEntry(kGdLibrary, name, entry);
 }
 
 bool lookUpAll(GifLibrary* gd) {

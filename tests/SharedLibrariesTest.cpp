@@ -6,6 +6,7 @@
 
 #include "clouds/GifLibrary.h"
 #include "platform/services/SharedLibraries.h"
+#include "platform/urlaccess/CurlLibrary.h"
 
 namespace {
 
@@ -27,6 +28,20 @@ TEST(SharedLibraries, TheGifDecoderHasEveryEntry) {
   EXPECT_EQ(gd->destroy, &gdImageDestroy);
   EXPECT_EQ(gd->setErrorMethod, &gdSetErrorMethod);
   EXPECT_EQ(GifDecoder(), gd) << "looked up once";
+}
+
+TEST(SharedLibraries, TheDownloadLibraryStartsOnceWithEveryEntry) {
+  const CurlLibrary* curl = Curl();
+  ASSERT_NE(curl, nullptr);
+  EXPECT_EQ(Curl(), curl);
+  CURLU* parsed = curl->url();
+  ASSERT_NE(parsed, nullptr);
+  char* host = nullptr;
+  ASSERT_EQ(curl->urlSet(parsed, CURLUPART_URL, "http://example.org:8080/a", 0), CURLUE_OK);
+  ASSERT_EQ(curl->urlGet(parsed, CURLUPART_HOST, &host, 0), CURLUE_OK);
+  EXPECT_STREQ(host, "example.org");
+  curl->free(host);
+  curl->urlCleanup(parsed);
 }
 
 }  // namespace

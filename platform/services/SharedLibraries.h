@@ -11,3 +11,11 @@
 // The entry named symbol of the library, or null when the library cannot be
 // opened or has no such entry.
 void* SharedLibrarySymbol(const char* library, const char* symbol);
+
+// Sets *entry to the entry named symbol, typed as the caller declares it;
+// whether it was found.
+template <typename Entry>
+bool LookUpSharedLibraryEntry(const char* library, const char* symbol, Entry* entry) {
+  *entry = reinterpret_cast<Entry>(SharedLibrarySymbol(library, symbol));
+  return *entry != nullptr;
+}
