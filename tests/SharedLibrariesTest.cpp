@@ -6,6 +6,7 @@
 
 #include "clouds/GifLibrary.h"
 #include "platform/services/SharedLibraries.h"
+#include "platform/toolbox/SdlLibrary.h"
 #include "platform/urlaccess/CurlLibrary.h"
 
 namespace {
@@ -42,6 +43,13 @@ TEST(SharedLibraries, TheDownloadLibraryStartsOnceWithEveryEntry) {
   EXPECT_STREQ(host, "example.org");
   curl->free(host);
   curl->urlCleanup(parsed);
+}
+
+TEST(SharedLibraries, TheScreenLibraryHasEveryEntry) {
+  const SdlLibrary* sdl = SdlEntries();
+  ASSERT_NE(sdl, nullptr);
+  EXPECT_EQ(SdlEntries(), sdl);
+  EXPECT_NE(sdl->GetError(), nullptr);  // a call through an entry, without a display
 }
 
 }  // namespace
