@@ -5,6 +5,7 @@
 #include "dialog/ControlAssociations.h"
 #include "dialog/DialogItems.h"
 #include "dialog/DialogSetup.h"
+#include "dialog/FileDrops.h"
 #include "dialog/MemoryDots.h"
 #include "dialog/NibWindows.h"
 #include "dialog/PreviewRefresh.h"
@@ -94,9 +95,11 @@ void PromptUserForInput(Globals* globals) {
   InstallProxyCursorWindowEventHandler(window, &reply);
   InstallProxyResizeWindowEventHandler(window, &reply);
   PerformMacGUITarvelSetup(window, globals, &reply, bundle);
+  InstallDialogDragAndDrop(window, &reply);
   int16 exitCode = runMainWindow(window, globals, &reply);
 
   CloseAboutSheet();
+  RemoveDialogDragAndDrop(window, &reply);
   TearDownMacGUITarvel(window, globals, &reply);
   DisposeWindow(window);
   UnregisterControlClasses(&classes);

@@ -38,6 +38,8 @@ TEST_P(DialogScriptLines, AreTakenOrRefusedWithTheirReason) {
 constexpr const char* kOutOfRange = "from -16384 to 16384";
 const std::string kHugePath = "choose /" + std::string(1023, 'x');
 const char* const kHugePathLine = kHugePath.c_str();
+const std::string kHugeDropTo = "dropto /" + std::string(1023, 'x');
+const char* const kHugeDropToLine = kHugeDropTo.c_str();
 
 INSTANTIATE_TEST_SUITE_P(
     HeadlessBackend, DialogScriptLines,
@@ -67,7 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptLine{"ChooseNothing", "choose", "absolute path or cancel"},
         ScriptLine{"ChooseRelative", "choose planet.psd", "must be absolute"},
         ScriptLine{"ChooseWithATab", "choose /a\tb.q1q", "control character"},
-        ScriptLine{"ChooseAHugePath", kHugePathLine, "at most 1023 bytes"}),
+        ScriptLine{"ChooseAHugePath", kHugePathLine, "at most 1023 bytes"},
+        // The desktop's folder for drags out, and files dropped from it.
+        ScriptLine{"DropToAFolder", "dropto /some/folder with spaces", ""},
+        ScriptLine{"DropToNothing", "dropto", "absolute folder"},
+        ScriptLine{"DropToRelative", "dropto folder", "must be absolute"},
+        ScriptLine{"DropToAHugePath", kHugeDropToLine, "at most 1023 bytes"},
+        ScriptLine{"DropAFile", "dropfile /some/my planet.q1q 236 -40.5", ""},
+        ScriptLine{"DropAFileWithoutAPoint", "dropfile /some/planet.q1q", "a path and a point"},
+        ScriptLine{"DropAFileWithHalfAPoint", "dropfile /some/planet.q1q 12", "a path and a point"},
+        ScriptLine{"DropOnlyAPoint", "dropfile 12 34", "a path and a point"},
+        ScriptLine{"DropARelativeFile", "dropfile planet.q1q 1 2", "must be absolute"},
+        ScriptLine{"DropAFileFarAway", "dropfile /p.q1q 1e10 2", kOutOfRange},
+        ScriptLine{"DropAFileAtNan", "dropfile /p.q1q nan 2", kOutOfRange},
+        ScriptLine{"DropAFileAtInfinity", "dropfile /p.q1q 2 -inf", kOutOfRange},
+        ScriptLine{"DropAFileWithABell", "dropfile /p\a.q1q 2 2", "control character"}),
     [](const ::testing::TestParamInfo<ScriptLine>& info) { return std::string(info.param.name); });
 
 }  // namespace

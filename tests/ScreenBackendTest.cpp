@@ -1,17 +1,23 @@
 // The screen back end under a private X display: the main window opens as a
 // real window, and a click sent from outside with xdotool, at the place the
-// toolkit reports for a control, reaches that control.
+// toolkit reports for a control, reaches that control; a file dropped from
+// the desktop (SDL's drop event) reaches the window's receive handler.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/cf/CFBundle.h"
 #include "platform/toolbox/CarbonEvents.h"
+#include "platform/files/FileManager.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
@@ -19,6 +25,7 @@
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/Python.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolboxTestSupport.h"
 #include "tests/support/XvfbServer.h"
 
@@ -92,49 +99,150 @@ const char* const kResultText[] = {"the click reached the check box",
                                    "the check box was not ticked",
                                    "the child process did not end normally"};
 
-ClickResult clickTheCheckBox(const std::string& display) {
-  std::string error;
-  if (!ToolboxUseScreen(&error)) return noScreen;
-  WindowRef window = openMainWindow();
-  if (!window) return noScreen;
-  ShowWindow(window);
-  std::string mapped = "DISPLAY=" + display + " timeout 10 xdotool search --sync --onlyvisible --name '^Kesmara$'";
-  if (!RunCommand(mapped + " >/dev/null")) return neverMapped;
+// Runs the window's modal loop with a timer that acts once the screen
+// window has settled and one that gives up; both go with the loop.
+void runWithTimers(WindowRef window, EventLoopTimerUPP act, EventLoopTimerUPP giveUp, void* watch) {
+  EventLoopTimerRef actTimer = nullptr, giveUpTimer = nullptr;
+  InstallEventLoopTimer(GetMainEventLoop(), kClickAfter, 0, act, watch, &actTimer);
+  InstallEventLoopTimer(GetMainEventLoop(), kGiveUpAfter, 0, giveUp, watch, &giveUpTimer);
+  RunAppModalLoopForWindow(window);
+  RemoveEventLoopTimer(actTimer);
+  RemoveEventLoopTimer(giveUpTimer);
+}
+
+// The click on the main window, shown and mapped.
+ClickResult clickTheCheckBox(const std::string& display, WindowRef window) {
   ControlRef box = Item(window, kLightFromBehind);
   int x = 0, y = 0;
   if (!screenPointOf(window, box, &x, &y)) return noPosition;
   ClickWatch watch{window, "DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " +
                                std::to_string(y) + " click 1"};
   EventTypeSpec process{kEventClassCommand, kEventCommandProcess};
-  InstallEventHandler(GetWindowEventTarget(window), recordCommand, 1, &process, &watch, nullptr);
-  EventLoopTimerRef clickTimer = nullptr, giveUpTimer = nullptr;
-  InstallEventLoopTimer(GetMainEventLoop(), kClickAfter, 0, sendClick, &watch, &clickTimer);
-  InstallEventLoopTimer(GetMainEventLoop(), kGiveUpAfter, 0, giveUp, &watch, &giveUpTimer);
-  RunAppModalLoopForWindow(window);
+  EventHandlerRef handler = nullptr;
+  InstallEventHandler(GetWindowEventTarget(window), recordCommand, 1, &process, &watch, &handler);
+  runWithTimers(window, sendClick, giveUp, &watch);
+  RemoveEventHandler(handler);
   if (watch.timedOut) return noCommand;
   if (watch.command != NumericCommandOfItem(kLightFromBehind)) return wrongCommand;
   return GetControlValue(box) == 1 ? clicked : notTicked;
 }
 
-// The screen part runs in a child process that leaves by _exit: the display
-// libraries keep a few blocks for the life of a process (SDL2's D-Bus
-// connection), which the sanitizer build's leak check would count.
-TEST(ScreenBackend, AClickFromTheDesktopReachesTheControlItHits) {
-  std::string missing;
-  if (!XvfbServer::ToolsPresent(&missing))
-    GTEST_SKIP() << missing << " is not installed (tools/install-deps installs xvfb and xdotool)";
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("DISPLAY", server.display().c_str(), 1);
-    _exit(clickTheCheckBox(server.display()));
+struct DropWatch {
+  WindowRef window;
+  std::string path;     // the file the desktop drops
+  std::string dropped;  // the file the window's receive handler was given
+  bool timedOut = false;
+};
+
+OSErr recordDrop(WindowRef, void* refCon, DragRef drag) {
+  auto* watch = static_cast<DropWatch*>(refCon);
+  HFSFlavor flavor{};
+  Size size = sizeof flavor;
+  FSRef ref{};
+  if (GetFlavorData(drag, 1, flavorTypeHFS, &flavor, &size, 0) == noErr && FSpMakeFSRef(&flavor.fileSpec, &ref) == noErr)
+    watch->dropped = ref.path;
+  QuitAppModalLoopForWindow(watch->window);
+  return noErr;
+}
+
+// The desktop's drop, as SDL reports it.
+void pushDrop(EventLoopTimerRef, void* userData) {
+  auto* watch = static_cast<DropWatch*>(userData);
+  SDL_Event event{};
+  event.type = SDL_DROPFILE;
+  event.drop.file = SDL_strdup(watch->path.c_str());
+  if (SDL_PushEvent(&event) != 1) QuitAppModalLoopForWindow(watch->window);
+}
+
+void giveUpDrop(EventLoopTimerRef, void* userData) {
+  auto* watch = static_cast<DropWatch*>(userData);
+  watch->timedOut = true;
+  QuitAppModalLoopForWindow(watch->window);
+}
+
+enum DropResult { dropReceived = 0, dropNoScreen, dropNeverMapped, dropNoPosition, noDrop, wrongFile, dropCrashed };
+const char* const kDropResultText[] = {"the dropped file reached the window",
+                                       "the screen back end could not open the display",
+                                       "the window never appeared on the display",
+                                       "the mouse could not be put over the window",
+                                       "no drop arrived within the time allowed",
+                                       "the window was given another file",
+                                       "the child process did not end normally"};
+
+// The drop on the main window, shown and mapped.
+DropResult dropAFile(const std::string& display, WindowRef window, const std::string& path) {
+  int x = 0, y = 0;
+  if (!screenPointOf(window, Item(window, 18), &x, &y) ||
+      !RunCommand("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)))
+    return dropNoPosition;
+  DropWatch watch{window, path, "", false};
+  InstallReceiveHandler(recordDrop, window, &watch);
+  runWithTimers(window, pushDrop, giveUpDrop, &watch);
+  RemoveReceiveHandler(recordDrop, window);
+  if (watch.timedOut) return noDrop;
+  return watch.dropped == std::filesystem::canonical(path).string() ? dropReceived : wrongFile;
+}
+
+// One screen session (a display and a window take seconds to come up): the
+// click, then the drop. The answer holds both results, the click's in the
+// low three bits.
+int clickAndDrop(const std::string& display, const std::string& path) {
+  std::string error;
+  if (!ToolboxUseScreen(&error)) return noScreen | dropNoScreen << 3;
+  WindowRef window = openMainWindow();
+  if (!window) return noScreen | dropNoScreen << 3;
+  ShowWindow(window);
+  std::string mapped = "DISPLAY=" + display + " timeout 10 xdotool search --sync --onlyvisible --name '^Kesmara$'";
+  if (!RunCommand(mapped + " >/dev/null")) return neverMapped | dropNeverMapped << 3;
+  int click = clickTheCheckBox(display, window);
+  return click | dropAFile(display, window, path) << 3;
+}
+
+// The screen part runs once, in a child process that leaves by _exit: the
+// display libraries keep a few blocks for the life of a process (SDL2's
+// D-Bus connection), which the sanitizer build's leak check would count.
+class ScreenBackend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    results_ = {crashed, dropCrashed};
+    std::string missing;
+    if (!XvfbServer::ToolsPresent(&missing)) {
+      skip_ = missing + " is not installed (tools/install-deps installs xvfb and xdotool)";
+      return;
+    }
+    ScratchFolder folder;
+    folder.write("dropped.q1q", "1234");
+    XvfbServer server;
+    if (server.display().empty()) {
+      results_ = {noScreen, dropNoScreen};
+      return;
+    }
+    pid_t child = fork();
+    if (child < 0) return;
+    if (child == 0) {
+      setenv("DISPLAY", server.display().c_str(), 1);
+      _exit(clickAndDrop(server.display(), folder.pathOf("dropped.q1q")));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return;
+    int click = WEXITSTATUS(status) & 7, drop = WEXITSTATUS(status) >> 3;
+    results_ = {click < crashed ? click : crashed, drop < dropCrashed ? drop : dropCrashed};
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  int result = WIFEXITED(status) && WEXITSTATUS(status) < crashed ? WEXITSTATUS(status) : crashed;
-  EXPECT_EQ(result, clicked) << kResultText[result];
+  void SetUp() override {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+  }
+
+  static inline std::pair<int, int> results_;  // the click's and the drop's
+  static inline std::string skip_;
+};
+
+TEST_F(ScreenBackend, AClickFromTheDesktopReachesTheControlItHits) {
+  EXPECT_EQ(results_.first, clicked) << kResultText[results_.first];
+}
+
+TEST_F(ScreenBackend, AFileDroppedFromTheDesktopReachesTheWindow) {
+  EXPECT_EQ(results_.second, dropReceived) << kDropResultText[results_.second];
 }
 
 }  // namespace

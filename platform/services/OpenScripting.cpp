@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/files/FileTypes.h"
 #include "platform/services/LaunchServices.h"
 
 namespace {
@@ -133,6 +134,20 @@ OSErr AECreateDesc(DescType type, const void* data, long size, AEDesc* result) {
   result->descriptorType = type;
   result->data.assign(static_cast<const char*>(data), size_t(size));
   return noErr;
+}
+
+OSErr AECoerceDesc(const AEDesc* desc, DescType toType, AEDesc* result) {
+  if (!desc || !result) return paramErr;
+  if (desc->descriptorType == toType) {
+    *result = *desc;
+    return noErr;
+  }
+  if (desc->descriptorType != typeAlias || toType != typeFSRef) return errAECoercionFail;
+  FSRef ref{};
+  if (desc->data.empty() || desc->data.size() >= sizeof ref.path || desc->data.find('\0') != std::string::npos)
+    return errAECoercionFail;
+  desc->data.copy(ref.path, desc->data.size());
+  return AECreateDesc(typeFSRef, &ref, sizeof ref, result);
 }
 
 OSErr AEDisposeDesc(AEDesc* desc) {

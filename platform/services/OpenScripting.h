@@ -30,6 +30,11 @@ constexpr OSType kOSAComponentType = FourCC("osa ");
 constexpr OSType kAppleScriptSubtype = FourCC("ascr");
 constexpr DescType typeChar = FourCC("TEXT");
 constexpr DescType typeNull = FourCC("null");
+// An alias to a file or folder: its data is the item's absolute path.
+constexpr DescType typeAlias = FourCC("alis");
+// A file reference: its data is an FSRef (platform/files/FileTypes.h).
+constexpr DescType typeFSRef = FourCC("fsrf");
+constexpr OSErr errAECoercionFail = -1700;
 constexpr OSType kOSAErrorMessage = FourCC("errs");
 constexpr OSAID kOSANullScript = 0;
 constexpr long kOSAModeNull = 0;
@@ -49,6 +54,10 @@ OSErr CloseComponent(ComponentInstance component);
 OSErr AECreateDesc(DescType type, const void* data, long size, AEDesc* result);
 OSErr AEDisposeDesc(AEDesc* desc);
 void AEInitializeDescInline(AEDesc* desc);
+// A descriptor as another type: a copy for the same type, an alias as a
+// file reference; errAECoercionFail for anything else (or a path too long
+// for a reference).
+OSErr AECoerceDesc(const AEDesc* desc, DescType toType, AEDesc* result);
 
 OSAError OSACompile(ComponentInstance component, const AEDesc* source, long modeFlags, OSAID* compiledScript);
 OSAError OSAExecute(ComponentInstance component, OSAID compiledScript, OSAID context, long modeFlags, OSAID* result);

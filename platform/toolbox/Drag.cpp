@@ -5,9 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include <cairo.h>
+
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
+#include "platform/toolbox/Icons.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 
@@ -27,12 +30,17 @@ struct OpaqueDragRef {
   std::vector<DragItem> items;
   DragImagePixels image;
   HIPoint mouse;
+  DragSendDataUPP sendProc;
+  void* sendRefCon;
+  AEDesc dropLocation;
 };
 
 namespace {
 
 // The largest flavour a drag holds; more is refused as out of memory.
 constexpr Size kLargestFlavor = 64 << 20;
+// The largest icon picture a drag carries.
+constexpr int kLargestDragImageSide = 256;
 
 // Drag records are never freed: a disposed one is handed out again by the
 // next NewDrag, so its reference comes back.
@@ -110,7 +118,7 @@ OSErr NewDrag(DragRef* outDrag) {
   auto& records = dragRecords();
   auto free = std::find_if(records.begin(), records.end(), [](const auto& r) { return !r->live; });
   if (free == records.end()) free = records.insert(records.end(), std::make_unique<OpaqueDragRef>());
-  **free = OpaqueDragRef{true, {}, {}, CurrentGlobalMouse()};
+  **free = OpaqueDragRef{true, {}, {}, CurrentGlobalMouse(), nullptr, nullptr, AEDesc{}};
   *outDrag = free->get();
   return noErr;
 }
@@ -144,6 +152,26 @@ OSErr SetDragItemFlavorData(DragRef drag, DragItemRef ref, FlavorType type, cons
   if (size < 0 || (size > 0 && !data) || Size(offset) > kLargestFlavor - size) return paramErr;
   if (flavor->data.size() < offset + size_t(size)) flavor->data.resize(offset + size_t(size));
   if (size > 0) std::memcpy(flavor->data.data() + offset, data, size_t(size));
+  return noErr;
+}
+
+OSErr SetDragSendProc(DragRef drag, DragSendDataUPP proc, void* refCon) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  drag->sendProc = proc;
+  drag->sendRefCon = refCon;
+  return noErr;
+}
+
+OSErr CallDragSendProc(DragRef drag, DragItemRef item, FlavorType type) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  if (!drag->sendProc) return cantGetFlavorErr;
+  return drag->sendProc(type, drag->sendRefCon, item, drag);
+}
+
+OSErr GetDropLocation(DragRef drag, AEDesc* dropLocation) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  if (!dropLocation) return paramErr;
+  *dropLocation = drag->dropLocation;
   return noErr;
 }
 
@@ -218,6 +246,30 @@ OSErr SetDragImage(DragRef drag, PixMapHandle image, RgnHandle, Point offset, Dr
   for (int row = 0; row < height; ++row)
     std::memcpy(&copy.pixels[size_t(row) * size_t(width)], static_cast<const uint8_t*>(map.baseAddr) + size_t(row) * size_t(map.rowBytes),
                 size_t(width) * 4);
+  drag->image = std::move(copy);
+  return noErr;
+}
+
+OSErr SetDragImageFromIcon(DragRef drag, IconRef icon, int side, Point offset, DragImageFlags flags) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  cairo_surface_t* image = IconImage(icon);
+  if (!image || side <= 0 || side > kLargestDragImageSide) return paramErr;
+  cairo_surface_t* square = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+  cairo_t* cr = cairo_create(square);
+  double width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  double scale = side / std::max({width, height, 1.0});
+  cairo_translate(cr, (side - width * scale) / 2, (side - height * scale) / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(square);
+  DragImagePixels copy{std::vector<uint32_t>(size_t(side) * size_t(side)), side, side, offset, flags};
+  const auto* pixels = cairo_image_surface_get_data(square);
+  int stride = cairo_image_surface_get_stride(square);
+  for (int row = 0; row < side; ++row)
+    std::memcpy(&copy.pixels[size_t(row) * size_t(side)], pixels + size_t(row) * size_t(stride), size_t(side) * 4);
+  cairo_surface_destroy(square);
   drag->image = std::move(copy);
   return noErr;
 }
@@ -332,7 +384,26 @@ OSErr drop(const DragPlace& place, DragRef drag) {
   return userCanceledErr;
 }
 
+// The drop outside every window: the desktop's folder under the mouse
+// takes the drag's promised files.
+OSErr dropOnDesktop(DragRef drag) {
+  std::string folder = DesktopFolderUnderMouse();
+  if (folder.empty()) return userCanceledErr;
+  if (OSErr error = AECreateDesc(typeAlias, folder.data(), long(folder.size()), &drag->dropLocation)) return error;
+  return DeliverPromisedFiles(drag);
+}
+
 }  // namespace
+
+OSErr DropDragAt(DragRef drag, HIPoint global) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  DispatchScope scope;
+  drag->mouse = global;
+  DragPlace place = placeAt(global);
+  enter(DragPlace{}, &place, drag);
+  leave(place, DragPlace{}, drag);
+  return drop(place, drag);
+}
 
 OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle) {
   if (!liveDrag(drag)) return badDragRefErr;
@@ -358,5 +429,6 @@ OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle) {
     place = next;
   }
   leave(place, DragPlace{}, drag);
+  if (!place.window) return dropOnDesktop(drag);
   return drop(place, drag);
 }

@@ -9,15 +9,51 @@
 // the mouse hears its tracking handlers (enter, in, leave) and, when no
 // view took the drop, its receive handlers. Drag references are reused once
 // disposed, as the platform's are: a reference names a drag only while it
-// lives, and whoever made a drag disposes of it. Promised flavours (a send
-// procedure filling data on request) are not made here.
+// lives, and whoever made a drag disposes of it.
+//
+// Outside the windows lies the desktop's file manager (DragDesktop.cpp): a
+// drag that ends there over a folder (the back end says which) has its
+// promised files made: for each item with a 'phfs' flavour the drag's send
+// procedure is asked for the promised flavour, with the folder as the drop
+// location. Files dropped from the desktop arrive as drags of one item
+// with an 'hfs ' flavour.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "platform/files/FileTypes.h"
 #include "platform/quickdraw/QDOffscreen.h"
+#include "platform/services/OpenScripting.h"
 #include "platform/toolbox/ToolboxTypes.h"
+
+constexpr FlavorType flavorTypeHFS = FourCC("hfs ");
+constexpr FlavorType flavorTypePromiseHFS = FourCC("phfs");
+constexpr FlavorType kDragPromisedFlavor = FourCC("fssP");
+constexpr FlavorFlags flavorSenderOnly = 0x0001;
+constexpr FlavorFlags flavorNotSaved = 0x0004;
+
+// The 14 bytes of a 'phfs' flavour: the promised file's type and creator,
+// its Finder flags and the flavour that will carry its FSSpec.
+#pragma pack(push, 2)
+struct PromiseHFSFlavor {
+  OSType fileType;
+  OSType fileCreator;
+  UInt16 fdFlags;
+  FlavorType promisedFlavor;
+};
+// The 80 bytes of an 'hfs ' flavour: a file's type, creator, Finder flags
+// and classic reference.
+struct HFSFlavor {
+  OSType fileType;
+  OSType fileCreator;
+  UInt16 fdFlags;
+  FSSpec fileSpec;
+};
+#pragma pack(pop)
+static_assert(sizeof(PromiseHFSFlavor) == 14, "a promise flavour is 14 bytes");
+static_assert(sizeof(HFSFlavor) == 80, "an HFS flavour is 80 bytes");
 
 using Size = long;
 using DragImageFlags = UInt32;
@@ -53,6 +89,13 @@ OSErr AddDragItemFlavor(DragRef drag, DragItemRef item, FlavorType type, const v
 OSErr SetDragItemFlavorData(DragRef drag, DragItemRef item, FlavorType type, const void* data, Size size,
                             UInt32 offset);
 
+// The procedure asked for a flavour's data when a receiver needs it (the
+// promised flavour of a file promise); null asks nothing.
+OSErr SetDragSendProc(DragRef drag, DragSendDataUPP proc, void* refCon);
+// Where the drag was dropped: an alias (typeAlias) to the desktop's folder
+// for a drag that ended over one, else a null descriptor.
+OSErr GetDropLocation(DragRef drag, AEDesc* dropLocation);
+
 OSErr CountDragItems(DragRef drag, UInt16* outCount);
 // Items and flavours are counted from 1.
 OSErr GetDragItemReferenceNumber(DragRef drag, UInt16 index, DragItemRef* outItem);
@@ -68,8 +111,14 @@ OSErr GetFlavorData(DragRef drag, DragItemRef item, FlavorType type, void* buffe
 // when the drag starts.
 OSErr SetDragImage(DragRef drag, PixMapHandle image, RgnHandle mask, Point offset, DragImageFlags flags);
 
+// The icon's picture, side x side pixels, as the drag image; offset is
+// from the mouse to the image's top-left corner.
+OSErr SetDragImageFromIcon(DragRef drag, IconRef icon, int side, Point offset, DragImageFlags flags);
+
 // Follows the mouse until the button comes up, then drops. noErr when a
-// view or window took the drop, userCanceledErr otherwise.
+// view or window took the drop or the desktop took every promised file;
+// userCanceledErr when nothing took it; the send procedure's error when
+// it failed to make a promised file.
 OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle dragRegion);
 // Where the mouse is during tracking, or was at the drop, in global
 // coordinates (both points: nothing pins the mouse here).
@@ -92,3 +141,15 @@ OSErr GetDragImagePixels(DragRef drag, DragImagePixels* outImage);
 int LiveDragCount();
 // Inside the toolkit: a window going away takes its handlers with it.
 void ForgetWindowDragHandlers(WindowRef window);
+// Inside the toolkit: drops the drag at a global point, as the end of a
+// track does (enter, leave, receive); TrackDrag's answers.
+OSErr DropDragAt(DragRef drag, HIPoint global);
+// Inside the toolkit: asks the drag's send procedure for a flavour's data;
+// cantGetFlavorErr without a procedure.
+OSErr CallDragSendProc(DragRef drag, DragItemRef item, FlavorType type);
+// Inside the toolkit (DragDesktop.cpp): the desktop's folder under the
+// mouse (empty: none), the making of a drag's promised files once its drop
+// location is set, and a file of the desktop dropped on a window.
+std::string DesktopFolderUnderMouse();
+OSErr DeliverPromisedFiles(DragRef drag);
+void DesktopDropsFile(const std::string& path, HIPoint global);

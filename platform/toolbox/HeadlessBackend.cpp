@@ -26,26 +26,37 @@ bool usableScriptNumber(double value) { return std::isfinite(value) && std::fabs
 // The longest path a script may hand a file dialog.
 constexpr size_t kMostScriptPathBytes = 1023;
 
-// Why a path cannot answer a file dialog; empty when it can.
-std::string pathProblem(const std::string& path) {
-  if (path.empty()) return "choose needs an absolute path or cancel";
-  if (path[0] != '/') return "the path to choose must be absolute";
-  if (path.size() > kMostScriptPathBytes) return "paths to choose are at most 1023 bytes";
+// Why a path a script line gives (what: "the path to choose", ...) cannot
+// be used; empty when it can. missing says what an empty one lacks.
+std::string pathProblem(const std::string& path, const std::string& what, const std::string& missing) {
+  if (path.empty()) return missing;
+  if (path[0] != '/') return what + " must be absolute";
+  if (path.size() > kMostScriptPathBytes) return what + " must be at most 1023 bytes";
   for (unsigned char c : path)
-    if (c < 0x20 || c == 0x7F) return "the path to choose holds a control character";
+    if (c < 0x20 || c == 0x7F) return what + " holds a control character";
   return "";
+}
+
+// The rest of a line after its verb, without the spaces around it.
+std::string restOfLine(std::istringstream& words) {
+  std::string rest;
+  std::getline(words >> std::ws, rest);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r' || rest.back() == '\t')) rest.pop_back();
+  return rest;
 }
 
 bool isMouseVerb(const std::string& verb) {
   return verb == "click" || verb == "drag" || verb == "press" || verb == "move" || verb == "release";
 }
 
-// One scripted step: input at a time, or a picture.
+// One scripted step: input at a time, a picture, or the desktop's folder
+// under the mouse for drags that end outside the windows.
 struct Step {
   EventTime time;
   RawInput input;
-  int item;             // > 0: the point is the offset from this item's centre
-  std::string picture;  // a screenshot step when not empty
+  int item;                // > 0: the point is the offset from this item's centre
+  std::string picture;     // a screenshot step when not empty
+  std::string dropFolder;  // a dropto step when not empty
 };
 
 const std::map<std::string, UInt16>& keysByName() {
@@ -98,13 +109,13 @@ class ScriptParser {
 
   Step mouse(RawInput::Kind kind, double x, double y, int item, UInt32 modifiers) {
     RawInput input{kind, HIPoint{CGFloat(x), CGFloat(y)}, modifiers, 0, "", nullptr};
-    return Step{time_, input, item, ""};
+    return Step{time_, input, item, "", ""};
   }
 
   // A screenshot step carries no input; its picture names the file.
   Step screenshot(const std::string& picture) {
     RawInput none{RawInput::Kind::mouseDown, HIPoint{0, 0}, 0, 0, "", nullptr};
-    return Step{time_, none, 0, picture};
+    return Step{time_, none, 0, picture, ""};
   }
 
   void pressAndRelease(std::deque<Step>* steps, double x, double y, int item, UInt32 modifiers) {
@@ -122,17 +133,56 @@ class ScriptParser {
 
   // "choose cancel", or "choose PATH" with the rest of the line as the path.
   bool chooseLine(std::istringstream& words, std::deque<Step>* steps) {
-    std::string path;
-    std::getline(words >> std::ws, path);
-    while (!path.empty() && (path.back() == ' ' || path.back() == '\r')) path.pop_back();
+    std::string path = restOfLine(words);
     if (path == "cancel") {
-      steps->push_back(Step{time_, RawInput{RawInput::Kind::fileCancelled, {}, 0, 0, "", nullptr}, 0, ""});
+      steps->push_back(Step{time_, RawInput{RawInput::Kind::fileCancelled, {}, 0, 0, "", nullptr}, 0, "", ""});
       return true;
     }
-    problem_ = pathProblem(path);
+    problem_ = pathProblem(path, "the path to choose", "choose needs an absolute path or cancel");
     if (!problem_.empty()) return false;
-    steps->push_back(Step{time_, RawInput{RawInput::Kind::fileChosen, {}, 0, 0, path, nullptr}, 0, ""});
+    steps->push_back(Step{time_, RawInput{RawInput::Kind::fileChosen, {}, 0, 0, path, nullptr}, 0, "", ""});
     return true;
+  }
+
+  // "dropto FOLDER": the rest of the line names the folder.
+  bool dropToLine(std::istringstream& words, std::deque<Step>* steps) {
+    std::string folder = restOfLine(words);
+    problem_ = pathProblem(folder, "the folder to drop into", "dropto needs an absolute folder");
+    if (!problem_.empty()) return false;
+    RawInput none{RawInput::Kind::mouseMove, HIPoint{0, 0}, 0, 0, "", nullptr};
+    steps->push_back(Step{time_, none, 0, "", folder});
+    return true;
+  }
+
+  // "dropfile PATH X Y": the last two words are the point, the path what
+  // lies before them.
+  bool dropFileLine(std::istringstream& words, std::deque<Step>* steps) {
+    std::string rest = restOfLine(words);
+    size_t ySpace = rest.find_last_of(' ');
+    size_t xSpace = ySpace == std::string::npos || ySpace == 0 ? std::string::npos : rest.find_last_of(' ', ySpace - 1);
+    double point[2] = {};
+    if (xSpace == std::string::npos || !wholeNumber(rest.substr(xSpace + 1, ySpace - xSpace - 1), &point[0]) ||
+        !wholeNumber(rest.substr(ySpace + 1), &point[1])) {
+      problem_ = "dropfile needs a path and a point X Y";
+      return false;
+    }
+    if (!usableScriptNumber(point[0]) || !usableScriptNumber(point[1])) {
+      problem_ = "points must be numbers from -16384 to 16384";
+      return false;
+    }
+    std::string path = rest.substr(0, xSpace);
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    problem_ = pathProblem(path, "the file to drop", "dropfile needs a path and a point X Y");
+    if (!problem_.empty()) return false;
+    RawInput drop{RawInput::Kind::fileDropped, HIPoint{CGFloat(point[0]), CGFloat(point[1])}, 0, 0, path, nullptr};
+    steps->push_back(Step{time_, drop, 0, "", ""});
+    return true;
+  }
+
+  static bool wholeNumber(const std::string& word, double* value) {
+    char* end = nullptr;
+    *value = std::strtod(word.c_str(), &end);
+    return !word.empty() && end && *end == 0;
   }
 
   bool parseLine(const std::string& line, std::deque<Step>* steps) {
@@ -142,10 +192,12 @@ class ScriptParser {
     if (verb == "type") {
       std::string text;
       std::getline(words >> std::ws, text);
-      steps->push_back(Step{time_, RawInput{RawInput::Kind::text, {}, 0, 0, text, nullptr}, 0, ""});
+      steps->push_back(Step{time_, RawInput{RawInput::Kind::text, {}, 0, 0, text, nullptr}, 0, "", ""});
       return true;
     }
     if (verb == "choose") return chooseLine(words, steps);
+    if (verb == "dropto") return dropToLine(words, steps);
+    if (verb == "dropfile") return dropFileLine(words, steps);
     std::vector<std::string> rest;
     std::vector<double> numbers;
     UInt32 modifiers = 0;
@@ -180,11 +232,11 @@ class ScriptParser {
                                               : RawInput::Kind::mouseUp,
                              numbers[0], numbers[1], 0, modifiers));
     else if (verb == "key" && rest.size() == 1 && keysByName().count(rest[0]))
-      steps->push_back(Step{time_, RawInput{RawInput::Kind::key, {}, modifiers, keysByName().at(rest[0]), "", nullptr}, 0, ""});
+      steps->push_back(Step{time_, RawInput{RawInput::Kind::key, {}, modifiers, keysByName().at(rest[0]), "", nullptr}, 0, "", ""});
     else if (verb == "color" && rest.size() == 1 && rest[0] == "cancel")
-      steps->push_back(Step{time_, RawInput{RawInput::Kind::colorCancelled, {}, 0, 0, "", nullptr}, 0, ""});
+      steps->push_back(Step{time_, RawInput{RawInput::Kind::colorCancelled, {}, 0, 0, "", nullptr}, 0, "", ""});
     else if (verb == "color" && allNumbers && numbers.size() == 3 && isComponent(numbers))
-      steps->push_back(Step{time_, colorInput(numbers), 0, ""});
+      steps->push_back(Step{time_, colorInput(numbers), 0, "", ""});
     else if (verb == "screenshot" && rest.size() == 1)
       steps->push_back(screenshot(rest[0]));
     else
@@ -199,6 +251,7 @@ class HeadlessBackend : public InputBackend {
 
   EventTime now() override { return now_; }
   bool ended() const override { return steps_.empty(); }
+  std::string folderUnderMouse() override { return dropFolder_; }
 
   bool wait(EventTime deadline, RawInput* input) override {
     takePictures();
@@ -218,11 +271,15 @@ class HeadlessBackend : public InputBackend {
  private:
   std::deque<Step> steps_;
   EventTime now_ = 0;
+  std::string dropFolder_;  // the last dropto line's folder
 
+  // Takes the steps that carry no input: pictures and drop folders.
   void takePictures() {
-    while (!steps_.empty() && !steps_.front().picture.empty()) {
-      if (SaveWindowScreenshot(ActiveNonFloatingWindow(), steps_.front().picture.c_str()) != noErr)
-        std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", steps_.front().picture.c_str());
+    while (!steps_.empty() && (!steps_.front().picture.empty() || !steps_.front().dropFolder.empty())) {
+      const Step& step = steps_.front();
+      if (!step.dropFolder.empty()) dropFolder_ = step.dropFolder;
+      else if (SaveWindowScreenshot(ActiveNonFloatingWindow(), step.picture.c_str()) != noErr)
+        std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", step.picture.c_str());
       steps_.pop_front();
     }
   }
@@ -238,7 +295,7 @@ class HeadlessBackend : public InputBackend {
 
   static bool isMouse(const RawInput& input) {
     return input.kind == RawInput::Kind::mouseDown || input.kind == RawInput::Kind::mouseUp ||
-           input.kind == RawInput::Kind::mouseMove;
+           input.kind == RawInput::Kind::mouseMove || input.kind == RawInput::Kind::fileDropped;
   }
 
   // Script points are in the active window; items are found now.

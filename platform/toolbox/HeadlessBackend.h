@@ -18,6 +18,12 @@
 //                                     (an existing one is replaced); PATH is
 //                                     the rest of the line, absolute, at most
 //                                     1023 bytes, without control characters
+//   dropto FOLDER                     from now on FOLDER (absolute, as for
+//                                     choose) is the desktop's folder under
+//                                     the mouse when a drag ends outside
+//                                     every window: promised files go there
+//   dropfile PATH X Y                 drops the file PATH (absolute) from the
+//                                     desktop at the point X Y
 // Every action happens at the script's current time, which only wait moves
 // on, so a wait lets time pass before the action after it. The input ends
 // after the last action. Points and items beyond +-16384, and numbers that

@@ -5,7 +5,8 @@
 // screen one shows every visible window in a real window of the desktop and
 // reads the real mouse, keyboard and clock (SdlBackend.h). Input is raw:
 // presses, releases and moves of the mouse in global coordinates, keys
-// without a printed character, and typed text.
+// without a printed character, typed text, and files dropped from the
+// desktop.
 #pragma once
 
 #include <string>
@@ -14,12 +15,13 @@
 
 struct RawInput {
   enum class Kind {
-    mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled, fileChosen, fileCancelled
+    mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled, fileChosen, fileCancelled,
+    fileDropped
   } kind;
-  HIPoint where;    // global; mouse events
+  HIPoint where;    // global; mouse events and file drops
   UInt32 modifiers; // 'kmod' bits
   UInt16 key;       // key events: Return, Escape, Tab, Backspace, arrows...
-  std::string text; // text events, UTF-8; fileChosen: the chosen path
+  std::string text; // text events, UTF-8; fileChosen: the chosen path; fileDropped: the dropped file's path
   WindowRef window; // closeWindow
   RGBColor color{}; // colorChosen: a script's answer to the colour picker
 };
@@ -43,6 +45,9 @@ class InputBackend {
   virtual void windowHidden(WindowRef) {}
   virtual void windowDrawn(WindowRef) {}
   virtual void cursorChanged(ThemeCursor) {}
+  // The folder of the desktop's file manager under the mouse when a drag
+  // ended outside every window (absolute); empty when there is none.
+  virtual std::string folderUnderMouse() { return ""; }
   // Whether windows must be drawn as soon as they change (a screen shows
   // them); headless windows are drawn only when a picture is asked for.
   virtual bool drawsContinuously() const { return false; }

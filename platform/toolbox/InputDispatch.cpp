@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/Windows.h"
@@ -204,6 +205,9 @@ void DispatchInput(const RawInput& input) {
     case RawInput::Kind::fileChosen:
     case RawInput::Kind::fileCancelled:
       std::fprintf(stderr, "Kesmara: a file dialog answer came while no file dialog was open\n");
+      break;
+    case RawInput::Kind::fileDropped:
+      DesktopDropsFile(input.text, input.where);
       break;
     case RawInput::Kind::closeWindow:
       if (IsValidWindowPtr(input.window)) press(input.window->cancelButton ? input.window->cancelButton : input.window->defaultButton);

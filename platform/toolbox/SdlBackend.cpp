@@ -200,9 +200,21 @@ class SdlBackend : public InputBackend {
         return false;
       case SDL_WINDOWEVENT:
         return windowEvent(event.window, input);
+      case SDL_DROPFILE:
+        return fileDrop(event.drop, input);
       default:
         return false;
     }
+  }
+
+  // A file dropped from the desktop lands where the mouse is.
+  static bool fileDrop(const SDL_DropEvent& event, RawInput* input) {
+    if (!event.file) return false;
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    *input = RawInput{RawInput::Kind::fileDropped, HIPoint{CGFloat(x), CGFloat(y)}, modifiers(), 0, event.file, nullptr};
+    SDL_free(event.file);
+    return true;
   }
 
   bool windowEvent(const SDL_WindowEvent& event, RawInput* input) {

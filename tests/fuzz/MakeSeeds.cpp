@@ -149,6 +149,8 @@ void scriptSeeds() {
   keep("dialog_script", "clicks.txt",
        "# a session\nwait 0.5\nclick 12\nclick 30 40 shift\ndrag 5 10 -3\ndrag 1 2 3 4\npress 1 1\nmove 2 2\n"
        "release 3 3\nkey return\ntype hello\nkey escape command\n");
+  keep("dialog_script", "drops.txt",
+       "dropto /tmp/some folder\ndrag 119 -200 0\ndropfile /tmp/a b.q1q 236 -40.5\nchoose cancel\n");
 }
 
 }  // namespace
