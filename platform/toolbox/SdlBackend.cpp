@@ -211,9 +211,9 @@ class SdlBackend : public InputBackend {
   static bool fileDrop(const SDL_DropEvent& event, RawInput* input) {
     if (!event.file) return false;
     int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
+    sdl().GetGlobalMouseState(&x, &y);
     *input = RawInput{RawInput::Kind::fileDropped, HIPoint{CGFloat(x), CGFloat(y)}, modifiers(), 0, event.file, nullptr};
-    SDL_free(event.file);
+    sdl().free(event.file);
     return true;
   }
 

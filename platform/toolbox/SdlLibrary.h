@@ -19,6 +19,7 @@
   X(DestroyWindow) \
   X(FreeCursor) \
   X(GetError) \
+  X(GetGlobalMouseState) \
   X(GetModState) \
   X(GetWindowID) \
   X(GetWindowPosition) \
@@ -34,7 +35,8 @@
   X(ShowWindow) \
   X(StartTextInput) \
   X(UpdateTexture) \
-  X(WaitEventTimeout)
+  X(WaitEventTimeout) \
+  X(free)
 
 struct SdlLibrary {
 #define KESMARA_SDL_ENTRY(name) decltype(&SDL_##name) name;
