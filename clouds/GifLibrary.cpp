@@ -5,17 +5,15 @@
 namespace {
 
 // libgd's library name, by the major version of its interface.
-constexpr const char* kGdLibrary = "libgd.so.3";
-
-template <typename Entry>
-bool lookUp(const char* name, Entry* entry) {
-  return LookUpSharedLibraryEntry(kGdLibrary, name, entry);
-}
+constexpr const char* kGd = "libgd.so.3";
 
 bool lookUpAll(GifLibrary* gd) {
-  return lookUp("gdSetErrorMethod", &gd->setErrorMethod) && lookUp("gdImageCreateFromGifPtr", &gd->createFromGifPtr) &&
-         lookUp("gdImageDestroy", &gd->destroy) && lookUp("gdImageGetPixel", &gd->getPixel) &&
-         lookUp("gdImageSetPixel", &gd->setPixel) && lookUp("gdImageBoundsSafe", &gd->boundsSafe);
+  return LookUpSharedLibraryEntry(kGd, "gdSetErrorMethod", &gd->setErrorMethod) &&
+         LookUpSharedLibraryEntry(kGd, "gdImageCreateFromGifPtr", &gd->createFromGifPtr) &&
+         LookUpSharedLibraryEntry(kGd, "gdImageDestroy", &gd->destroy) &&
+         LookUpSharedLibraryEntry(kGd, "gdImageGetPixel", &gd->getPixel) &&
+         LookUpSharedLibraryEntry(kGd, "gdImageSetPixel", &gd->setPixel) &&
+         LookUpSharedLibraryEntry(kGd, "gdImageBoundsSafe", &gd->boundsSafe);
 }
 
 }  // namespace

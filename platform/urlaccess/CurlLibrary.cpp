@@ -2,22 +2,18 @@
 
 #include "platform/services/SharedLibraries.h"
 
+// libcurl's library name, by the major version of its interface.
+#define KESMARA_CURL_ENTRY(member, name) LookUpSharedLibraryEntry("libcurl.so.4", name, &entries->member)
+
 namespace {
 
-// libcurl's library name, by the major version of its interface.
-constexpr const char* kCurlLibrary = "libcurl.so.4";
-
-template <typename Entry>
-bool lookUp(const char* name, Entry* entry) {
-  return LookUpSharedLibraryEntry(kCurlLibrary, name, entry);
-}
-
-bool lookUpAll(CurlLibrary* c) {
-  return lookUp("curl_global_init", &c->globalInit) && lookUp("curl_url", &c->url) &&
-         lookUp("curl_url_set", &c->urlSet) && lookUp("curl_url_get", &c->urlGet) && lookUp("curl_free", &c->free) &&
-         lookUp("curl_url_cleanup", &c->urlCleanup) && lookUp("curl_easy_init", &c->easyInit) &&
-         lookUp("curl_easy_setopt", &c->easySetopt) && lookUp("curl_easy_perform", &c->easyPerform) &&
-         lookUp("curl_easy_getinfo", &c->easyGetinfo) && lookUp("curl_easy_cleanup", &c->easyCleanup);
+bool lookUpAll(CurlLibrary* entries) {
+  return KESMARA_CURL_ENTRY(globalInit, "curl_global_init") && KESMARA_CURL_ENTRY(url, "curl_url") &&
+         KESMARA_CURL_ENTRY(urlSet, "curl_url_set") && KESMARA_CURL_ENTRY(urlGet, "curl_url_get") &&
+         KESMARA_CURL_ENTRY(free, "curl_free") && KESMARA_CURL_ENTRY(urlCleanup, "curl_url_cleanup") &&
+         KESMARA_CURL_ENTRY(easyInit, "curl_easy_init") && KESMARA_CURL_ENTRY(easySetopt, "curl_easy_setopt") &&
+         KESMARA_CURL_ENTRY(easyPerform, "curl_easy_perform") &&
+         KESMARA_CURL_ENTRY(easyGetinfo, "curl_easy_getinfo") && KESMARA_CURL_ENTRY(easyCleanup, "curl_easy_cleanup");
 }
 
 }  // namespace
