@@ -1,6 +1,5 @@
 #include "clouds/CloudPicture.h"
 
-#include <gd.h>
 #include <strings.h>
 
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "clouds/CloudJpeg.h"
+#include "clouds/GifLibrary.h"
 #include "files/FileRefs.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/Forks.h"
@@ -89,10 +89,11 @@ void finishCloudMap(Globals* globals, int32 source) {
 // ---- GIF overlay repair ---------------------------------------------------------
 
 struct Overlay {
+  const GifLibrary* gd;
   gdImagePtr image;
   int32 a, b, replacement;
   bool isOverlay(int32 x, int32 y) const {
-    int32 index = gdImageGetPixel(image, x, y);
+    int32 index = gd->getPixel(image, x, y);
     return index == a || index == b;
   }
 };
@@ -104,18 +105,18 @@ int healPixel(Globals* globals, const Overlay& o, int32 x, int32 y) {
   for (int32 dy = -1; dy <= 1; ++dy)
     for (int32 dx = -1; dx <= 1; ++dx) {
       int32 nx = x + dx, ny = y + dy;
-      if ((dx == 0 && dy == 0) || !gdImageBoundsSafe(o.image, nx, ny) || o.isOverlay(nx, ny)) continue;
+      if ((dx == 0 && dy == 0) || !o.gd->boundsSafe(o.image, nx, ny) || o.isOverlay(nx, ny)) continue;
       sum += get_pyramid_sample_point1(nx, ny, clouds, 0);
       ++count;
     }
   if (count == 0) return 1;
   set_pyramid_sample_point1(x, y, clouds, 0, sum / count);
-  gdImageSetPixel(o.image, x, y, o.replacement);
+  o.gd->setPixel(o.image, x, y, o.replacement);
   return 0;
 }
 
-void repairOverlay(Globals* globals, gdImagePtr image, const CloudDescriptor* d) {
-  Overlay o{image, d->healIndexA, d->healIndexB, 0};
+void repairOverlay(Globals* globals, const GifLibrary* gd, gdImagePtr image, const CloudDescriptor* d) {
+  Overlay o{gd, image, d->healIndexA, d->healIndexB, 0};
   if (o.a == 0 || o.b == 0) o.replacement = 1;
   if (o.replacement == o.a || o.replacement == o.b) o.replacement = 2;
   globals->healReplacementIndex = o.replacement;
@@ -143,11 +144,11 @@ bool gifScreenFits(const uint8* bytes, int32 length) {
 
 void quietLibrary(int, const char*, va_list) {}
 
-void convertGif(gdImagePtr image, const CloudDescriptor* d, Globals* globals) {
+void convertGif(const GifLibrary* gd, gdImagePtr image, const CloudDescriptor* d, Globals* globals) {
   PyramidDescriptor* clouds = CloudPyramid(globals);
   for (int32 y = 0; y < gdImageSY(image); ++y)
     for (int32 x = 0; x < gdImageSX(image); ++x) {
-      int32 index = gdImageGetPixel(image, x, y);
+      int32 index = gd->getPixel(image, x, y);
       int32 green = gdImageTrueColor(image) ? gdTrueColorGetGreen(index) : gdImageGreen(image, index);
       set_pyramid_sample_point1(x, y, clouds, 0, windowed(green, d));
     }
@@ -188,22 +189,23 @@ void FindDarkDisk(Globals* globals, int32 threshold) {
 }
 
 int16 MassageGIFBytes(int32 source, const uint8* bytes, int32 length, const CloudDescriptor* d, Globals* globals) {
-  gdSetErrorMethod(quietLibrary);
-  if (!gifScreenFits(bytes, length)) return kCloudPictureUnreadable;
-  gdImagePtr image = gdImageCreateFromGifPtr(length, const_cast<uint8*>(bytes));
+  const GifLibrary* gd = GifDecoder();
+  if (!gd || !gifScreenFits(bytes, length)) return kCloudPictureUnreadable;
+  gd->setErrorMethod(quietLibrary);
+  gdImagePtr image = gd->createFromGifPtr(length, const_cast<uint8*>(bytes));
   if (!image) return kCloudPictureUnreadable;
   int32 width = gdImageSX(image), height = gdImageSY(image);
   if (!allocateCloudMap(globals, width, height)) {
-    gdImageDestroy(image);
+    gd->destroy(image);
     return kCloudPictureUnreadable;
   }
   Storage* s = globals->storage;
   setPictureSize(s, width, height);
-  convertGif(image, d, globals);
+  convertGif(gd, image, d, globals);
   copyDisk(s, d);
-  if (d->flags & 1) repairOverlay(globals, image, d);
+  if (d->flags & 1) repairOverlay(globals, gd, image, d);
   if (d->flags & 2) FindDarkDisk(globals, clampToInt(std::trunc(255.0f * d->darkThreshold), -1, 256));
-  gdImageDestroy(image);
+  gd->destroy(image);
   finishCloudMap(globals, source);
   return noErr;
 }

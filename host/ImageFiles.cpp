@@ -46,8 +46,8 @@ void recode16(HostImage* image, std::endian from, std::endian to, uint16_t (*con
     putU16(&image->samples[i], convert(getU16(&image->samples[i], from)), to);
 }
 
-// A copy of the document holding samples as the file stores them. The codecs
-// write from this copy, which also lets libtiff's predictor alter its rows.
+// A copy of the document holding samples as the file stores them, for the
+// codecs that need them changed (16-bit) or alter the rows they write (TIFF).
 HostImage encodedForFile(const HostImage& image, std::endian order) {
   HostImage encoded = image;
   recode16(&encoded, std::endian::native, order, fileFromDocument16);
@@ -244,8 +244,23 @@ int pngColourType(const HostImage& image) {
   return (image.colour ? PNG_COLOR_MASK_COLOR : 0) | (image.alpha ? PNG_COLOR_MASK_ALPHA : 0);
 }
 
+// libpng's writer takes the rows as non-const pointers but only reads them.
+std::vector<png_bytep> rowPointersToWrite(const HostImage& image) {
+  std::vector<png_bytep> rows(size_t(image.height));
+  for (int32_t y = 0; y < image.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(image.sampleAddress(0, y, 0));
+  return rows;
+}
+
+// Each row is stored as its differences from the pixel to the left, and
+// deflated at a fast level: a few percent larger than trying every filter
+// on every row at the default level, for a fifth of the time.
+constexpr int kPngRowFilter = PNG_FILTER_SUB;
+constexpr int kPngDeflateLevel = 3;
+
 bool writePngData(png_structp png, png_infop info, const HostImage& image, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngRowFilter);
+  png_set_compression_level(png, kPngDeflateLevel);
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.depth, pngColourType(image),
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -254,8 +269,13 @@ bool writePngData(png_structp png, png_infop info, const HostImage& image, png_b
   return true;
 }
 
-bool encodePng(HostImage& encoded, std::string* bytes, std::string* reason) {
-  std::vector<png_bytep> rows = rowPointers(&encoded);
+bool encodePng(const HostImage& image, std::string* bytes, std::string* reason) {
+  // 16-bit samples are written from a copy in the file's scale and byte
+  // order; 8-bit ones are the file's samples as they stand.
+  HostImage recoded;
+  if (image.depth == 16) recoded = encodedForFile(image, std::endian::big);
+  const HostImage& encoded = image.depth == 16 ? recoded : image;
+  std::vector<png_bytep> rows = rowPointersToWrite(encoded);
   PngStream stream;
   stream.output = bytes;
   PngSession session(true, &stream);
@@ -560,7 +580,9 @@ bool writeTiffRows(TIFF* tiff, HostImage& encoded) {
   return true;
 }
 
-bool encodeTiff(HostImage& encoded, std::string* bytes, std::string* reason) {
+bool encodeTiff(const HostImage& image, std::string* bytes, std::string* reason) {
+  // libtiff's predictor alters the rows it is given: it writes from a copy.
+  HostImage encoded = encodedForFile(image, std::endian::native);
   TiffDiagnostics diagnostics;
   TiffStream stream{{}, bytes};
   TiffHandle tiff = openTiff(&stream, "w");
@@ -576,14 +598,13 @@ struct FileFormat {
   const char* extension;  // lower case, with the dot
   const char* name;
   int maxDepth;
-  std::endian byteOrder;  // of 16-bit samples as the codec takes and gives them
   bool (*decode)(const std::string& bytes, HostImage* image, std::string* reason);
-  bool (*encode)(HostImage& encoded, std::string* bytes, std::string* reason);
+  bool (*encode)(const HostImage& image, std::string* bytes, std::string* reason);
 };
 constexpr FileFormat kFormats[] = {
-    {".png", "PNG", 16, std::endian::big, decodePng, encodePng},
-    {".tif", "TIFF", 32, std::endian::native, decodeTiff, encodeTiff},
-    {".tiff", "TIFF", 32, std::endian::native, decodeTiff, encodeTiff},
+    {".png", "PNG", 16, decodePng, encodePng},
+    {".tif", "TIFF", 32, decodeTiff, encodeTiff},
+    {".tiff", "TIFF", 32, decodeTiff, encodeTiff},
 };
 
 const FileFormat* formatOf(const std::string& path) {
@@ -646,8 +667,7 @@ bool SaveImageFile(const std::string& path, const HostImage& image, std::string*
   std::string reason = saveProblem(image, *format), bytes, message;
   if (!reason.empty()) return fail(error, path + ": " + reason);
   try {
-    HostImage encoded = encodedForFile(image, format->byteOrder);
-    if (!format->encode(encoded, &bytes, &reason)) return fail(error, path + ": " + reason);
+    if (!format->encode(image, &bytes, &reason)) return fail(error, path + ": " + reason);
   } catch (const std::bad_alloc&) {
     return fail(error, path + ": not enough memory to encode the image");
   }

@@ -35,6 +35,30 @@ void writePadding(uint8_t* out, int depth, int16 padding) {
   }
 }
 
+bool insideImage(const HostImage& image, const Rect& rect) {
+  return rect.left >= 0 && rect.top >= 0 && rect.right <= image.width && rect.bottom <= image.height;
+}
+
+// A request at the full rate inside the document, of whole pixels when it
+// asks for every plane, copied a row or a pixel at a time: the same bytes
+// as the sample-by-sample copy, without its per-sample arithmetic.
+bool copyRows(const HostImage& image, const Rect& rect, int16 lo, int planes, Fixed rate, uint8_t* out) {
+  if (rate != kUnitRate || !insideImage(image, rect)) return false;
+  size_t width = size_t(rect.right - rect.left);
+  size_t chunk = size_t(planes) * size_t(image.sampleBytes());
+  int first = std::max<int>(lo, 0);
+  for (int32 y = rect.top; y < rect.bottom; ++y) {
+    const uint8_t* in = image.sampleAddress(rect.left, y, first);
+    if (chunk == image.pixelBytes()) {
+      std::memcpy(out, in, width * chunk);
+      out += width * chunk;
+      continue;
+    }
+    for (size_t x = 0; x < width; ++x, out += chunk, in += image.pixelBytes()) std::memcpy(out, in, chunk);
+  }
+  return true;
+}
+
 }  // namespace
 
 int PlaneCount(const HostImage& image, int16 lo, int16 hi) {
@@ -53,6 +77,7 @@ int32 GatherRequest(const HostImage& image, const Rect& rect, int16 lo, int16 hi
   int32 rowBytes = width * planes * sampleBytes;
   buffer->resize(size_t(rowBytes) * size_t(rect.bottom - rect.top));
   uint8_t* out = buffer->data();
+  if (copyRows(image, rect, lo, planes, rate, out)) return rowBytes;
   bool replicate = padding == plugInWantsEdgeReplication;
   for (int32 y = rect.top; y < rect.bottom; ++y) {
     int32 sy = documentCoordinate(y, rate);
@@ -77,6 +102,13 @@ void ScatterOutput(HostImage* image, const Rect& rect, int16 lo, int16 hi, const
   if (rectEmpty(rect) || planes == 0 || buffer.empty()) return;
   int sampleBytes = image->sampleBytes();
   size_t rowBytes = size_t(rect.right - rect.left) * size_t(planes) * size_t(sampleBytes);
+  if (planes == image->planes() && insideImage(*image, rect) &&
+      buffer.size() >= rowBytes * size_t(rect.bottom - rect.top)) {
+    // Whole pixels inside the document: one copy a row.
+    for (int32 y = rect.top; y < rect.bottom; ++y)
+      std::memcpy(image->sampleAddress(rect.left, y, 0), buffer.data() + size_t(y - rect.top) * rowBytes, rowBytes);
+    return;
+  }
   for (int32 y = std::max<int32>(rect.top, 0); y < std::min<int32>(rect.bottom, image->height); ++y) {
     const uint8_t* row = buffer.data() + size_t(y - rect.top) * rowBytes;
     for (int32 x = std::max<int32>(rect.left, 0); x < std::min<int32>(rect.right, image->width); ++x) {

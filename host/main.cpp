@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -98,9 +99,18 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   return kExitOK;
 }
 
+// Large blocks come from the heap and freed memory stays with the process:
+// a render frees and takes blocks of the document's size several times
+// (copies, pyramids, the encoded file), and each fresh page costs a fault.
+void keepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFreedMemory();
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error))

@@ -12,14 +12,6 @@
 
 namespace {
 
-struct ClassFormat {
-  float scale;          // full scale of a sample
-  int32 integerMaximum; // 8- and 16-bit only
-  float checkerLight;
-  float checkerDark;
-  int32 sampleBytes;
-};
-
 ClassFormat FormatOf(DocumentClass documentClass) {
   switch (documentClass) {
     case DocumentClass::eightBit: return {255.0f, 255, 255.0f, 204.0f, 1};
@@ -28,38 +20,34 @@ ClassFormat FormatOf(DocumentClass documentClass) {
   }
 }
 
-// The destination of one pixel and what is known about the document.
-struct Destination {
-  const FilterRecord* record;
-  DocumentClass documentClass;
-  ClassFormat format;
-  bool colour;
-  bool transparency;
-  bool offScreen;    // into the target pyramid
-  uint8* out;        // host samples (null off-screen)
-  const uint8* in;   // host input samples, or null
-  int32 x, row;
-};
-
-Destination DestinationOf(Globals* globals, int32 x, int32 row, int32 renderMode) {
+// The destination of the row's first pixel, with the row's samples in the
+// host's buffers (none off-screen).
+PixelDestination rowDestinationOf(Globals* globals, int32 row, int32 renderMode) {
   const FilterRecord* r = globals->filterRecord;
-  Destination d{r, DocumentClassOf(r), {}, r->planes > 2, EditableTransparency(r), renderMode == renderIntoPyramid,
-                nullptr, nullptr, x, row};
+  PixelDestination d{r,       DocumentClassOf(r), {}, r->planes > 2, EditableTransparency(r),
+                     renderMode == renderIntoPyramid, nullptr, nullptr, 0, row};
   d.format = FormatOf(d.documentClass);
   if (d.offScreen) return d;
-  int32 inPlanes = r->inHiPlane - r->inLoPlane + 1;
   auto* out = static_cast<uint8*>(r->outData);
   auto* in = static_cast<const uint8*>(r->inData);
   if (renderMode == renderDialogPreview) {
     if (out) out += size_t(row) * size_t(r->outRowBytes);
     if (in) in += size_t(row) * size_t(r->inRowBytes);
   }
-  if (out) d.out = out + size_t(x) * size_t(r->planes) * size_t(d.format.sampleBytes);
-  if (in) d.in = in + size_t(x) * size_t(inPlanes) * size_t(d.format.sampleBytes);
+  d.out = out;
+  d.in = in;
   return d;
 }
 
-void SourcePixel(Globals* globals, const Destination& d, int32 source[4]) {
+PixelDestination destinationOf(const PixelOutputRow& row, int32 x) {
+  PixelDestination d = row.first;
+  d.x = x;
+  if (d.out) d.out += size_t(x) * row.outPixelBytes;
+  if (d.in) d.in += size_t(x) * row.inPixelBytes;
+  return d;
+}
+
+void SourcePixel(Globals* globals, const PixelDestination& d, int32 source[4]) {
   if (d.offScreen) {
     get_pyramid_sample_pointColorcall(d.x, d.row, globals->storage->targetPyramid, 0, &source[0], &source[1],
                                       &source[2], &source[3]);
@@ -75,14 +63,13 @@ void SourcePixel(Globals* globals, const Destination& d, int32 source[4]) {
 }
 
 // The whole-number samples of an 8- or 16-bit document, with the layer mode's alpha rules.
-void WholeSamples(Globals* globals, const Destination& d, const float scaled[3], const PixelOutputExtras* extras,
-                  int32 samples[4]) {
+void WholeSamples(Globals* globals, const PixelDestination& d, int32 mode, const float scaled[3],
+                  const PixelOutputExtras* extras, int32 samples[4]) {
   int32 m = d.format.integerMaximum;
   for (int i = 0; i < 3; ++i) samples[i] = SaturatingTruncate(scaled[i]);
   if (!d.colour) samples[0] = int32((int64_t(77) * samples[0] + int64_t(150) * samples[1] + int64_t(28) * samples[2]) >> 8);
   for (int i = 0; i < 3; ++i) samples[i] = std::min(samples[i], m);
   samples[3] = m;
-  int32 mode = LayerSwitchesOf(ParametersOf(globals)->layerMode).mode;
   if (mode == layerNormal || mode == layerMural) return;
   if (mode != layerComposite) {
     for (int i = 0; i < 3; ++i) samples[i] = std::clamp(samples[i], 0, m);
@@ -100,7 +87,7 @@ void WholeSamples(Globals* globals, const Destination& d, const float scaled[3],
 
 int32 SixteenToByte(int32 v) { return ((v + 1) & 0x8000) ? 255 : (v + 1) >> 7; }
 
-void StoreIntoPyramid(Globals* globals, const Destination& d, const float values[4]) {
+void StoreIntoPyramid(Globals* globals, const PixelDestination& d, const float values[4]) {
   const PyramidDescriptor* target = globals->storage->targetPyramid;
   bool byteTarget = target->pyrkind == kPyrGray8bit || target->pyrkind == kPyrColor32bit;
   int32 bytes[4];
@@ -128,7 +115,7 @@ void StoreIntoPyramid(Globals* globals, const Destination& d, const float values
   set_pyramid_sample_point4(d.x, d.row, target, 0, bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-void StoreIntoRow(const Destination& d, const float values[4]) {
+void StoreIntoRow(const PixelDestination& d, const float values[4]) {
   if (!d.out) return;
   int32 colourSamples = d.colour ? 3 : 1;
   for (int i = 0; i < colourSamples; ++i) StoreHostSample(d.out, i, d.format.sampleBytes, values[i]);
@@ -136,7 +123,7 @@ void StoreIntoRow(const Destination& d, const float values[4]) {
 }
 
 // The preview's pixel over the checkerboard, weighted by the selection mask.
-void StoreOverCheckerboard(Globals* globals, const Destination& d, float values[4]) {
+void StoreOverCheckerboard(Globals* globals, const PixelDestination& d, float values[4]) {
   if (!d.out) return;
   int32 m = fetchMaskTruly_Always8(d.x, d.row, globals);
   float checker = ((d.x ^ d.row) & 8) == 0 ? d.format.checkerLight : d.format.checkerDark;
@@ -163,19 +150,33 @@ void StoreOverCheckerboard(Globals* globals, const Destination& d, float values[
 
 }  // namespace
 
-void Output_a_Pixel_core(int32 x, int32 row, float pixel[4], Globals* globals, const PixelOutputExtras* extras) {
+PixelOutputRow::PixelOutputRow(Globals* globals, int32 row) : globals(globals) {
   const FilterRecord* r = globals->filterRecord;
-  int32 width = r->outRect.right - r->outRect.left;
-  x = std::clamp(x, 0, std::max(width - 1, 0));
-  int32 renderMode = ParametersOf(globals)->renderMode;
-  Destination d = DestinationOf(globals, x, row, renderMode);
+  const TParameters* params = ParametersOf(globals);
+  renderMode = params->renderMode;
+  layerMode = LayerSwitchesOf(params->layerMode).mode;
+  lastPixel = std::max(r->outRect.right - r->outRect.left - 1, 0);
+  first = rowDestinationOf(globals, row, renderMode);
+  int32 inPlanes = r->inHiPlane - r->inLoPlane + 1;
+  outPixelBytes = size_t(r->planes) * size_t(first.format.sampleBytes);
+  inPixelBytes = size_t(inPlanes) * size_t(first.format.sampleBytes);
+}
+
+void Output_a_Pixel_core(int32 x, int32 row, float pixel[4], Globals* globals, const PixelOutputExtras* extras) {
+  OutputPixelInRow(PixelOutputRow(globals, row), x, pixel, extras);
+}
+
+void OutputPixelInRow(const PixelOutputRow& row, int32 x, float pixel[4], const PixelOutputExtras* extras) {
+  Globals* globals = row.globals;
+  int32 renderMode = row.renderMode;
+  PixelDestination d = destinationOf(row, std::clamp(x, 0, row.lastPixel));
   for (int i = 0; i < 4; ++i) pixel[i] *= d.format.scale;
   float values[4] = {pixel[0], pixel[1], pixel[2], d.format.scale};
   if (d.documentClass == DocumentClass::thirtyTwoBit) {
     if (!d.colour) values[0] = (pixel[0] * 77.0f + pixel[1] * 150.0f + pixel[2] * 28.0f) * 0.003921568627451f;
   } else {
     int32 samples[4];
-    WholeSamples(globals, d, pixel, extras, samples);
+    WholeSamples(globals, d, row.layerMode, pixel, extras, samples);
     for (int i = 0; i < 4; ++i) values[i] = float(samples[i]);
   }
   if (renderMode == renderIntoPyramid)

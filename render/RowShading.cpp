@@ -248,6 +248,7 @@ void NeighbourValuesOf(ShadingBand* band, const RowConstants& constants, int32 x
 void DeliverShadedRow(Globals* globals, const twirlies& v, int32 row, ShadedRow* shaded) {
   size_t waiting = 0;
   int32 width = int32(shaded->pixels.size());
+  PixelOutputRow output(globals, row);
   for (int32 x = 0; x < width; ++x) {
     FinishedPixel& pixel = shaded->pixels[size_t(x)];
     if (waiting < shaded->flickerColumns.size() && shaded->flickerColumns[waiting] == x) {
@@ -255,6 +256,6 @@ void DeliverShadedRow(Globals* globals, const twirlies& v, int32 row, ShadedRow*
       finishSurface(v, shaded->constants, lit);
       finishPixel(globals, v, shaded->constants, lit, &pixel);
     }
-    Output_a_Pixel_core(x, row, pixel.value, globals, &pixel.extras);
+    OutputPixelInRow(output, x, pixel.value, &pixel.extras);
   }
 }

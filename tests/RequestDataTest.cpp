@@ -2,6 +2,9 @@
 // plane ranges, padding and write-back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "host/RequestData.h"
 
 namespace {
@@ -78,6 +81,63 @@ TEST(RequestData, SixteenAndThirtyTwoBitSamplesMoveWhole) {
     std::vector<uint8_t> buffer;
     GatherRequest(image, Rect{0, 0, 1, 2}, 0, 1, kFull, -1, &buffer);
     EXPECT_EQ(buffer, image.samples) << depth;
+  }
+}
+
+// A document of every shape whose bytes all differ, for comparing the
+// gathered and scattered bytes with a sample-by-sample reading.
+HostImage numberedImage(int depth, bool colour, bool alpha) {
+  HostImage image = BlankImage(7, 5, depth, colour, alpha);
+  for (size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = uint8_t(i * 7 + 3);
+  return image;
+}
+
+struct Shape {
+  int depth;
+  bool colour, alpha;
+};
+constexpr Shape kShapes[] = {{8, true, false}, {8, true, true}, {8, false, true}, {16, true, true}, {32, false, false}};
+constexpr Rect kRects[] = {{0, 0, 5, 7}, {1, 2, 4, 6}, {4, 0, 5, 7}, {-1, -2, 2, 3}, {3, 5, 6, 9}};
+
+TEST(RequestData, EveryRequestGathersAndScattersTheSamplesOneByOneWould) {
+  for (const Shape& shape : kShapes) {
+    HostImage image = numberedImage(shape.depth, shape.colour, shape.alpha);
+    int sampleBytes = image.sampleBytes();
+    for (const Rect& rect : kRects)
+      for (int16 lo = 0; lo < image.planes(); ++lo)
+        for (int16 hi = lo; hi < image.planes(); ++hi) {
+          std::vector<uint8_t> buffer;
+          int32 rowBytes = GatherRequest(image, rect, lo, hi, kFull, plugInWantsEdgeReplication, &buffer);
+          std::vector<uint8_t> expected;
+          for (int32 y = rect.top; y < rect.bottom; ++y)
+            for (int32 x = rect.left; x < rect.right; ++x)
+              for (int p = lo; p <= hi; ++p) {
+                const uint8_t* sample = image.sampleAddress(std::clamp(x, 0, image.width - 1),
+                                                            std::clamp(y, 0, image.height - 1), p);
+                expected.insert(expected.end(), sample, sample + sampleBytes);
+              }
+          std::string where = std::to_string(shape.depth) + " bits, planes " + std::to_string(lo) + ".." +
+                              std::to_string(hi) + ", rect at " + std::to_string(rect.left) + "," +
+                              std::to_string(rect.top);
+          ASSERT_EQ(buffer, expected) << where;
+          EXPECT_EQ(size_t(rowBytes), expected.size() / size_t(rect.bottom - rect.top)) << where;
+
+          // Written back changed, only the requested planes inside the document change.
+          HostImage written = image;
+          for (uint8_t& byte : buffer) byte = uint8_t(byte ^ 0xA5);
+          ScatterOutput(&written, rect, lo, hi, buffer);
+          for (int32 y = 0; y < image.height; ++y)
+            for (int32 x = 0; x < image.width; ++x)
+              for (int p = 0; p < image.planes(); ++p) {
+                bool requested = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom && p >= lo &&
+                                 p <= hi;
+                for (int b = 0; b < sampleBytes; ++b) {
+                  uint8_t before = image.sampleAddress(x, y, p)[b];
+                  ASSERT_EQ(written.sampleAddress(x, y, p)[b], requested ? uint8_t(before ^ 0xA5) : before)
+                      << where << " at " << x << "," << y << " plane " << p;
+                }
+              }
+        }
   }
 }
 

@@ -1,12 +1,11 @@
 #include "platform/toolbox/SdlBackend.h"
 
-#include <SDL2/SDL.h>
-
 #include <chrono>
 #include <cmath>
 #include <map>
 
 #include "platform/toolbox/EventCodes.h"
+#include "platform/toolbox/SdlLibrary.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/WindowObjects.h"
@@ -23,8 +22,11 @@ struct ScreenWindow {
 
 std::map<WindowRef, ScreenWindow>* shown = nullptr;
 
+// The library's entries, once MakeSdlBackend has found them.
+const SdlLibrary& sdl() { return *SdlEntries(); }
+
 UInt32 modifiers() {
-  SDL_Keymod mod = SDL_GetModState();
+  SDL_Keymod mod = sdl().GetModState();
   UInt32 bits = 0;
   if (mod & KMOD_SHIFT) bits |= shiftKey;
   if (mod & KMOD_ALT) bits |= optionKey;
@@ -51,13 +53,13 @@ class SdlBackend : public InputBackend {
  public:
   SdlBackend() : start_(std::chrono::steady_clock::now()) {
     shown = &windows_;
-    SDL_StartTextInput();
+    sdl().StartTextInput();
   }
   ~SdlBackend() override {
     for (auto& [window, screen] : windows_) destroy(screen);
     shown = nullptr;
-    for (SDL_Cursor* cursor : cursors_) SDL_FreeCursor(cursor);
-    SDL_Quit();
+    for (SDL_Cursor* cursor : cursors_) sdl().FreeCursor(cursor);
+    sdl().Quit();
   }
 
   EventTime now() override {
@@ -70,7 +72,7 @@ class SdlBackend : public InputBackend {
     for (;;) {
       int timeout = deadline < 0 ? 100 : int(std::max(0.0, std::ceil((deadline - now()) * 1000)));
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, std::min(timeout, 100))) {
+      if (sdl().WaitEventTimeout(&event, std::min(timeout, 100))) {
         if (translate(event, input)) return true;
         continue;
       }
@@ -80,7 +82,7 @@ class SdlBackend : public InputBackend {
 
   bool poll(RawInput* input) override {
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (sdl().PollEvent(&event))
       if (translate(event, input)) return true;
     return false;
   }
@@ -88,9 +90,9 @@ class SdlBackend : public InputBackend {
   void windowShown(WindowRef window) override {
     auto found = windows_.find(window);
     if (found != windows_.end() && sameSize(found->second, window)) {
-      SDL_SetWindowPosition(found->second.window, int(window->bounds.origin.x), int(window->bounds.origin.y));
-      SDL_SetWindowTitle(found->second.window, window->title.c_str());
-      SDL_ShowWindow(found->second.window);
+      sdl().SetWindowPosition(found->second.window, int(window->bounds.origin.x), int(window->bounds.origin.y));
+      sdl().SetWindowTitle(found->second.window, window->title.c_str());
+      sdl().ShowWindow(found->second.window);
       return;
     }
     if (found != windows_.end()) {
@@ -113,10 +115,10 @@ class SdlBackend : public InputBackend {
     int width, height, rowBytes;
     const uint8_t* pixels = WindowCanvasPixels(window, &width, &height, &rowBytes);
     ScreenWindow& screen = found->second;
-    SDL_UpdateTexture(screen.texture, nullptr, pixels, rowBytes);
-    SDL_RenderClear(screen.renderer);
-    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
-    SDL_RenderPresent(screen.renderer);
+    sdl().UpdateTexture(screen.texture, nullptr, pixels, rowBytes);
+    sdl().RenderClear(screen.renderer);
+    sdl().RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
+    sdl().RenderPresent(screen.renderer);
   }
 
   void cursorChanged(ThemeCursor cursor) override {
@@ -124,9 +126,9 @@ class SdlBackend : public InputBackend {
                               : cursor == kThemeClosedHandCursor   ? SDL_SYSTEM_CURSOR_SIZEALL
                               : cursor == kThemeNotAllowedCursor   ? SDL_SYSTEM_CURSOR_NO
                                                                    : SDL_SYSTEM_CURSOR_ARROW;
-    SDL_Cursor* made = SDL_CreateSystemCursor(system);
+    SDL_Cursor* made = sdl().CreateSystemCursor(system);
     if (!made) return;
-    SDL_SetCursor(made);
+    sdl().SetCursor(made);
     cursors_.push_back(made);
   }
 
@@ -141,11 +143,11 @@ class SdlBackend : public InputBackend {
 
   void create(WindowRef window) {
     int width = int(window->bounds.size.width), height = int(window->bounds.size.height);
-    SDL_Window* made = SDL_CreateWindow(window->title.c_str(), int(window->bounds.origin.x),
+    SDL_Window* made = sdl().CreateWindow(window->title.c_str(), int(window->bounds.origin.x),
                                         int(window->bounds.origin.y), width, height, SDL_WINDOW_SHOWN);
     if (!made) return;
-    SDL_Renderer* renderer = SDL_CreateRenderer(made, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+    SDL_Renderer* renderer = sdl().CreateRenderer(made, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture = renderer ? sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                                         SDL_TEXTUREACCESS_STREAMING, width, height)
                                     : nullptr;
     windows_[window] = ScreenWindow{made, renderer, texture, width, height};
@@ -153,14 +155,14 @@ class SdlBackend : public InputBackend {
   }
 
   static void destroy(ScreenWindow& screen) {
-    if (screen.texture) SDL_DestroyTexture(screen.texture);
-    if (screen.renderer) SDL_DestroyRenderer(screen.renderer);
-    SDL_DestroyWindow(screen.window);
+    if (screen.texture) sdl().DestroyTexture(screen.texture);
+    if (screen.renderer) sdl().DestroyRenderer(screen.renderer);
+    sdl().DestroyWindow(screen.window);
   }
 
   WindowRef toolboxWindow(Uint32 windowID) {
     for (auto& [window, screen] : windows_)
-      if (SDL_GetWindowID(screen.window) == windowID) return window;
+      if (sdl().GetWindowID(screen.window) == windowID) return window;
     return nullptr;
   }
 
@@ -169,7 +171,7 @@ class SdlBackend : public InputBackend {
     HIPoint where{CGFloat(x), CGFloat(y)};
     if (window) {
       int wx = 0, wy = 0;
-      SDL_GetWindowPosition(windows_[window].window, &wx, &wy);
+      sdl().GetWindowPosition(windows_[window].window, &wx, &wy);
       window->bounds.origin = HIPoint{CGFloat(wx), CGFloat(wy)};
       where = HIPoint{CGFloat(wx + x), CGFloat(wy + y)};
     }
@@ -209,9 +211,9 @@ class SdlBackend : public InputBackend {
   static bool fileDrop(const SDL_DropEvent& event, RawInput* input) {
     if (!event.file) return false;
     int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
+    sdl().GetGlobalMouseState(&x, &y);
     *input = RawInput{RawInput::Kind::fileDropped, HIPoint{CGFloat(x), CGFloat(y)}, modifiers(), 0, event.file, nullptr};
-    SDL_free(event.file);
+    sdl().free(event.file);
     return true;
   }
 
@@ -232,8 +234,12 @@ class SdlBackend : public InputBackend {
 }  // namespace
 
 std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = std::string("no display for the dialog: ") + SDL_GetError();
+  if (!SdlEntries()) {
+    *error = "no display for the dialog: the SDL2 library cannot be loaded";
+    return nullptr;
+  }
+  if (sdl().Init(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("no display for the dialog: ") + sdl().GetError();
     return nullptr;
   }
   return std::make_unique<SdlBackend>();
@@ -243,6 +249,6 @@ bool SdlWindowPosition(WindowRef window, int* x, int* y) {
   if (!shown) return false;
   auto found = shown->find(window);
   if (found == shown->end()) return false;
-  SDL_GetWindowPosition(found->second.window, x, y);
+  sdl().GetWindowPosition(found->second.window, x, y);
   return true;
 }

@@ -1,6 +1,5 @@
 #include "platform/urlaccess/URLAccess.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,16 +11,17 @@
 #include "platform/files/FileManager.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/SignInWindow.h"
+#include "platform/urlaccess/CurlLibrary.h"
 #include "platform/urlaccess/SignIns.h"
 
 namespace {
 
 bool sAvailableSwitch = true;
 
-bool libraryStarted() {
-  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return started;
-}
+bool libraryStarted() { return Curl() != nullptr; }
+
+// The library's entries, where a download is under way: it has started.
+const CurlLibrary& curl() { return *Curl(); }
 
 bool hasWebScheme(const std::string& url) {
   return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
@@ -29,16 +29,17 @@ bool hasWebScheme(const std::string& url) {
 
 // A part of an http or https URL in lower case, or empty.
 std::string partOf(const std::string& url, CURLUPart which, unsigned int flags = 0) {
-  CURLU* parsed = curl_url();
+  if (!libraryStarted()) return {};
+  CURLU* parsed = curl().url();
   std::string text;
   char* part = nullptr;
-  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, which, &part, flags) == CURLUE_OK) {
+  if (parsed && curl().urlSet(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl().urlGet(parsed, which, &part, flags) == CURLUE_OK) {
     text = part;
     for (char& c : text) c = char(tolower(static_cast<unsigned char>(c)));
   }
-  curl_free(part);
-  curl_url_cleanup(parsed);
+  curl().free(part);
+  curl().urlCleanup(parsed);
   return text;
 }
 
@@ -64,7 +65,7 @@ struct Transfer {
 
 bool answerIsSuccess(CURL* handle) {
   long code = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+  curl().easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &code);
   return code >= 200 && code < 300;
 }
 
@@ -102,22 +103,22 @@ int reportProgress(void* user, curl_off_t expected, curl_off_t received, curl_of
 }
 
 void configure(CURL* handle, const std::string& url, Transfer* transfer) {
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easySetopt(handle, CURLOPT_URL, url.c_str());
+  curl().easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   // Credentials only once the host asked for them with a challenge.
-  curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
-  curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kURLMaximumDownloadBytes));
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receiveBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, transfer);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl().easySetopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+  curl().easySetopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl().easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kURLMaximumDownloadBytes));
+  curl().easySetopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl().easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl().easySetopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl().easySetopt(handle, CURLOPT_WRITEFUNCTION, receiveBody);
+  curl().easySetopt(handle, CURLOPT_WRITEDATA, transfer);
+  curl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
+  curl().easySetopt(handle, CURLOPT_XFERINFODATA, transfer);
+  curl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
 }
 
 OSStatus resultOf(CURLcode code, const Transfer& transfer) {
@@ -144,15 +145,15 @@ class DownloadSignIn {
   // on the host asked for (netrcHost), else none.
   void apply(CURL* handle, const std::string& url, bool netrcHost) const {
     bool ours = held_ && originOf(url) == origin_;
-    curl_easy_setopt(handle, CURLOPT_USERNAME, ours ? signIn_.name : nullptr);
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, ours ? signIn_.password : nullptr);
+    curl().easySetopt(handle, CURLOPT_USERNAME, ours ? signIn_.name : nullptr);
+    curl().easySetopt(handle, CURLOPT_PASSWORD, ours ? signIn_.password : nullptr);
     bool netrc = !ours && netrcHost;
-    curl_easy_setopt(handle, CURLOPT_NETRC, netrc ? long(CURL_NETRC_OPTIONAL) : long(CURL_NETRC_IGNORED));
+    curl().easySetopt(handle, CURLOPT_NETRC, netrc ? long(CURL_NETRC_OPTIONAL) : long(CURL_NETRC_IGNORED));
   }
   // Drops the library's copies once a request is over.
   static void clear(CURL* handle) {
-    curl_easy_setopt(handle, CURLOPT_USERNAME, nullptr);
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, nullptr);
+    curl().easySetopt(handle, CURLOPT_USERNAME, nullptr);
+    curl().easySetopt(handle, CURLOPT_PASSWORD, nullptr);
   }
 
   // After url answered 401: noErr to ask again with what the user gave;
@@ -193,11 +194,11 @@ OSStatus fetch(std::string url, Transfer* transfer, URLOpenFlags flags) {
     transfer->written = 0;
     configure(transfer->handle, url, transfer);
     signIn.apply(transfer->handle, url, hostOf(url) == askedHost);
-    CURLcode code = curl_easy_perform(transfer->handle);
+    CURLcode code = curl().easyPerform(transfer->handle);
     DownloadSignIn::clear(transfer->handle);
     if (code != CURLE_OK) return resultOf(code, *transfer);
     long status = 0;
-    curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+    curl().easyGetinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 && status < 300) {
       signIn.succeeded();
       return noErr;
@@ -207,7 +208,7 @@ OSStatus fetch(std::string url, Transfer* transfer, URLOpenFlags flags) {
       continue;  // the same URL once more, with the sign-in the user gave
     }
     char* next = nullptr;
-    curl_easy_getinfo(transfer->handle, CURLINFO_REDIRECT_URL, &next);
+    curl().easyGetinfo(transfer->handle, CURLINFO_REDIRECT_URL, &next);
     if (status >= 300 && status < 400 && next) {
       if (++redirects > kURLMaximumRedirects) return kURLTooManyRedirectsError;
       url = next;
@@ -238,9 +239,9 @@ OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLOpenFlags fl
   transfer.refCon = refCon;
   transfer.fd = mkstemp(temporary.data());
   if (transfer.fd < 0) return ioErr;
-  transfer.handle = curl_easy_init();
+  transfer.handle = curl().easyInit();
   OSStatus result = transfer.handle ? fetch(url, &transfer, flags) : kURLServerBusyError;
-  if (transfer.handle) curl_easy_cleanup(transfer.handle);
+  if (transfer.handle) curl().easyCleanup(transfer.handle);
   if (result == noErr && fsync(transfer.fd) != 0) result = ioErr;
   if (close(transfer.fd) != 0 && result == noErr) result = ioErr;
   if (result == noErr && rename(temporary.c_str(), path.c_str()) != 0) result = ioErr;

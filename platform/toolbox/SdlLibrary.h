@@ -1,0 +1,48 @@
+// SDL2's entries, looked up when the dialog first goes on the screen.
+//
+// SDL2 brings its audio, X11 and Wayland libraries along; linked into the
+// platform library they were mapped and relocated by every run of every
+// program (~370 page faults) although only a dialog on a display uses
+// them. SdlEntries() opens the library once and looks up the entries the
+// screen back end calls, by their SDL_ names; they are SDL's own.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#define KESMARA_SDL_ENTRIES(X) \
+  X(CreateRenderer) \
+  X(CreateSystemCursor) \
+  X(CreateTexture) \
+  X(CreateWindow) \
+  X(DestroyRenderer) \
+  X(DestroyTexture) \
+  X(DestroyWindow) \
+  X(FreeCursor) \
+  X(GetError) \
+  X(GetGlobalMouseState) \
+  X(GetModState) \
+  X(GetWindowID) \
+  X(GetWindowPosition) \
+  X(Init) \
+  X(PollEvent) \
+  X(Quit) \
+  X(RenderClear) \
+  X(RenderCopy) \
+  X(RenderPresent) \
+  X(SetCursor) \
+  X(SetWindowPosition) \
+  X(SetWindowTitle) \
+  X(ShowWindow) \
+  X(StartTextInput) \
+  X(UpdateTexture) \
+  X(WaitEventTimeout) \
+  X(free)
+
+struct SdlLibrary {
+#define KESMARA_SDL_ENTRY(name) decltype(&SDL_##name) name;
+  KESMARA_SDL_ENTRIES(KESMARA_SDL_ENTRY)
+#undef KESMARA_SDL_ENTRY
+};
+
+// The entries, or null when the library cannot be opened or lacks one.
+const SdlLibrary* SdlEntries();
