@@ -28,11 +28,11 @@ bool promiseOf(DragRef drag, UInt16 n, DragItemRef* item, PromiseHFSFlavor* prom
 // Whether the sender filled the promised flavour with the FSSpec of a file
 // that exists.
 bool promiseKept(DragRef drag, DragItemRef item, FlavorType promised) {
-  FSSpec spec{};
-  Size size = sizeof spec;
+  FSSpec sent{};
+  Size size = sizeof sent;
   FSRef made{};
-  return GetFlavorData(drag, item, promised, &spec, &size, 0) == noErr && size == sizeof spec &&
-         FSpMakeFSRef(&spec, &made) == noErr;
+  return GetFlavorData(drag, item, promised, &sent, &size, 0) == noErr && size == sizeof sent &&
+         FSpMakeFSRef(&sent, &made) == noErr;
 }
 
 }  // namespace
