@@ -124,7 +124,12 @@ OSErr MyDragSendData_send_a_file_somewhither_Proc(FlavorType flavorType, void* r
   if (OSErr err = GetDropDirectory_as_ref(drag, &folder)) return err;
   FSSpec made{};
   if (OSErr err = makePromisedFile(reply, &folder, &made)) return err;
-  if (OSErr err = SetDragItemFlavorData(drag, itemRef, flavorType, &made, sizeof made, 0)) return err;
+  if (OSErr err = SetDragItemFlavorData(drag, itemRef, flavorType, &made, sizeof made, 0)) {
+    // The drop never learns of the file: take it away again.
+    FSRef unannounced{};
+    if (FSpMakeFSRef(&made, &unannounced) == noErr) FSDeleteObject(&unannounced);
+    return err;
+  }
   if (reply->window) SetWindowModified(reply->window, false);
   return noErr;
 }
