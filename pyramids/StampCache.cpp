@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 #include <new>
 
 #include "pyramids/PyramidAllocation.h"
@@ -55,12 +56,12 @@ std::vector<KeptStamp> kept;
 
 }  // namespace
 
-bool RestoreStamp(PyramidDescriptor* pyramid, const std::vector<uint8>& source) {
+bool RestoreStamp(PyramidDescriptor* pyramid, std::span<const uint8> source) {
   if (!pyramid || !hasEveryTile(pyramid)) return false;
   StampShape shape = shapeOf(pyramid);
   std::lock_guard<std::mutex> lock(keptLock);
   auto match = std::find_if(kept.begin(), kept.end(),
-                            [&](const KeptStamp& k) { return k.shape == shape && k.source == source; });
+                            [&](const KeptStamp& k) { return k.shape == shape && std::ranges::equal(k.source, source); });
   if (match == kept.end()) return false;
   size_t offset = 0;
   for (int32 i = 0; i < pyramid->tileCount; ++i) {
@@ -71,13 +72,13 @@ bool RestoreStamp(PyramidDescriptor* pyramid, const std::vector<uint8>& source) 
   return true;
 }
 
-void KeepStamp(const PyramidDescriptor* pyramid, const std::vector<uint8>& source) {
+void KeepStamp(const PyramidDescriptor* pyramid, std::span<const uint8> source) {
   if (!pyramid || !hasEveryTile(pyramid)) return;
   try {
     size_t total = 0;
     for (int32 i = 0; i < pyramid->tileCount; ++i) total += tileBytes(pyramid, i);
     if (total > kMostKeptStampBytes || source.size() > kMostKeptStampBytes) return;
-    KeptStamp stamp{source, shapeOf(pyramid), {}};
+    KeptStamp stamp{{source.begin(), source.end()}, shapeOf(pyramid), {}};
     stamp.pixels.reserve(total);
     for (int32 i = 0; i < pyramid->tileCount; ++i) {
       const auto* bytes = static_cast<const uint8*>(pyramid->tileTable[i].data);

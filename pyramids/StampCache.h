@@ -9,13 +9,13 @@
 // are kept (the bundle has five); safe to call from any thread.
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "pyramids/PyramidDescriptor.h"
 
 // True when a stamp made from source into a pyramid shaped like this one
 // was kept: its tiles are then copied in, every level filled.
-bool RestoreStamp(PyramidDescriptor* pyramid, const std::vector<uint8>& source);
+bool RestoreStamp(PyramidDescriptor* pyramid, std::span<const uint8> source);
 
 // Remembers the finished pyramid made from source (while there is room).
-void KeepStamp(const PyramidDescriptor* pyramid, const std::vector<uint8>& source);
+void KeepStamp(const PyramidDescriptor* pyramid, std::span<const uint8> source);

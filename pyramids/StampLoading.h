@@ -4,8 +4,9 @@
 // byte per pixel, row-major, top row first. Whatever the resource holds,
 // the pyramid ends fully defined: a short or missing resource leaves the
 // pixels it does not cover at 0, so the same resources always give the same
-// image. The smaller levels are rebuilt. The bundle's terrain image and
-// crater stamps are loaded this way into the image slots of Globals.
+// image; bytes past the image are not read. The smaller levels are rebuilt.
+// The bundle's terrain image and crater stamps are loaded this way into the
+// image slots of Globals.
 #pragma once
 
 #include "pyramids/PyramidDescriptor.h"

@@ -72,7 +72,7 @@ TEST_F(StampLoading, WithoutABundleTheStampsAreBlack) {
   }
 }
 
-TEST_F(StampLoading, ShortResourcesAreZeroBeyondTheirBytes) {
+TEST_F(StampLoading, ResourcesOfAnyLengthFillTheImage) {
   std::string path = (fs::temp_directory_path() / ("stamps-" + std::to_string(getpid()) + ".rsrc")).string();
   ASSERT_EQ(CreateResourceFile(path.c_str()), noErr);
   ResFileRefNum file = OpenResourceFile(path.c_str(), fsRdWrPerm);
@@ -81,6 +81,10 @@ TEST_F(StampLoading, ShortResourcesAreZeroBeyondTheirBytes) {
   for (int i = 0; i < 10; ++i) (*shortStamp)[i] = char(100 + i);
   const unsigned char name[] = "\x05short";
   AddResource(shortStamp, kStampResourceType, 2001, name);
+  Handle longStamp = NewHandle(20);
+  for (int i = 0; i < 20; ++i) (*longStamp)[i] = char(200 + i);
+  const unsigned char longName[] = "\x04long";
+  AddResource(longStamp, kStampResourceType, 2003, longName);
   UpdateResFile(file);
   ASSERT_EQ(ResError(), noErr);
 
@@ -92,6 +96,9 @@ TEST_F(StampLoading, ShortResourcesAreZeroBeyondTheirBytes) {
   EXPECT_EQ(get_pyramid_sample_point1(3, 3, &pyramid, 0), 0);
   ASSERT_TRUE(MakePyramidCopyRaw_old(&pyramid, 2002, 4, 4, 1)) << "a missing resource still allocates";
   EXPECT_EQ(get_pyramid_sample_point1(0, 0, &pyramid, 0), 0);
+  ASSERT_TRUE(MakePyramidCopyRaw_old(&pyramid, 2003, 4, 4, 1));
+  EXPECT_EQ(get_pyramid_sample_point1(0, 0, &pyramid, 0), 200);
+  EXPECT_EQ(get_pyramid_sample_point1(3, 3, &pyramid, 0), 215) << "the resource's first sixteen bytes";
   CloseResFile(file);
   fs::remove(path);
 }
