@@ -39,14 +39,13 @@ OSErr deliverLayeredDocument(Globals* globals, const FSRef* file) {
 
 // Makes the promised file in the folder under a free name and fills it by
 // the drag's kind; a file that could not be filled is removed again.
-OSErr makePromisedFile(const QemZReply* reply, const FSRef* folder, FSSpec* made) {
+OSErr makePromisedFile(const QemZReply* reply, const FSRef* folder, FSRef* file, FSSpec* made) {
   const char* name = reply->dragKind == kDragKindMemoryDot ? kDraggedPresetName : kDraggedDocumentName;
   if (reply->dragKind != kDragKindMemoryDot && reply->dragKind != kDragKindLayeredDocument) return paramErr;
-  FSRef file{};
-  if (OSErr err = CreateNewFileRef_noncolliding(folder, name, &file, made)) return err;
-  OSErr err = reply->dragKind == kDragKindMemoryDot ? deliverMemoryDot(reply->globals, &file)
-                                                    : deliverLayeredDocument(reply->globals, &file);
-  if (err) FSDeleteObject(&file);
+  if (OSErr err = CreateNewFileRef_noncolliding(folder, name, file, made)) return err;
+  OSErr err = reply->dragKind == kDragKindMemoryDot ? deliverMemoryDot(reply->globals, file)
+                                                    : deliverLayeredDocument(reply->globals, file);
+  if (err) FSDeleteObject(file);
   return err;
 }
 
@@ -122,12 +121,11 @@ OSErr MyDragSendData_send_a_file_somewhither_Proc(FlavorType flavorType, void* r
   if (!reply || !reply->globals) return paramErr;
   FSRef folder{};
   if (OSErr err = GetDropDirectory_as_ref(drag, &folder)) return err;
+  FSRef file{};
   FSSpec made{};
-  if (OSErr err = makePromisedFile(reply, &folder, &made)) return err;
+  if (OSErr err = makePromisedFile(reply, &folder, &file, &made)) return err;
   if (OSErr err = SetDragItemFlavorData(drag, itemRef, flavorType, &made, sizeof made, 0)) {
-    // The drop never learns of the file: take it away again.
-    FSRef unannounced{};
-    if (FSpMakeFSRef(&made, &unannounced) == noErr) FSDeleteObject(&unannounced);
+    FSDeleteObject(&file);  // the drop never learns of the file: take it away again
     return err;
   }
   if (reply->window) SetWindowModified(reply->window, false);

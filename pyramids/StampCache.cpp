@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <vector>
 #include <new>
+#include <vector>
 
 #include "pyramids/PyramidAllocation.h"
 
