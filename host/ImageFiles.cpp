@@ -1,7 +1,6 @@
 #include "host/ImageFiles.h"
 
 #include <png.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <bit>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "host/AtomicFile.h"
+#include "host/TiffLibrary.h"
 
 namespace {
 
@@ -289,7 +289,18 @@ bool encodePng(const HostImage& image, std::string* bytes, std::string* reason) 
 // ---------------------------------------------------------------------------
 // TIFF. libtiff reports through process-wide handlers; ours collect the
 // errors of the current thread's work so they can go into our message, and
-// drop warnings (unknown tags and the like) instead of printing them.
+// drop warnings (unknown tags and the like) instead of printing them. The
+// library is opened when a TIFF file is first loaded or saved; decodeTiff and
+// encodeTiff make sure it is there before anything below calls libtiff().
+
+const TiffLibrary& libtiff() { return *TiffEntries(); }
+
+// Whether libtiff is there; why not in *reason.
+bool tiffLibraryOpened(std::string* reason) {
+  if (TiffEntries()) return true;
+  *reason = TiffLibraryMissing();
+  return false;
+}
 
 // A fixed buffer, so that the handler, called from inside libtiff, never throws.
 thread_local char tiffErrors[1024];
@@ -311,8 +322,8 @@ void keepTiffError(const char*, const char* format, va_list args) {
 void ignoreTiffWarning(const char*, const char*, va_list) {}
 
 bool installTiffHandlers() {
-  TIFFSetErrorHandler(keepTiffError);
-  TIFFSetWarningHandler(ignoreTiffWarning);
+  libtiff().SetErrorHandler(keepTiffError);
+  libtiff().SetWarningHandler(ignoreTiffWarning);
   return true;
 }
 
@@ -373,12 +384,12 @@ int mapNoTiffBytes(thandle_t, void**, toff_t*) { return 0; }
 void unmapNoTiffBytes(thandle_t, void*, toff_t) {}
 
 struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+  void operator()(TIFF* tiff) const { libtiff().Close(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffHandle openTiff(TiffStream* stream, const char* mode) {
-  return TiffHandle(TIFFClientOpen(kTiffStreamName, mode, stream, readTiffBytes, writeTiffBytes, seekTiffBytes,
+  return TiffHandle(libtiff().ClientOpen(kTiffStreamName, mode, stream, readTiffBytes, writeTiffBytes, seekTiffBytes,
                                    closeTiffBytes, sizeOfTiffBytes, mapNoTiffBytes, unmapNoTiffBytes));
 }
 
@@ -436,25 +447,25 @@ struct TiffLayout {
 
 bool readTiffBlockSize(TIFF* tiff, TiffLayout* layout) {
   if (layout->tiled)
-    return TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout->blockWidth) &&
-           TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout->blockHeight);
+    return libtiff().GetField(tiff, TIFFTAG_TILEWIDTH, &layout->blockWidth) &&
+           libtiff().GetField(tiff, TIFFTAG_TILELENGTH, &layout->blockHeight);
   layout->blockWidth = layout->width;
-  if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &layout->blockHeight)) return false;
+  if (!libtiff().GetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &layout->blockHeight)) return false;
   layout->blockHeight = std::min(layout->blockHeight, layout->height);
   return true;
 }
 
 bool readTiffLayout(TIFF* tiff, TiffLayout* layout) {
-  layout->tiled = TIFFIsTiled(tiff);
-  return TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout->width) &&
-         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout->height) &&
-         TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout->photometric) &&
-         TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout->samplesPerPixel) &&
-         TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout->bitsPerSample) &&
-         TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout->sampleFormat) &&
-         TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout->planarConfig) &&
-         TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout->compression) &&
-         TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &layout->extraCount, &layout->extraTypes) &&
+  layout->tiled = libtiff().IsTiled(tiff);
+  return libtiff().GetField(tiff, TIFFTAG_IMAGEWIDTH, &layout->width) &&
+         libtiff().GetField(tiff, TIFFTAG_IMAGELENGTH, &layout->height) &&
+         libtiff().GetField(tiff, TIFFTAG_PHOTOMETRIC, &layout->photometric) &&
+         libtiff().GetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout->samplesPerPixel) &&
+         libtiff().GetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout->bitsPerSample) &&
+         libtiff().GetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout->sampleFormat) &&
+         libtiff().GetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout->planarConfig) &&
+         libtiff().GetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout->compression) &&
+         libtiff().GetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &layout->extraCount, &layout->extraTypes) &&
          readTiffBlockSize(tiff, layout);
 }
 
@@ -515,8 +526,8 @@ bool readTiffBlock(TIFF* tiff, const TiffLayout& layout, uint64_t left, uint64_t
                    std::vector<uint8_t>* block) {
   tmsize_t got =
       layout.tiled
-          ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, uint32_t(left), uint32_t(top), 0, plane), block->data(), -1)
-          : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, uint32_t(top), plane), block->data(), -1);
+          ? libtiff().ReadEncodedTile(tiff, libtiff().ComputeTile(tiff, uint32_t(left), uint32_t(top), 0, plane), block->data(), -1)
+          : libtiff().ReadEncodedStrip(tiff, libtiff().ComputeStrip(tiff, uint32_t(top), plane), block->data(), -1);
   uint64_t rows = std::min<uint64_t>(layout.blockHeight, layout.height - top);
   uint64_t needed = layout.tiled ? block->size() : rows * layout.width * groupBytes;
   return got >= 0 && uint64_t(got) >= needed;
@@ -528,7 +539,7 @@ bool readTiffBlocks(TIFF* tiff, const TiffLayout& layout, HostImage* image, cons
   const bool separate = layout.planarConfig == PLANARCONFIG_SEPARATE;
   const size_t groupBytes = separate ? size_t(image->sampleBytes()) : image->pixelBytes();
   const uint64_t blockBytes = uint64_t(layout.blockWidth) * layout.blockHeight * groupBytes;
-  if (blockBytes != uint64_t(layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff)))
+  if (blockBytes != uint64_t(layout.tiled ? libtiff().TileSize64(tiff) : libtiff().StripSize64(tiff)))
     return diagnostics.fail("unexpected TIFF strip or tile size", reason);
   std::vector<uint8_t> block(blockBytes);
   for (uint16_t plane = 0; plane < (separate ? image->planes() : 1); ++plane)
@@ -542,6 +553,7 @@ bool readTiffBlocks(TIFF* tiff, const TiffLayout& layout, HostImage* image, cons
 }
 
 bool decodeTiff(const std::string& bytes, HostImage* image, std::string* reason) {
+  if (!tiffLibraryOpened(reason)) return false;
   TiffDiagnostics diagnostics;
   TiffStream stream{bytes};
   TiffHandle tiff = openTiff(&stream, "r");
@@ -561,32 +573,33 @@ bool decodeTiff(const std::string& bytes, HostImage* image, std::string* reason)
 bool setTiffFields(TIFF* tiff, const HostImage& image) {
   const TiffSampleKind& kind = *tiffSampleKind(image.depth);
   uint16_t alphaKind = EXTRASAMPLE_UNASSALPHA;
-  return TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
-         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
-         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.planes()) &&
-         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, image.depth) &&
-         TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, kind.sampleFormat) &&
-         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, image.colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
-         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-         TIFFSetField(tiff, TIFFTAG_PREDICTOR, kind.predictor) &&
-         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0)) &&
-         (!image.alpha || TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alphaKind));
+  return libtiff().SetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
+         libtiff().SetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
+         libtiff().SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.planes()) &&
+         libtiff().SetField(tiff, TIFFTAG_BITSPERSAMPLE, image.depth) &&
+         libtiff().SetField(tiff, TIFFTAG_SAMPLEFORMAT, kind.sampleFormat) &&
+         libtiff().SetField(tiff, TIFFTAG_PHOTOMETRIC, image.colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
+         libtiff().SetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+         libtiff().SetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+         libtiff().SetField(tiff, TIFFTAG_PREDICTOR, kind.predictor) &&
+         libtiff().SetField(tiff, TIFFTAG_ROWSPERSTRIP, libtiff().DefaultStripSize(tiff, 0)) &&
+         (!image.alpha || libtiff().SetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alphaKind));
 }
 
 bool writeTiffRows(TIFF* tiff, HostImage& encoded) {
   for (int32_t y = 0; y < encoded.height; ++y)
-    if (TIFFWriteScanline(tiff, encoded.sampleAddress(0, y, 0), uint32_t(y), 0) < 0) return false;
+    if (libtiff().WriteScanline(tiff, encoded.sampleAddress(0, y, 0), uint32_t(y), 0) < 0) return false;
   return true;
 }
 
 bool encodeTiff(const HostImage& image, std::string* bytes, std::string* reason) {
   // libtiff's predictor alters the rows it is given: it writes from a copy.
+  if (!tiffLibraryOpened(reason)) return false;
   HostImage encoded = encodedForFile(image, std::endian::native);
   TiffDiagnostics diagnostics;
   TiffStream stream{{}, bytes};
   TiffHandle tiff = openTiff(&stream, "w");
-  if (!tiff || !setTiffFields(tiff.get(), encoded) || !writeTiffRows(tiff.get(), encoded) || !TIFFFlush(tiff.get()))
+  if (!tiff || !setTiffFields(tiff.get(), encoded) || !writeTiffRows(tiff.get(), encoded) || !libtiff().Flush(tiff.get()))
     return diagnostics.fail("cannot write the TIFF file", reason);
   return true;
 }

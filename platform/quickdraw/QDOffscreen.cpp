@@ -1,9 +1,9 @@
 #include "platform/quickdraw/QDOffscreen.h"
 
-#include <cairo.h>
-
 #include <cstddef>
 #include <set>
+
+#include "platform/toolbox/CairoLibrary.h"
 
 namespace {
 
@@ -33,14 +33,15 @@ OSErr NewGWorld(GWorldPtr* outWorld, SInt16 depth, const Rect* bounds, CTabHandl
   if (!outWorld || !bounds || (depth != 0 && depth != 32)) return paramErr;
   int width = bounds->right - bounds->left, height = bounds->bottom - bounds->top;
   if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return paramErr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  if (!DrawingLibraryOpened()) return ioErr;
+  cairo_surface_t* surface = Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (Cairo().surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    Cairo().surface_destroy(surface);
     return memFullErr;
   }
   auto* world = new OffscreenWorld{};
   world->port = GrafPort{surface, Point{0, 0}, RGBColor{0, 0, 0}};
-  world->pixMap = PixMap{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+  world->pixMap = PixMap{Cairo().image_surface_get_data(surface), Cairo().image_surface_get_stride(surface),
                          Rect{0, 0, int16(height), int16(width)}};
   world->pixMapPointer = &world->pixMap;
   liveWorlds().insert(world);
@@ -55,7 +56,7 @@ void DisposeGWorld(GWorldPtr port) {
   GetPort(&current);
   if (current == port) SetPort(nullptr);
   liveWorlds().erase(world);
-  cairo_surface_destroy(world->port.surface);
+  Cairo().surface_destroy(world->port.surface);
   delete world;
 }
 
@@ -69,7 +70,7 @@ void SetGWorld(CGrafPtr port, GDHandle) { SetPort(port); }
 PixMapHandle GetGWorldPixMap(GWorldPtr port) {
   OffscreenWorld* world = worldOf(port);
   if (!world) return nullptr;
-  cairo_surface_flush(world->port.surface);
+  Cairo().surface_flush(world->port.surface);
   return &world->pixMapPointer;
 }
 

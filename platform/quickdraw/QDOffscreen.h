@@ -25,7 +25,8 @@ struct OpaqueColorTable;
 using CTabHandle = OpaqueColorTable**;
 
 // A cleared (transparent black) world of the rectangle's size; paramErr for
-// another depth, an empty rectangle or a side above 4096 pixels.
+// another depth, an empty rectangle or a side above 4096 pixels; ioErr when
+// the drawing library cannot be opened.
 OSErr NewGWorld(GWorldPtr* outWorld, SInt16 depth, const Rect* bounds, CTabHandle colors, GDHandle device,
                 GWorldFlags flags);
 void DisposeGWorld(GWorldPtr world);

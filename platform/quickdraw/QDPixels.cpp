@@ -1,20 +1,19 @@
 #include "platform/quickdraw/QDPixels.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 
 #include "platform/quickdraw/QDPorts.h"
+#include "platform/toolbox/CairoLibrary.h"
 
 void CopyEightBitPixelsToPort(const EightBitPixels& pixels, int32 top, int32 left) {
   GrafPtr port = nullptr;
   GetPort(&port);
   if (!port || !port->surface || !pixels.base || pixels.width <= 0 || pixels.height <= 0) return;
   cairo_surface_t* surface = port->surface;
-  cairo_surface_flush(surface);
-  uint8_t* canvas = cairo_image_surface_get_data(surface);
-  int32 stride = cairo_image_surface_get_stride(surface);
-  int32 canvasWidth = cairo_image_surface_get_width(surface), canvasHeight = cairo_image_surface_get_height(surface);
+  Cairo().surface_flush(surface);
+  uint8_t* canvas = Cairo().image_surface_get_data(surface);
+  int32 stride = Cairo().image_surface_get_stride(surface);
+  int32 canvasWidth = Cairo().image_surface_get_width(surface), canvasHeight = Cairo().image_surface_get_height(surface);
   if (!canvas) return;
   top += port->origin.v;
   left += port->origin.h;
@@ -29,5 +28,5 @@ void CopyEightBitPixelsToPort(const EightBitPixels& pixels, int32 top, int32 lef
       target[x] = 0xFF000000u | red << 16 | green << 8 | blue;
     }
   }
-  cairo_surface_mark_dirty(surface);
+  Cairo().surface_mark_dirty(surface);
 }

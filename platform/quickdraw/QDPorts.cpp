@@ -1,6 +1,6 @@
 #include "platform/quickdraw/QDPorts.h"
 
-#include <cairo.h>
+#include "platform/toolbox/CairoLibrary.h"
 
 namespace {
 
@@ -13,21 +13,21 @@ int liveRegions = 0;
 // (or white for erasing).
 void drawRect(const Rect* rect, bool fill, bool erase) {
   if (!currentPort || !currentPort->surface || !rect) return;
-  cairo_t* cr = cairo_create(currentPort->surface);
+  cairo_t* cr = Cairo().create(currentPort->surface);
   const RGBColor& c = erase ? RGBColor{65535, 65535, 65535} : currentPort->foreColor;
-  cairo_set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
+  Cairo().set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
   double x = rect->left + currentPort->origin.h, y = rect->top + currentPort->origin.v;
   double w = rect->right - rect->left, h = rect->bottom - rect->top;
   if (fill) {
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_fill(cr);
+    Cairo().rectangle(cr, x, y, w, h);
+    Cairo().fill(cr);
   } else {
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
-    cairo_stroke(cr);
+    Cairo().set_line_width(cr, 1);
+    Cairo().rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
+    Cairo().stroke(cr);
   }
-  cairo_destroy(cr);
-  cairo_surface_mark_dirty(currentPort->surface);
+  Cairo().destroy(cr);
+  Cairo().surface_mark_dirty(currentPort->surface);
 }
 
 }  // namespace

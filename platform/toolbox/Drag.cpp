@@ -5,8 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include <cairo.h>
-
+#include "platform/toolbox/CairoLibrary.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
@@ -254,22 +253,22 @@ OSErr SetDragImageFromIcon(DragRef drag, IconRef icon, int side, Point offset, D
   if (!liveDrag(drag)) return badDragRefErr;
   cairo_surface_t* image = IconImage(icon);
   if (!image || side <= 0 || side > kLargestDragImageSide) return paramErr;
-  cairo_surface_t* square = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
-  cairo_t* cr = cairo_create(square);
-  double width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  cairo_surface_t* square = Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+  cairo_t* cr = Cairo().create(square);
+  double width = Cairo().image_surface_get_width(image), height = Cairo().image_surface_get_height(image);
   double scale = side / std::max({width, height, 1.0});
-  cairo_translate(cr, (side - width * scale) / 2, (side - height * scale) / 2);
-  cairo_scale(cr, scale, scale);
-  cairo_set_source_surface(cr, image, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(square);
+  Cairo().translate(cr, (side - width * scale) / 2, (side - height * scale) / 2);
+  Cairo().scale(cr, scale, scale);
+  Cairo().set_source_surface(cr, image, 0, 0);
+  Cairo().paint(cr);
+  Cairo().destroy(cr);
+  Cairo().surface_flush(square);
   DragImagePixels copy{std::vector<uint32_t>(size_t(side) * size_t(side)), side, side, offset, flags};
-  const auto* pixels = cairo_image_surface_get_data(square);
-  int stride = cairo_image_surface_get_stride(square);
+  const auto* pixels = Cairo().image_surface_get_data(square);
+  int stride = Cairo().image_surface_get_stride(square);
   for (int row = 0; row < side; ++row)
     std::memcpy(&copy.pixels[size_t(row) * size_t(side)], pixels + size_t(row) * size_t(stride), size_t(side) * 4);
-  cairo_surface_destroy(square);
+  Cairo().surface_destroy(square);
   drag->image = std::move(copy);
   return noErr;
 }

@@ -1,12 +1,11 @@
 #include "platform/toolbox/Icons.h"
 
-#include <cairo.h>
-
 #include <filesystem>
 #include <map>
 #include <utility>
 
 #include "platform/toolbox/CGContext.h"
+#include "platform/toolbox/CairoLibrary.h"
 
 struct OpaqueIconRef {
   cairo_surface_t* image;  // owned by the file cache
@@ -29,10 +28,10 @@ cairo_surface_t* IconFileImage(const std::string& pngPath) {
   auto found = cache->find(pngPath);
   if (found != cache->end()) return found->second;
   cairo_surface_t* image = nullptr;
-  if (std::filesystem::is_regular_file(pngPath)) {
-    image = cairo_image_surface_create_from_png(pngPath.c_str());
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(image);
+  if (std::filesystem::is_regular_file(pngPath) && DrawingLibraryOpened()) {
+    image = Cairo().image_surface_create_from_png(pngPath.c_str());
+    if (Cairo().surface_status(image) != CAIRO_STATUS_SUCCESS) {
+      Cairo().surface_destroy(image);
       image = nullptr;
     }
   }

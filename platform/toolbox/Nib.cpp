@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/toolbox/CairoLibrary.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/HIObjectClasses.h"
 #include "platform/toolbox/Icons.h"
@@ -198,6 +199,7 @@ OSStatus CreateWindowFromNib(IBNibRef nib, CFStringRef windowName, WindowRef* ou
   *outWindow = nullptr;
   const std::string& name = CFStringUTF8(windowName);
   if (!nib->windows.contains(name)) return errIBWindowNotFound;
+  if (!DrawingLibraryOpened()) return ioErr;
   try {
     *outWindow = buildWindow(name, nib->windows[name], nib->resourcesFolder);
   } catch (const std::exception&) {

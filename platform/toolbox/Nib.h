@@ -30,6 +30,7 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef nibName,
 // The nib NAME.nib of a bundle's Contents/Resources folder given by path
 // (the host, which is not inside the bundle).
 OSStatus CreateNibReferenceFromFolder(const std::string& resourcesFolder, CFStringRef nibName, IBNibRef* outNib);
+// ioErr when the drawing library cannot be opened.
 OSStatus CreateWindowFromNib(IBNibRef nib, CFStringRef windowName, WindowRef* outWindow);
 void DisposeNibReference(IBNibRef nib);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cf/MacRoman.h"
+#include "platform/toolbox/CairoLibrary.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventCodes.h"
@@ -111,6 +112,7 @@ int16 showAlertWindow(const RecordedAlert& shown) {
 OSStatus CreateStandardAlert(AlertType, CFStringRef message, CFStringRef explanation,
                              const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
   if (!message || !outAlert) return paramErr;
+  if (!DrawingLibraryOpened()) return ioErr;
   std::vector<std::string> lines = wrapped(CFStringUTF8(message));
   size_t messageLines = lines.size();
   if (explanation)

@@ -4,7 +4,8 @@
 // `CreateStandardAlert` makes a hidden movable alert window: the message in
 // bold, the explanation wrapped below it, the default button (item 1,
 // command 'ok  ', pressed by Return) and, when asked for, a cancel button
-// (item 2, 'not!', pressed by Escape). `RunStandardAlert` shows it, runs its
+// (item 2, 'not!', pressed by Escape); ioErr when the drawing library cannot
+// be opened. `RunStandardAlert` shows it, runs its
 // modal loop (timers keep firing), disposes of it and answers the item hit;
 // when the input ends first (a headless script's last line, or no input)
 // the default button counts as hit.

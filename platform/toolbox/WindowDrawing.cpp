@@ -1,7 +1,5 @@
 #include "platform/toolbox/WindowDrawing.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include "platform/cf/MacRoman.h"
 #include "platform/quickdraw/QDPorts.h"
 #include "platform/toolbox/CGContext.h"
+#include "platform/toolbox/CairoLibrary.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/Icons.h"
@@ -32,7 +31,7 @@ bool drawnActive(ControlRef view) {
   return true;
 }
 
-void accent(cairo_t* cr, double alpha = 1) { cairo_set_source_rgba(cr, kAccent[0], kAccent[1], kAccent[2], alpha); }
+void accent(cairo_t* cr, double alpha = 1) { Cairo().set_source_rgba(cr, kAccent[0], kAccent[1], kAccent[2], alpha); }
 
 void drawButtonContent(cairo_t* cr, ControlRef view, const Box& b, bool active) {
   cairo_surface_t* icon = view->content.contentType == kControlContentIconRef ? IconImage(view->content.u.iconRef) : nullptr;
@@ -58,14 +57,14 @@ void drawPushButton(cairo_t* cr, ControlRef view, const Box& b, bool active) {
   if (isDefault && active) {
     theme::RoundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
     accent(cr, pressed ? 1 : 0.85);
-    cairo_fill(cr);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, kFontSize);
+    Cairo().fill(cr);
+    Cairo().select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    Cairo().set_font_size(cr, kFontSize);
     cairo_text_extents_t e;
-    cairo_text_extents(cr, view->title.c_str(), &e);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_move_to(cr, std::round(b.x + (b.w - e.x_advance) / 2), std::round(b.y + b.h / 2 + 4));
-    cairo_show_text(cr, view->title.c_str());
+    Cairo().text_extents(cr, view->title.c_str(), &e);
+    Cairo().set_source_rgb(cr, 1, 1, 1);
+    Cairo().move_to(cr, std::round(b.x + (b.w - e.x_advance) / 2), std::round(b.y + b.h / 2 + 4));
+    Cairo().show_text(cr, view->title.c_str());
     return;
   }
   drawButtonContent(cr, view, b, active);
@@ -77,16 +76,16 @@ void drawCheckOrRadio(cairo_t* cr, ControlRef view, const Box& b, bool active) {
   theme::Bevel(cr, b.x, top, side, side, radio ? side / 2 : 3, view->hilite != 0, active);
   if (view->value) {
     if (radio) {
-      cairo_arc(cr, b.x + side / 2, top + side / 2, 3.5, 0, 2 * M_PI);
+      Cairo().arc(cr, b.x + side / 2, top + side / 2, 3.5, 0, 2 * M_PI);
       accent(cr, active ? 1 : 0.5);
-      cairo_fill(cr);
+      Cairo().fill(cr);
     } else {
-      cairo_move_to(cr, b.x + 3, top + 7.5);
-      cairo_line_to(cr, b.x + 6, top + 10.5);
-      cairo_line_to(cr, b.x + 11.5, top + 3.5);
+      Cairo().move_to(cr, b.x + 3, top + 7.5);
+      Cairo().line_to(cr, b.x + 6, top + 10.5);
+      Cairo().line_to(cr, b.x + 11.5, top + 3.5);
       accent(cr, active ? 1 : 0.5);
-      cairo_set_line_width(cr, 2.2);
-      cairo_stroke(cr);
+      Cairo().set_line_width(cr, 2.2);
+      Cairo().stroke(cr);
     }
   }
   theme::Text(cr, view->title, b.x + side + 6, std::round(b.y + b.h / 2 + 4), kFontSize, false, active);
@@ -97,46 +96,46 @@ void drawSlider(cairo_t* cr, ControlRef view, const Box& b, bool active) {
   double span = std::max(1.0, double(view->maximum) - view->minimum);
   double x = b.x + inset + (b.w - 2 * inset) * (view->value - view->minimum) / span;
   theme::RoundedRect(cr, b.x + inset, mid - 2, b.w - 2 * inset, 4, 2);
-  cairo_set_source_rgb(cr, 0.72, 0.72, 0.72);
-  cairo_fill(cr);
+  Cairo().set_source_rgb(cr, 0.72, 0.72, 0.72);
+  Cairo().fill(cr);
   theme::RoundedRect(cr, b.x + inset, mid - 2, x - b.x - inset, 4, 2);
   accent(cr, active ? 1 : 0.4);
-  cairo_fill(cr);
-  cairo_arc(cr, x, mid, 7, 0, 2 * M_PI);
+  Cairo().fill(cr);
+  Cairo().arc(cr, x, mid, 7, 0, 2 * M_PI);
   double face = view->hilite ? 0.85 : 0.98;
-  cairo_set_source_rgb(cr, face, face, face);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  Cairo().set_source_rgb(cr, face, face, face);
+  Cairo().fill_preserve(cr);
+  Cairo().set_source_rgb(cr, 0.5, 0.5, 0.5);
+  Cairo().set_line_width(cr, 1);
+  Cairo().stroke(cr);
 }
 
 void drawEditText(cairo_t* cr, ControlRef view, const Box& b, bool active) {
-  cairo_rectangle(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  Cairo().rectangle(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1);
+  Cairo().set_source_rgb(cr, 1, 1, 1);
+  Cairo().fill_preserve(cr);
+  Cairo().set_source_rgb(cr, 0.6, 0.6, 0.6);
+  Cairo().set_line_width(cr, 1);
+  Cairo().stroke(cr);
   std::string text;
   if (!view->password) text = MacRomanToUTF8(view->text);
   else for (size_t i = 0; i < view->text.size(); ++i) text += "\u2022";  // one bullet a character
   bool focused = view->window->focus == view;
   if (focused && view->selectAllText && !text.empty()) {
-    cairo_rectangle(cr, b.x + 3, b.y + 3, b.w - 6, b.h - 6);
+    Cairo().rectangle(cr, b.x + 3, b.y + 3, b.w - 6, b.h - 6);
     accent(cr, 0.3);
-    cairo_fill(cr);
+    Cairo().fill(cr);
   }
-  cairo_save(cr);
-  cairo_rectangle(cr, b.x + 2, b.y + 1, b.w - 4, b.h - 2);
-  cairo_clip(cr);
+  Cairo().save(cr);
+  Cairo().rectangle(cr, b.x + 2, b.y + 1, b.w - 4, b.h - 2);
+  Cairo().clip(cr);
   double width = theme::Text(cr, text, b.x + 4, std::round(b.y + b.h / 2 + 4), kFontSize, false, active);
-  cairo_restore(cr);
+  Cairo().restore(cr);
   if (!focused) return;
-  cairo_move_to(cr, std::round(b.x + 4 + width) + 0.5, b.y + 4);
-  cairo_line_to(cr, std::round(b.x + 4 + width) + 0.5, b.y + b.h - 4);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_stroke(cr);
+  Cairo().move_to(cr, std::round(b.x + 4 + width) + 0.5, b.y + 4);
+  Cairo().line_to(cr, std::round(b.x + 4 + width) + 0.5, b.y + b.h - 4);
+  Cairo().set_source_rgb(cr, 0, 0, 0);
+  Cairo().stroke(cr);
   theme::FocusRing(cr, b.x, b.y, b.w, b.h, 1);
 }
 
@@ -146,38 +145,38 @@ void drawPopup(cairo_t* cr, ControlRef view, const Box& b, bool active) {
   if (!view->title.empty()) label = view->title + " " + label;
   theme::Text(cr, label, b.x + 8, std::round(b.y + b.h / 2 + 4), kFontSize, false, active);
   double cx = b.x + b.w - 12, cy = b.y + b.h / 2;
-  cairo_move_to(cr, cx - 3.5, cy - 2);
-  cairo_line_to(cr, cx, cy - 5.5);
-  cairo_line_to(cr, cx + 3.5, cy - 2);
-  cairo_move_to(cr, cx - 3.5, cy + 2);
-  cairo_line_to(cr, cx, cy + 5.5);
-  cairo_line_to(cr, cx + 3.5, cy + 2);
+  Cairo().move_to(cr, cx - 3.5, cy - 2);
+  Cairo().line_to(cr, cx, cy - 5.5);
+  Cairo().line_to(cr, cx + 3.5, cy - 2);
+  Cairo().move_to(cr, cx - 3.5, cy + 2);
+  Cairo().line_to(cr, cx, cy + 5.5);
+  Cairo().line_to(cr, cx + 3.5, cy + 2);
   accent(cr, active ? 1 : 0.4);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
+  Cairo().set_line_width(cr, 1.5);
+  Cairo().stroke(cr);
 }
 
 void drawGroup(cairo_t* cr, ControlRef view, const Box& b, bool active) {
   double top = view->title.empty() ? b.y : b.y + 16;
   theme::RoundedRect(cr, b.x + 0.5, top + 0.5, b.w - 1, b.y + b.h - top - 1, 6);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.045);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  Cairo().set_source_rgba(cr, 0, 0, 0, 0.045);
+  Cairo().fill_preserve(cr);
+  Cairo().set_source_rgba(cr, 0, 0, 0, 0.18);
+  Cairo().set_line_width(cr, 1);
+  Cairo().stroke(cr);
   if (!view->title.empty()) theme::Text(cr, view->title, b.x + 4, b.y + 11, kSmallFontSize, true, active);
 }
 
 void drawProgress(cairo_t* cr, ControlRef view, const Box& b) {
   double span = std::max(1.0, double(view->maximum) - view->minimum);
   theme::RoundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, b.h / 2);
-  cairo_set_source_rgb(cr, 0.86, 0.86, 0.86);
-  cairo_fill(cr);
+  Cairo().set_source_rgb(cr, 0.86, 0.86, 0.86);
+  Cairo().fill(cr);
   double fill = (b.w - 2) * (view->value - view->minimum) / span;
   if (fill > 0) {
     theme::RoundedRect(cr, b.x + 1, b.y + 1, fill, b.h - 2, (b.h - 2) / 2);
     accent(cr);
-    cairo_fill(cr);
+    Cairo().fill(cr);
   }
 }
 
@@ -198,10 +197,10 @@ void drawCustom(cairo_t* cr, ControlRef view, const Box& b) {
     theme::Well(cr, b.x, b.y, b.w, b.h, false);
     return;
   }
-  cairo_save(cr);
-  cairo_rectangle(cr, b.x, b.y, b.w, b.h);
-  cairo_clip(cr);
-  cairo_translate(cr, b.x, b.y);
+  Cairo().save(cr);
+  Cairo().rectangle(cr, b.x, b.y, b.w, b.h);
+  Cairo().clip(cr);
+  Cairo().translate(cr, b.x, b.y);
   CGContextRef context = NewCGContext(cr);
   GrafPtr port = view->window->port, previousPort = nullptr;
   GetPort(&previousPort);
@@ -215,7 +214,7 @@ void drawCustom(cairo_t* cr, ControlRef view, const Box& b) {
   port->origin = previousOrigin;
   SetPort(previousPort);
   DisposeCGContext(context);
-  cairo_restore(cr);
+  Cairo().restore(cr);
 }
 
 void drawView(cairo_t* cr, ControlRef view, HIPoint origin) {
@@ -252,16 +251,16 @@ void drawOpenMenu(cairo_t* cr, WindowRef window) {
   HIRect first = PopupMenuRowInWindow(view, 0);
   double height = first.size.height * view->menuItems.size();
   theme::RoundedRect(cr, first.origin.x, first.origin.y, first.size.width, height, 4);
-  cairo_set_source_rgb(cr, 0.98, 0.98, 0.98);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
-  cairo_stroke(cr);
+  Cairo().set_source_rgb(cr, 0.98, 0.98, 0.98);
+  Cairo().fill_preserve(cr);
+  Cairo().set_source_rgba(cr, 0, 0, 0, 0.35);
+  Cairo().stroke(cr);
   for (int row = 0; row < int(view->menuItems.size()); ++row) {
     HIRect r = PopupMenuRowInWindow(view, row);
     if (row == window->menuHighlight) {
-      cairo_rectangle(cr, r.origin.x + 2, r.origin.y + 1, r.size.width - 4, r.size.height - 2);
+      Cairo().rectangle(cr, r.origin.x + 2, r.origin.y + 1, r.size.width - 4, r.size.height - 2);
       accent(cr);
-      cairo_fill(cr);
+      Cairo().fill(cr);
     }
     theme::Text(cr, (row + 1 == view->value ? "\u2713 " : "   ") + view->menuItems[row], r.origin.x + 6,
                 r.origin.y + 14, kFontSize, false, true);
@@ -272,13 +271,13 @@ void drawOpenMenu(cairo_t* cr, WindowRef window) {
 
 void DrawWindowIfNeeded(WindowRef window) {
   if (!IsValidWindowPtr(window) || !window->needsDraw) return;
-  cairo_t* cr = cairo_create(window->canvas);
-  cairo_set_source_rgb(cr, 0.925, 0.925, 0.93);
-  cairo_paint(cr);
+  cairo_t* cr = Cairo().create(window->canvas);
+  Cairo().set_source_rgb(cr, 0.925, 0.925, 0.93);
+  Cairo().paint(cr);
   drawView(cr, window->root, HIPoint{0, 0});
   drawOpenMenu(cr, window);
-  cairo_destroy(cr);
-  cairo_surface_flush(window->canvas);
+  Cairo().destroy(cr);
+  Cairo().surface_flush(window->canvas);
   window->needsDraw = false;
 }
 
@@ -287,7 +286,7 @@ OSStatus SaveWindowScreenshot(WindowRef window, const char* pngPath) {
   window->needsDraw = true;
   DrawWindowIfNeeded(window);
   std::string temporary = std::string(pngPath) + ".part";
-  if (cairo_surface_write_to_png(window->canvas, temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
+  if (Cairo().surface_write_to_png(window->canvas, temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
     std::remove(temporary.c_str());
     return ioErr;
   }
@@ -300,10 +299,10 @@ OSStatus SaveWindowScreenshot(WindowRef window, const char* pngPath) {
 const uint8_t* WindowCanvasPixels(WindowRef window, int* width, int* height, int* rowBytes) {
   if (!IsValidWindowPtr(window)) return nullptr;
   DrawWindowIfNeeded(window);
-  *width = cairo_image_surface_get_width(window->canvas);
-  *height = cairo_image_surface_get_height(window->canvas);
-  *rowBytes = cairo_image_surface_get_stride(window->canvas);
-  return cairo_image_surface_get_data(window->canvas);
+  *width = Cairo().image_surface_get_width(window->canvas);
+  *height = Cairo().image_surface_get_height(window->canvas);
+  *rowBytes = Cairo().image_surface_get_stride(window->canvas);
+  return Cairo().image_surface_get_data(window->canvas);
 }
 
 void QDFlushPortBuffer(CGrafPtr port, RgnHandle) {

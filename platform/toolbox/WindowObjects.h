@@ -32,6 +32,7 @@ struct OpaqueWindowPtr {
 };
 
 // A new window of a class and content size at a global position; hidden.
+// The caller has made sure the drawing library is open (DrawingLibraryOpened).
 WindowRef NewToolboxWindow(const std::string& nibName, WindowClass windowClass, const HIRect& bounds);
 // Windows front to back, disposed ones excluded.
 const std::vector<WindowRef>& WindowList();

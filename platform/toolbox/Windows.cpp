@@ -1,11 +1,10 @@
 #include "platform/toolbox/Windows.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/quickdraw/QDPorts.h"
+#include "platform/toolbox/CairoLibrary.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoop.h"
@@ -26,10 +25,10 @@ bool isSheet(WindowRef window) {
 }
 
 void makeCanvas(WindowRef window) {
-  if (window->canvas) cairo_surface_destroy(window->canvas);
+  if (window->canvas) Cairo().surface_destroy(window->canvas);
   int width = std::max(1, int(std::lround(window->bounds.size.width)));
   int height = std::max(1, int(std::lround(window->bounds.size.height)));
-  window->canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  window->canvas = Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   window->port->surface = window->canvas;
   window->needsDraw = true;
 }
@@ -60,7 +59,7 @@ void freeWindow(WindowRef window) {
   GrafPtr current = nullptr;
   GetPort(&current);
   if (current == window->port) SetPort(nullptr);
-  cairo_surface_destroy(window->canvas);
+  Cairo().surface_destroy(window->canvas);
   delete window->port;
   delete window;
   --liveWindows;
