@@ -2,10 +2,15 @@
 // and a missing library or entry gives null rather than failing later.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gd.h>
+#include <tiffio.h>
 
 #include "clouds/GifLibrary.h"
+#include "host/TiffLibrary.h"
 #include "platform/services/SharedLibraries.h"
+#include "platform/toolbox/CairoLibrary.h"
 #include "platform/toolbox/SdlLibrary.h"
 #include "platform/urlaccess/CurlLibrary.h"
 
@@ -50,6 +55,31 @@ TEST(SharedLibraries, TheScreenLibraryHasEveryEntry) {
   ASSERT_NE(sdl, nullptr);
   EXPECT_EQ(SdlEntries(), sdl);
   EXPECT_NE(sdl->GetError(), nullptr);  // a call through an entry, without a display
+}
+
+// This program links cairo, fontconfig and libtiff itself (it checks
+// drawings and TIFF files with them): the entries found are theirs.
+TEST(SharedLibraries, TheDrawingLibraryHasEveryEntry) {
+  const CairoLibrary* cairo = CairoEntries();
+  ASSERT_NE(cairo, nullptr);
+  EXPECT_EQ(CairoEntries(), cairo) << "looked up once";
+  EXPECT_EQ(&Cairo(), cairo);
+  EXPECT_TRUE(DrawingLibraryOpened());
+  EXPECT_EQ(CairoEntriesIfOpened(), cairo);
+  EXPECT_EQ(cairo->create, &cairo_create);
+  EXPECT_EQ(cairo->image_surface_create, &cairo_image_surface_create);
+  EXPECT_EQ(cairo->surface_write_to_png, &cairo_surface_write_to_png);
+  EXPECT_EQ(cairo->fontconfigFini, &FcFini);
+}
+
+TEST(SharedLibraries, TheTiffLibraryHasEveryEntry) {
+  const TiffLibrary* tiff = TiffEntries();
+  ASSERT_NE(tiff, nullptr);
+  EXPECT_EQ(TiffEntries(), tiff) << "looked up once";
+  EXPECT_EQ(tiff->ClientOpen, &TIFFClientOpen);
+  EXPECT_EQ(tiff->GetField, &TIFFGetField);
+  EXPECT_EQ(tiff->WriteScanline, &TIFFWriteScanline);
+  EXPECT_EQ(TiffLibraryMissing(), "cannot open the TIFF library libtiff.so.6");
 }
 
 }  // namespace
