@@ -22,8 +22,8 @@ const std::vector<std::string> kTiffLibraries = {"libtiff.so.6", "libwebp.so.7",
                                                  "libdeflate.so.0"};
 
 struct Outcome {
-  int exitCode;         // -1 when the program did not end by itself (a signal)
-  std::string output;   // standard output and error together
+  int exitCode;        // -1 when the program did not end by itself (a signal)
+  std::string output;  // standard output and error together
 };
 
 class LazyLibraries : public ::testing::Test {
