@@ -1,0 +1,54 @@
+// Cost of saving the default 1024 x 1024 8-bit RGB planet as a PNG file, as
+// `kesmara render -o planet.png` does at the end of a render, on 1 to 8
+// threads. The planet is rendered once through the plug-in; each iteration
+// encodes it and writes the file. The file's size is reported beside the time.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/HostSession.h"
+#include "host/ImageFiles.h"
+#include "host/PluginModule.h"
+
+namespace {
+
+constexpr int32_t kSide = 1024;
+
+// The plug-in's default planet on a fresh 1024 x 1024 RGB document; empty
+// (no pixels) when the module cannot be loaded or the render fails.
+const HostImage& defaultPlanet() {
+  static const HostImage planet = [] {
+    HostImage document = BlankImage(kSide, kSide, 8, true, false);
+    std::string error;
+    PluginEntryProc entry = LoadPluginEntry(KESMARA_PLUGIN_MODULE, &error);
+    if (!entry) return HostImage{};
+    HostSession session(entry, document);
+    return session.runFilter() == 0 ? document : HostImage{};
+  }();
+  return planet;
+}
+
+void BM_SavePlanetPng(benchmark::State& state) {
+  const HostImage& planet = defaultPlanet();
+  if (planet.samples.empty()) {
+    state.SkipWithError("the planet could not be rendered");
+    return;
+  }
+  std::string path = (std::filesystem::temp_directory_path() / "kesmara-bench-planet.png").string(), error;
+  setenv("KESMARA_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  for (auto _ : state)
+    if (!SaveImageFile(path, planet, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  unsetenv("KESMARA_THREADS");
+  state.SetLabel(std::to_string(state.range(0)) + " threads");
+  state.counters["file_bytes"] = double(std::filesystem::file_size(path));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(planet.samples.size()));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_SavePlanetPng)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
