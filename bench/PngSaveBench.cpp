@@ -1,7 +1,10 @@
 // Cost of saving the default 1024 x 1024 8-bit RGB planet as a PNG file, as
 // `kesmara render -o planet.png` does at the end of a render, on 1 to 8
 // threads. The planet is rendered once through the plug-in; each iteration
-// encodes it and writes the file. The file's size is reported beside the time.
+// encodes it and writes the file. The file's size is reported beside the
+// time. The encoding alone is also measured with segments of 64 to 512 KiB,
+// the choice that trades compression and one thread's speed for balance
+// between threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +13,7 @@
 
 #include "host/HostSession.h"
 #include "host/ImageFiles.h"
+#include "host/PngEncoder.h"
 #include "host/PluginModule.h"
 
 namespace {
@@ -50,5 +54,28 @@ void BM_SavePlanetPng(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_SavePlanetPng)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EncodePlanetPng(benchmark::State& state) {
+  const HostImage& planet = defaultPlanet();
+  if (planet.samples.empty()) {
+    state.SkipWithError("the planet could not be rendered");
+    return;
+  }
+  PngEncoding encoding;
+  encoding.threads = int(state.range(0));
+  encoding.segmentBytes = size_t(state.range(1)) * 1024;
+  std::string bytes, reason;
+  for (auto _ : state)
+    if (!EncodePng(planet, encoding, &bytes, &reason)) {
+      state.SkipWithError(reason.c_str());
+      break;
+    }
+  state.SetLabel(std::to_string(state.range(0)) + " threads, " + std::to_string(state.range(1)) + " KiB segments");
+  state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_EncodePlanetPng)
+    ->ArgsProduct({{1, 8}, {64, 128, 256, 512}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
