@@ -54,14 +54,16 @@ struct SegmentLayout {
   size_t rowCount(size_t segment) const { return std::min(rowsPerSegment, height - firstRow(segment)); }
 };
 
-// Filters `count` rows from `first` into `out` (count * filteredRowBytes).
+// Filters `count` rows from `first` into `out` (count * filteredRowBytes):
+// each row's filter byte, then every byte less the byte one pixel to its
+// left (the first pixel's bytes as they are).
 void filterRows(const HostImage& image, size_t first, size_t count, uint8_t* out) {
-  const size_t rowBytes = image.rowBytes(), lead = std::min(image.pixelBytes(), rowBytes);
+  const size_t rowBytes = image.rowBytes(), pixelBytes = image.pixelBytes();
   for (size_t y = first; y < first + count; ++y, out += rowBytes + 1) {
     const uint8_t* row = image.samples.data() + y * rowBytes;
     out[0] = kSubFilter;
-    std::memcpy(out + 1, row, lead);
-    for (size_t i = lead; i < rowBytes; ++i) out[1 + i] = uint8_t(row[i] - row[i - lead]);
+    std::memcpy(out + 1, row, pixelBytes);
+    for (size_t i = pixelBytes; i < rowBytes; ++i) out[1 + i] = uint8_t(row[i] - row[i - pixelBytes]);
   }
 }
 
@@ -270,7 +272,7 @@ void writeFile(const HostImage& image, const std::vector<CompressedSegment>& seg
   for (const CompressedSegment& segment : segments) idat.append(segment.bytes.data(), segment.bytes.size());
   uint8_t check[kAdlerBytes];
   put32(check, uint32_t(adler));
-  idat.append(check, sizeof check);
+  idat.append(check, sizeof check);  // the adler32 of all filtered rows ends the zlib stream
   out = idat.end();
   closeChunk(out + 4, openChunk(out, "IEND", 0));
 }
@@ -285,7 +287,8 @@ bool EncodePng(const HostImage& image, const PngEncoding& encoding, std::string*
   std::vector<CompressedSegment> segments = compressAll(image, layout, encoding);
   for (const CompressedSegment& segment : segments) {
     if (segment.outOfMemory) return (*reason = "not enough memory to encode the image"), false;
-    if (segment.zlibProblem) return (*reason = std::string("cannot compress the PNG image data: ") + segment.zlibProblem), false;
+    if (segment.zlibProblem)
+      return (*reason = std::string("cannot compress the PNG image data: ") + segment.zlibProblem), false;
   }
   writeFile(image, segments, bytes);
   return true;
