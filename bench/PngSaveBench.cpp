@@ -20,16 +20,21 @@ namespace {
 
 constexpr int32_t kSide = 1024;
 
-// The plug-in's default planet on a fresh 1024 x 1024 RGB document; empty
-// (no pixels) when the module cannot be loaded or the render fails.
+// The plug-in's factory planet on a fresh 1024 x 1024 RGB document (an
+// empty Preferences folder: no cached settings); no pixels when the module
+// cannot be loaded or the render fails.
 const HostImage& defaultPlanet() {
   static const HostImage planet = [] {
+    std::string prefs = (std::filesystem::temp_directory_path() / "kesmara-bench-prefs-XXXXXX").string();
+    if (!mkdtemp(prefs.data())) return HostImage{};
+    setenv("KESMARA_PREFS_DIR", prefs.c_str(), 1);
     HostImage document = BlankImage(kSide, kSide, 8, true, false);
     std::string error;
     PluginEntryProc entry = LoadPluginEntry(KESMARA_PLUGIN_MODULE, &error);
-    if (!entry) return HostImage{};
-    HostSession session(entry, document);
-    return session.runFilter() == 0 ? document : HostImage{};
+    bool rendered = entry && HostSession(entry, document).runFilter() == 0;
+    unsetenv("KESMARA_PREFS_DIR");
+    std::filesystem::remove_all(prefs);
+    return rendered ? document : HostImage{};
   }();
   return planet;
 }
