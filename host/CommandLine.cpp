@@ -137,8 +137,9 @@ const char* UsageText() {
          "  --prefs DIR      the folder used as the Preferences folder (else\n"
          "                   $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara)\n"
          "  --plugin PATH    the plug-in bundle or module (default: the one beside kesmara)\n"
-         "  --threads N      shade on at most N threads (else $KESMARA_THREADS, else one\n"
-         "                   per core); every count gives the same image\n"
+         "  --threads N      shade and write a PNG output on at most N threads (else\n"
+         "                   $KESMARA_THREADS, else one per core); every count gives\n"
+         "                   the same file\n"
          "  -o OUT           the output image\n"
          "about   shows the plug-in's about box until it is dismissed\n";
 }

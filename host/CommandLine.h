@@ -34,7 +34,7 @@ struct CommandLine {
   std::string hostSig = "8BIM";
   std::optional<std::string> prefs;
   std::optional<std::string> plugin;
-  std::optional<int> threads;  // the plug-in's shading threads, 1 .. kMostThreads
+  std::optional<int> threads;  // the plug-in's shading and the PNG writer's threads, 1 .. kMostThreads
   std::string output;
 };
 

@@ -1,21 +1,21 @@
 #include "host/HostBufferSuite.h"
 
-#include <cstdlib>
-
 #include "host/ActiveInstance.h"
+#include "host/ZeroedMemory.h"
 
 namespace {
 constexpr int32 kBufferSpace = 1 << 30;
 }
 
-// The bytes come zeroed from calloc: large blocks then arrive as fresh
-// pages the system has already cleared, instead of being cleared again here
-// on the host's thread.
+// The bytes come zeroed (ZeroedMemory): a large block the plug-in never
+// writes costs nothing.
 struct HostBufferSuite::Block {
-  struct Release {
-    void operator()(char* bytes) const { std::free(bytes); }
-  };
-  std::unique_ptr<char, Release> bytes;
+  explicit Block(size_t size) : size(size), bytes(static_cast<char*>(AllocateZeroed(size))) {}
+  ~Block() { ReleaseZeroed(bytes, size); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  size_t size;
+  char* bytes;
   bool locked = false;
 };
 
@@ -42,8 +42,7 @@ OSErr HostBufferSuite::allocate(int32 size, BufferID* id) {
   HostBufferSuite* suite = ActiveInstance<HostBufferSuite>::current;
   *id = nullptr;
   if (size < 0 || suite->allocationFailures_.shouldFail()) return memFullErr;
-  auto block = std::make_unique<Block>();
-  block->bytes.reset(static_cast<char*>(std::calloc(size_t(size > 0 ? size : 1), 1)));
+  auto block = std::make_unique<Block>(size_t(size));
   if (!block->bytes) return memFullErr;
   *id = reinterpret_cast<BufferID>(block.get());
   suite->buffers_.emplace(*id, std::move(block));
@@ -56,7 +55,7 @@ Ptr HostBufferSuite::lock(BufferID id, Boolean moveHigh) {
   Block* block = suite->find(id);
   if (!block || suite->lockFailures_.shouldFail()) return nullptr;
   block->locked = true;
-  return block->bytes.get();
+  return block->bytes;
 }
 
 void HostBufferSuite::unlock(BufferID id) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "host/AtomicFile.h"
+#include "host/HostThreads.h"
+#include "host/PngEncoder.h"
 #include "host/TiffLibrary.h"
 
 namespace {
@@ -94,8 +96,8 @@ bool readWholeFile(const std::string& path, std::string* bytes, std::string* rea
 }
 
 // Writes into a growing file image, zero-filling any gap before `position`.
-// False instead of throwing: the callers are libpng and libtiff callbacks,
-// which must not be unwound through.
+// False instead of throwing: the callers are libtiff callbacks, which must
+// not be unwound through.
 bool writeAt(std::string* bytes, size_t position, const void* data, size_t length) noexcept {
   try {
     if (bytes->size() < position + length) bytes->resize(position + length);
@@ -107,9 +109,10 @@ bool writeAt(std::string* bytes, size_t position, const void* data, size_t lengt
 }
 
 // ---------------------------------------------------------------------------
-// PNG. libpng reports errors by longjmp back to the setjmp of the calling
-// function; every function that calls setjmp below holds only plain pointers,
-// so the jump never skips a destructor.
+// PNG, read through libpng and written by PngEncoder. libpng reports errors
+// by longjmp back to the setjmp of the calling function; every function that
+// calls setjmp below holds only plain pointers, so the jump never skips a
+// destructor.
 
 constexpr size_t kPngSignatureBytes = 8;
 
@@ -117,7 +120,6 @@ constexpr size_t kPngSignatureBytes = 8;
 struct PngStream {
   const std::string* input = nullptr;
   size_t position = 0;
-  std::string* output = nullptr;
   char message[256] = "";
 };
 
@@ -127,7 +129,7 @@ struct PngStream {
   png_longjmp(png, 1);
 }
 
-// Warnings (unknown chunks, odd colour profiles) do not stop a load or save,
+// Warnings (unknown chunks, odd colour profiles) do not stop a load,
 // so they are dropped rather than printed.
 void ignorePngWarning(png_structp, png_const_charp) {}
 
@@ -138,32 +140,20 @@ void readPngBytes(png_structp png, png_bytep data, size_t length) {
   stream->position += length;
 }
 
-void writePngBytes(png_structp png, png_bytep data, size_t length) {
-  PngStream* stream = static_cast<PngStream*>(png_get_io_ptr(png));
-  if (!writeAt(stream->output, stream->output->size(), data, length)) png_error(png, "out of memory");
-}
-
-// libpng's read or write structures, freed whichever way the work ends.
+// libpng's read structures, freed whichever way the work ends.
 class PngSession {
  public:
-  PngSession(bool writing, PngStream* stream) : writing_(writing) {
-    png_ = writing ? png_create_write_struct(PNG_LIBPNG_VER_STRING, stream, keepPngError, ignorePngWarning)
-                   : png_create_read_struct(PNG_LIBPNG_VER_STRING, stream, keepPngError, ignorePngWarning);
+  explicit PngSession(PngStream* stream) {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, stream, keepPngError, ignorePngWarning);
     info_ = png_ ? png_create_info_struct(png_) : nullptr;
   }
-  ~PngSession() {
-    if (writing_)
-      png_destroy_write_struct(&png_, &info_);
-    else
-      png_destroy_read_struct(&png_, &info_, nullptr);
-  }
+  ~PngSession() { png_destroy_read_struct(&png_, &info_, nullptr); }
   PngSession(const PngSession&) = delete;
   PngSession& operator=(const PngSession&) = delete;
   png_structp png() const { return png_; }
   png_infop info() const { return info_; }
 
  private:
-  bool writing_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
 };
@@ -220,7 +210,7 @@ bool decodePng(const std::string& bytes, HostImage* image, std::string* reason) 
       png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, kPngSignatureBytes) != 0)
     return (*reason = "not a PNG file"), false;
   PngStream stream{&bytes, kPngSignatureBytes};
-  PngSession session(false, &stream);
+  PngSession session(&stream);
   PngShape shape;
   if (!session.info()) return pngFailure(stream, "cannot read the PNG file", reason);
   png_set_read_fn(session.png(), &stream, readPngBytes);
@@ -240,50 +230,14 @@ bool decodePng(const std::string& bytes, HostImage* image, std::string* reason) 
   return true;
 }
 
-int pngColourType(const HostImage& image) {
-  return (image.colour ? PNG_COLOR_MASK_COLOR : 0) | (image.alpha ? PNG_COLOR_MASK_ALPHA : 0);
-}
-
-// libpng's writer takes the rows as non-const pointers but only reads them.
-std::vector<png_bytep> rowPointersToWrite(const HostImage& image) {
-  std::vector<png_bytep> rows(size_t(image.height));
-  for (int32_t y = 0; y < image.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(image.sampleAddress(0, y, 0));
-  return rows;
-}
-
-// Each row is stored as its differences from the pixel to the left, and
-// deflated at a fast level: a few percent larger than trying every filter
-// on every row at the default level, for a fifth of the time.
-constexpr int kPngRowFilter = PNG_FILTER_SUB;
-constexpr int kPngDeflateLevel = 3;
-
-bool writePngData(png_structp png, png_infop info, const HostImage& image, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngRowFilter);
-  png_set_compression_level(png, kPngDeflateLevel);
-  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.depth, pngColourType(image),
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  return true;
-}
-
 bool encodePng(const HostImage& image, std::string* bytes, std::string* reason) {
   // 16-bit samples are written from a copy in the file's scale and byte
   // order; 8-bit ones are the file's samples as they stand.
   HostImage recoded;
   if (image.depth == 16) recoded = encodedForFile(image, std::endian::big);
-  const HostImage& encoded = image.depth == 16 ? recoded : image;
-  std::vector<png_bytep> rows = rowPointersToWrite(encoded);
-  PngStream stream;
-  stream.output = bytes;
-  PngSession session(true, &stream);
-  if (!session.info()) return pngFailure(stream, "cannot write the PNG file", reason);
-  png_set_write_fn(session.png(), &stream, writePngBytes, nullptr);
-  if (!writePngData(session.png(), session.info(), encoded, rows.data()))
-    return pngFailure(stream, "cannot write the PNG file", reason);
-  return true;
+  PngEncoding encoding;
+  encoding.threads = HostThreadCount();
+  return EncodePng(image.depth == 16 ? recoded : image, encoding, bytes, reason);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 // 16-bit files hold 0..65535 and are converted to and from the document's
 // 0..32768 with rounding. The format is chosen by the file name's extension
 // (.png, .tif, .tiff). Saving writes a temporary file beside the target and
-// renames it, so a failed save leaves any earlier file untouched.
+// renames it, so a failed save leaves any earlier file untouched. PNG files
+// are compressed on HostThreadCount() threads, the same bytes at any count.
 // Errors come back as a message naming the file (error may be null);
 // nothing is printed, and on failure *image is left unchanged. Images wider
 // or taller than kMaxImageSide, or larger than the file's bytes can hold

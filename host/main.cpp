@@ -102,6 +102,8 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
 // Large blocks come from the heap and freed memory stays with the process:
 // a render frees and takes blocks of the document's size several times
 // (copies, pyramids, the encoded file), and each fresh page costs a fault.
+// The plug-in's large work blocks are the exception (ZeroedMemory): most
+// of them are given back unwritten, and fresh pages cost nothing until used.
 void keepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);

@@ -1,7 +1,8 @@
 // Loading and saving documents as PNG and TIFF. ImageMagick and Python's
 // imaging library serve as independent readers of what we write and writers
-// of what we read; the 16-bit scale conversions are also checked against
-// values worked out by hand.
+// of what we read, and pngcheck checks the structure of the PNG files we
+// write; the 16-bit scale conversions are also checked against values worked
+// out by hand.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +22,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
+#include "host/HostThreads.h"
 #include "host/ImageFiles.h"
+#include "host/PngEncoder.h"
 #include "tests/support/Python.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/WithoutRoot.h"
 
 namespace fs = std::filesystem;
@@ -618,6 +625,182 @@ TEST(ImageFiles16Bit, EveryDocumentValueIsWrittenByTheRule) {
     ASSERT_EQ(seen.size(), sampleCount(original)) << extension;
     for (size_t i = 0; i < seen.size(); ++i)
       ASSERT_EQ(seen[i], fileFromDocument16(uint32_t(sampleAt(original, i)))) << extension << " sample " << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// PNG data compressed in segments of rows on several threads.
+
+// The document's samples as a PNG file stores them (16-bit: 0..65535, most
+// significant byte first), which is what the encoder takes.
+HostImage pngFileSamples(const HostImage& document) {
+  HostImage file = document;
+  if (document.depth == 16)
+    for (size_t i = 0; i < sampleCount(document); ++i) {
+      uint32_t value = fileFromDocument16(uint32_t(sampleAt(document, i)));
+      file.samples[2 * i] = uint8_t(value >> 8);
+      file.samples[2 * i + 1] = uint8_t(value);
+    }
+  return file;
+}
+
+std::string encodedPng(const HostImage& document, int threads, size_t segmentBytes) {
+  PngEncoding encoding;
+  encoding.threads = threads;
+  encoding.segmentBytes = segmentBytes;
+  std::string bytes, reason;
+  EXPECT_TRUE(EncodePng(pngFileSamples(document), encoding, &bytes, &reason)) << reason;
+  return bytes;
+}
+
+const std::string& pngcheckProgram() {
+  static const std::string program = [] {
+    std::string found = RunCommand("command -v pngcheck 2>/dev/null").value_or("");
+    return found.substr(0, found.find_first_of(" \n"));
+  }();
+  return program;
+}
+
+// Samples that deflate cannot shrink, from a fixed linear congruential sequence.
+HostImage noiseImage(int depth, bool colour, bool alpha, int32_t width, int32_t height) {
+  HostImage image = BlankImage(width, height, depth, colour, alpha);
+  uint32_t state = 12345;
+  for (size_t i = 0; i < sampleCount(image); ++i) {
+    state = state * 1664525u + 1013904223u;
+    setSampleAt(&image, i, double((state >> 16) % (uint32_t(MaxSampleValue(depth)) + 1)));
+  }
+  return image;
+}
+
+// The lengths of the file's chunks of one type, in file order.
+std::vector<size_t> pngChunkLengths(const std::string& bytes, const std::string& type) {
+  std::vector<size_t> lengths;
+  for (size_t at = 8; at + 12 <= bytes.size();) {
+    size_t length = size_t(uint8_t(bytes[at])) << 24 | size_t(uint8_t(bytes[at + 1])) << 16 |
+                    size_t(uint8_t(bytes[at + 2])) << 8 | size_t(uint8_t(bytes[at + 3]));
+    if (bytes.compare(at + 4, 4, type) == 0) lengths.push_back(length);
+    at += 12 + length;
+  }
+  return lengths;
+}
+
+// A size and segment length that puts segment boundaries somewhere telling.
+struct SegmentCase {
+  const char* name;
+  int32_t width, height;
+  size_t segmentBytes;
+};
+
+const SegmentCase kSegmentCases[] = {
+    {"OneRow", 700, 1, kPngSegmentBytes},
+    // Rows of two to nine bytes: each dictionary spans many segments.
+    {"OneColumn", 1, 3000, 64},
+    {"ShortLastSegment", 97, 50, 1000},
+    {"RowsWiderThanASegment", 600, 9, 512},
+    // Several full segments of the size saves use, and a short last one.
+    {"SavedSegments", 400, 400, kPngSegmentBytes},
+};
+
+std::vector<Shape> pngShapes() {
+  std::vector<Shape> shapes = everySavableShape();
+  std::erase_if(shapes, [](const Shape& shape) { return std::string(shape.extension) != ".png"; });
+  return shapes;
+}
+
+class ImageFilesPngSegments : public ::testing::TestWithParam<std::tuple<Shape, SegmentCase>> {
+ protected:
+  HostImage document() const {
+    const auto& [shape, segments] = GetParam();
+    return patternImage(shape.depth, shape.colour, shape.alpha, segments.width, segments.height);
+  }
+  size_t segmentBytes() const { return std::get<1>(GetParam()).segmentBytes; }
+};
+
+TEST_P(ImageFilesPngSegments, SameBytesOnAnyThreadCountAndOurReaderGetsTheDocumentBack) {
+  HostImage original = document(), loaded;
+  std::string bytes = encodedPng(original, 1, segmentBytes()), error;
+  for (int threads : {2, 3, 8}) EXPECT_TRUE(encodedPng(original, threads, segmentBytes()) == bytes) << threads;
+  ASSERT_TRUE(DecodeImageBytes("segments.png", bytes, &loaded, &error)) << error;
+  EXPECT_TRUE(sameDocument(loaded, original));
+}
+
+TEST_P(ImageFilesPngSegments, OutsideToolsReadWhatWeWrite) {
+  ScratchDir dir;
+  std::string path = dir.file("segments.png");
+  HostImage original = document();
+  writeBytes(path, encodedPng(original, 3, segmentBytes()));
+  if (!pngcheckProgram().empty()) {
+    EXPECT_TRUE(RunCommand(ShellQuote(pngcheckProgram()) + " -q " + ShellQuote(path))) << "pngcheck finds faults";
+  }
+  REQUIRE_CONVERT();
+  EXPECT_EQ(magickDescription(path), expectedDescription(original));
+  EXPECT_TRUE(magickSeesDocument(path, original));
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageFiles, ImageFilesPngSegments,
+                         ::testing::Combine(::testing::ValuesIn(pngShapes()), ::testing::ValuesIn(kSegmentCases)),
+                         [](const auto& info) {
+                           return shapeName(std::get<0>(info.param)) + std::get<1>(info.param).name;
+                         });
+
+TEST(ImageFilesPngWriting, IncompressibleDataSpreadsOverIdatChunksOfAtMostOneMebibyte) {
+  ScratchDir dir;
+  std::string path = dir.file("noise.png"), error;
+  HostImage original = noiseImage(8, true, false, 700, 600), loaded;
+  ASSERT_TRUE(SaveImageFile(path, original, &error)) << error;
+  std::string bytes = readBytes(path);
+  std::vector<size_t> lengths = pngChunkLengths(bytes, "IDAT");
+  EXPECT_GE(lengths.size(), 2u);
+  for (size_t length : lengths) EXPECT_LE(length, size_t(1) << 20);
+  EXPECT_EQ(pngChunkLengths(bytes, "IEND"), std::vector<size_t>{0});
+  ASSERT_TRUE(LoadImageFile(path, &loaded, &error)) << error;
+  EXPECT_TRUE(sameDocument(loaded, original));
+  if (pngcheckProgram().empty()) GTEST_SKIP() << "pngcheck is not on PATH: the chunks' checks go unchecked";
+  EXPECT_TRUE(RunCommand(ShellQuote(pngcheckProgram()) + " -q " + ShellQuote(path))) << "pngcheck finds faults";
+}
+
+TEST(ImageFilesPngWriting, SavesGiveTheSameBytesWhateverTheThreadLimit) {
+  HostImage original = patternImage(16, true, true, 400, 300);
+  std::vector<std::string> files;
+  for (const char* threads : {"1", "2", "3", "8"}) {
+    ScopedEnv limit("KESMARA_THREADS", threads);
+    ScratchDir dir;
+    std::string path = dir.file("limited.png"), error;
+    ASSERT_TRUE(SaveImageFile(path, original, &error)) << error;
+    files.push_back(readBytes(path));
+  }
+  for (const std::string& file : files) EXPECT_TRUE(file == files[0]);
+}
+
+// Memory the deflate streams ask for, refused after a number of grants.
+struct StingyAllocator {
+  std::atomic<int> grantsLeft;
+  static voidpf allocate(voidpf opaque, uInt items, uInt size) {
+    auto* self = static_cast<StingyAllocator*>(opaque);
+    return self->grantsLeft.fetch_sub(1) > 0 ? std::calloc(items, size) : nullptr;
+  }
+  static void release(voidpf, voidpf block) { std::free(block); }
+};
+
+TEST(ImageFilesPngWriting, MemoryRunningOutOnAnyThreadFailsTheEncoding) {
+  HostImage file = pngFileSamples(patternImage(8, true, true, 200, 200));
+  for (int threads : {1, 8}) {
+    StingyAllocator allocator{0};
+    PngEncoding encoding{threads, 4096, StingyAllocator::allocate, StingyAllocator::release, &allocator};
+    std::string bytes, reason;
+    EXPECT_FALSE(EncodePng(file, encoding, &bytes, &reason)) << threads << " threads";
+    EXPECT_NE(reason.find("insufficient memory"), std::string::npos) << reason;
+  }
+}
+
+TEST(ImageFilesPngWriting, ThreadLimitComesFromTheEnvironmentWhenItIsAllowed) {
+  const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+  const std::pair<const char*, int> cases[] = {{"1", 1},         {"3", 3},      {"64", 64},   {"0", cores},
+                                               {"65", cores},    {"-2", cores}, {"", cores},  {"4x", cores},
+                                               {nullptr, cores}};
+  for (const auto& [text, expected] : cases) {
+    ScopedEnv limit("KESMARA_THREADS", text);
+    EXPECT_EQ(HostThreadCount(), expected) << (text ? text : "(unset)");
   }
 }
 

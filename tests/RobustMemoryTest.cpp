@@ -1,12 +1,23 @@
 // Work-memory blocks from the host's buffer suite or the platform allocator.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "core/RobustMemory.h"
 #include "host/ActiveInstance.h"
 #include "host/HostBufferSuite.h"
+#include "host/ZeroedMemory.h"
 #include "platform/memory/MacMemory.h"
 
 namespace {
+
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 class RobustMemory : public ::testing::Test {
  protected:
@@ -88,6 +99,36 @@ TEST_F(RobustMemory, DisposingNullIsHarmless) {
   BufferID id = nullptr;
   RobustDisposePtr(&block, &id, suite_.procs());
   EXPECT_EQ(suite_.unknownBufferCalls(), 0);
+}
+
+// Blocks of every size come zeroed, also when they take the place of a
+// block that was written and given back.
+TEST_F(RobustMemory, HostBlocksComeZeroedAgainAfterReuse) {
+  for (int32 size : {1, 4096, int32(kFreshPageBlockBytes) - 1, int32(kFreshPageBlockBytes), 3 << 20}) {
+    for (int round = 0; round < 2; ++round) {
+      BufferID id = nullptr;
+      auto* block = static_cast<unsigned char*>(RobustNewPtr(size, &id, suite_.procs()));
+      ASSERT_NE(block, nullptr) << size;
+      EXPECT_TRUE(std::all_of(block, block + size, [](unsigned char b) { return b == 0; })) << size << " round " << round;
+      std::memset(block, 0xA5, size_t(size));
+      RobustDisposePtr(reinterpret_cast<void**>(&block), &id, suite_.procs());
+    }
+  }
+  EXPECT_EQ(suite_.liveBuffers(), 0u);
+}
+
+// A large block the plug-in never writes takes no memory: a render asks for
+// image slots at the document's size that it replaces before drawing.
+TEST_F(RobustMemory, LargeHostBlocksCostNothingUntilWritten) {
+  if (!LargeBlocksAreFreshPages()) GTEST_SKIP() << "under AddressSanitizer every block comes from its heap";
+  constexpr int32 kSize = 256 << 20;
+  long before = minorFaults();
+  BufferID id = nullptr;
+  void* block = RobustNewPtr(kSize, &id, suite_.procs());
+  ASSERT_NE(block, nullptr);
+  long faults = minorFaults() - before;
+  RobustDisposePtr(&block, &id, suite_.procs());
+  EXPECT_LT(faults, 1000) << "a 256 MB block was touched " << faults << " pages deep on allocation";
 }
 
 }  // namespace
