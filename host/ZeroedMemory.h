@@ -4,8 +4,10 @@
 // zero and cost neither clearing nor a page fault until first written. A
 // render takes every image slot at the document's size and gives most of
 // them back unwritten (the stamps and clouds replace them), so those cost
-// nothing. Small blocks come from the heap, cleared. Under AddressSanitizer
-// every block comes from the heap, so overruns stay detected there.
+// nothing. A block given back is kept (up to 256 MB in all) for the next
+// block of its size and cleared then, as the heap would. Small blocks come
+// from the heap, cleared. Under AddressSanitizer every block comes from the
+// heap, so overruns stay detected there. Thread-safe.
 #pragma once
 
 #include <cstddef>
