@@ -18,8 +18,4 @@ bool lookUpAll(GifLibrary* gd) {
 
 }  // namespace
 
-const GifLibrary* GifDecoder() {
-  static GifLibrary gd{};
-  static const bool found = lookUpAll(&gd);
-  return found ? &gd : nullptr;
-}
+const GifLibrary* GifDecoder() { return SharedLibraryEntriesOnce<GifLibrary, lookUpAll>(); }

@@ -1,17 +1,6 @@
 #include "host/HostThreads.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <thread>
-
 #include "host/CommandLine.h"
+#include "platform/services/ThreadLimit.h"
 
-int HostThreadCount() {
-  if (const char* text = std::getenv("KESMARA_THREADS")) {
-    char* end = nullptr;
-    long asked = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && asked >= 1 && asked <= kMostThreads) return int(asked);
-  }
-  unsigned cores = std::thread::hardware_concurrency();
-  return int(std::clamp<unsigned>(cores, 1, kMostThreads));
-}
+int HostThreadCount() { return ThreadLimit(kMostThreads); }

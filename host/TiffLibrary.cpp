@@ -17,10 +17,6 @@ bool lookUpAll(TiffLibrary* tiff) {
 
 }  // namespace
 
-const TiffLibrary* TiffEntries() {
-  static TiffLibrary entries{};
-  static const bool found = lookUpAll(&entries);
-  return found ? &entries : nullptr;
-}
+const TiffLibrary* TiffEntries() { return SharedLibraryEntriesOnce<TiffLibrary, lookUpAll>(); }
 
 std::string TiffLibraryMissing() { return std::string("cannot open the TIFF library ") + kTiffLibrary; }

@@ -1,11 +1,11 @@
 #include "render/ShadingPipeline.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <new>
 
 #include "core/Storage.h"
+#include "platform/services/ThreadLimit.h"
 #include "render/PixelCoverage.h"
 
 namespace {
@@ -60,15 +60,7 @@ void fillCellsFromRowsAbove(ShadingBand* band, int32 firstRow) {
 
 }  // namespace
 
-int32 ShadingThreadCount() {
-  if (const char* text = std::getenv("KESMARA_THREADS")) {
-    char* end = nullptr;
-    long asked = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && asked >= 1 && asked <= kMostShadingThreads) return int32(asked);
-  }
-  unsigned cores = std::thread::hardware_concurrency();
-  return int32(std::clamp<unsigned>(cores, 1, kMostShadingThreads));
-}
+int32 ShadingThreadCount() { return int32(ThreadLimit(kMostShadingThreads)); }
 
 void SeedBandCells(ShadingBand* band, int32 firstRow) {
   const twirlies& v = *band->v;

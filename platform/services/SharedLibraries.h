@@ -19,3 +19,13 @@ bool LookUpSharedLibraryEntry(const char* library, const char* symbol, Entry* en
   *entry = reinterpret_cast<Entry>(SharedLibrarySymbol(library, symbol));
   return *entry != nullptr;
 }
+
+// The entry table LookUpAll fills, looked up at the first call only
+// (thread-safe) and kept for the life of the process; null when any of its
+// entries is missing.
+template <typename Entries, bool (*LookUpAll)(Entries*)>
+const Entries* SharedLibraryEntriesOnce() {
+  static Entries entries{};
+  static const bool found = LookUpAll(&entries);
+  return found ? &entries : nullptr;
+}

@@ -17,8 +17,4 @@ bool lookUpAll(SdlLibrary* sdl) {
 
 }  // namespace
 
-const SdlLibrary* SdlEntries() {
-  static SdlLibrary entries{};
-  static const bool found = lookUpAll(&entries);
-  return found ? &entries : nullptr;
-}
+const SdlLibrary* SdlEntries() { return SharedLibraryEntriesOnce<SdlLibrary, lookUpAll>(); }
