@@ -9,14 +9,14 @@
 #include "clouds/CloudServers.h"
 #include "clouds/CloudSources.h"
 #include "core/Storage.h"
-#include "dialog/Alerts.h"
-#include "dialog/DialogItems.h"
-#include "dialog/ProgressWindow.h"
 #include "files/FileRefs.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/urlaccess/URLAccess.h"
+#include "windows/Alerts.h"
+#include "windows/DialogItems.h"
+#include "windows/ProgressWindow.h"
 
 namespace {
 

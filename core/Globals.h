@@ -11,11 +11,11 @@
 
 #include "core/ResultCode.h"
 #include "core/TParameters.h"
-#include "dialog/QemZReply.h"
 #include "platform/files/FileTypes.h"
 #include "platform/psapi/PIFilter.h"
 #include "platform/toolbox/ToolboxTypes.h"
 #include "pyramids/PyramidDescriptor.h"
+#include "windows/QemZReply.h"
 
 struct Storage;  // the work record of one run
 

@@ -1,11 +1,11 @@
 #include "dialog/AboutBox.h"
 
-#include "dialog/Alerts.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/NibWindows.h"
+#include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
+#include "windows/NibWindows.h"
 
 namespace {
 
@@ -28,6 +28,18 @@ int ShowAboutBox(WindowRef parent) {
   ShowTarvelAlertoid("about", &about_reply);
   about_reply.window = nullptr;  // disposed by the modal run
   return about_reply.result;
+}
+
+void ShowTarvelAlertoid(const char* name, QemZReply* reply) {
+  if (!name || !reply) return;
+  WindowRef window = CreateKesmaWindow(CreateMVBundle(), name);
+  if (!window) return;
+  InstallOKCancelWindowEventHandler(window, reply, kDialogModeAlertoid);
+  ShowWindow(window);
+  SelectWindow(window);
+  SetThemeCursor(kThemeArrowCursor);
+  RunAppModalLoopForWindow(window);
+  DisposeWindow(window);
 }
 
 void CloseAboutSheet() {

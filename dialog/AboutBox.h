@@ -15,6 +15,11 @@ int ShowAboutBox(WindowRef parent);
 // Takes down the about sheet when one is still shown (its dialog closes).
 void CloseAboutSheet();
 
+// Shows the named window of the dialog's nib modally until its command
+// handler ends it; the exit code goes to the reply. A window the nib does
+// not hold leaves the reply untouched.
+void ShowTarvelAlertoid(const char* name, QemZReply* reply);
+
 // The main dialog's about (25) and information (116) buttons; other items
 // do nothing.
 void MacAboutMordavine(Globals* globals, WindowRef window, int16 item);

@@ -7,13 +7,13 @@
 #include "clouds/CloudSources.h"
 #include "core/Storage.h"
 #include "dialog/CommandDispatch.h"
-#include "dialog/DialogItems.h"
-#include "dialog/NibWindows.h"
 #include "dialog/SettingsTransfer.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
+#include "windows/DialogItems.h"
+#include "windows/NibWindows.h"
 
 namespace {
 

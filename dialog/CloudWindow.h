@@ -11,7 +11,7 @@
 #pragma once
 
 #include "core/Globals.h"
-#include "dialog/QemZReply.h"
+#include "windows/QemZReply.h"
 
 constexpr int16 kItemCloudUseCache = 3;
 constexpr int16 kItemCloudRefreshList = 4;

@@ -1,7 +1,9 @@
 #include "dialog/CommandDispatch.h"
 
+#include "dialog/AboutBox.h"
+#include "dialog/CloudWindow.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/FactorySettings.h"
+#include "dialog/FactoryCommand.h"
 #include "dialog/MemoryDots.h"
 #include "dialog/PresetFolderRebuild.h"
 #include "dialog/PreviewRefresh.h"
@@ -9,8 +11,6 @@
 #include "dialog/RandomSettings.h"
 #include "dialog/SliderTyping.h"
 #include "dialog/Undo.h"
-#include "dialog/AboutBox.h"
-#include "dialog/CloudWindow.h"
 #include "dialog/ZoomButtons.h"
 #include "files/HandOff.h"
 #include "platform/toolbox/CarbonEvents.h"
@@ -18,6 +18,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
+#include "windows/WindowEnding.h"
 
 namespace {
 
@@ -27,22 +28,6 @@ constexpr UInt32 kDialogEventKeyboard = FourCC("KEYb");
 
 const EventTypeSpec kOKCancelEvents[] = {{kEventClassCommand, kEventCommandProcess},
                                          {kDialogEventClass, kDialogEventKeyboard}};
-
-// Hides and disposes of a sheet at once (its reply then names no window);
-// asks the modal loop of any other window to end, and its runner disposes
-// of it.
-void endWindow(QemZReply* reply) {
-  WindowRef window = reply->window;
-  WindowClass windowClass = 0;
-  GetWindowClass(window, &windowClass);
-  if (windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass) {
-    HideSheetWindow(window);
-    DisposeWindow(window);
-    reply->window = nullptr;
-  } else {
-    QuitAppModalLoopForWindow(window);
-  }
-}
 
 UInt32 modifiersOf(EventRef event) {
   UInt32 modifiers = 0;
@@ -98,15 +83,15 @@ OSStatus handleCommand(QemZReply* reply, EventRef event, UInt32 command) {
     case kHICommandOK:
       if (reply->mode == kDialogModeMain) CatchUpWithTyping(reply);
       reply->result = kDialogResultOK;
-      endWindow(reply);
+      EndNibWindow(reply);
       return noErr;
     case kHICommandCancel:
       reply->result = kDialogResultCancel;
-      endWindow(reply);
+      EndNibWindow(reply);
       return noErr;
     case kCommandWebButton:
       reply->result = kDialogResultWebButton;
-      endWindow(reply);
+      EndNibWindow(reply);
       SendUserToMVHomePage();
       return noErr;
     case kCommandDeveloper: return noErr;

@@ -11,8 +11,8 @@
 // errors of its own.
 #pragma once
 
-#include "dialog/QemZReply.h"
 #include "platform/toolbox/ToolboxTypes.h"
+#include "windows/QemZReply.h"
 
 constexpr UInt32 kCommandWebButton = FourCC("MVWB");
 constexpr UInt32 kCommandRefresh = FourCC("FRsh");

@@ -3,11 +3,9 @@
 #include "dialog/AboutBox.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogSetup.h"
 #include "dialog/FileDrops.h"
 #include "dialog/MemoryDots.h"
-#include "dialog/NibWindows.h"
 #include "dialog/PreviewRefresh.h"
 #include "dialog/PreviewWindowHandlers.h"
 #include "dialog/SettingsTransfer.h"
@@ -20,6 +18,8 @@
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
 #include "platform/urlaccess/URLAccess.h"
+#include "windows/DialogItems.h"
+#include "windows/NibWindows.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "dialog/DragOut.h"
 
 #include "core/Storage.h"
-#include "dialog/DialogItems.h"
 #include "files/FileCopy.h"
 #include "files/FileDialogs.h"
 #include "files/FileRefs.h"
@@ -13,6 +12,7 @@
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/Icons.h"
 #include "platform/toolbox/Windows.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/Globals.h"
-#include "dialog/QemZReply.h"
+#include "windows/QemZReply.h"
 
 // Drag kinds (QemZReply.dragKind) and the item references of their drags.
 constexpr int32 kDragKindMemoryDot = 2;

@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "dialog/Alerts.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DragOut.h"
 #include "dialog/MemoryDots.h"
 #include "dialog/MemoryWell.h"
@@ -24,6 +22,8 @@
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
+#include "windows/Alerts.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/Globals.h"
-#include "dialog/QemZReply.h"
+#include "windows/QemZReply.h"
 
 // The files the drag carries, from item n (below 1: 1) on: true and the
 // file when the first item with a file flavour holds a preset.

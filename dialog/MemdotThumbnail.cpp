@@ -2,7 +2,6 @@
 
 #include "core/Storage.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/MemoryDots.h"
 #include "files/PresetPreview.h"
 #include "files/StateFiles.h"
@@ -11,6 +10,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Windows.h"
 #include "pyramids/PyramidPictures.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

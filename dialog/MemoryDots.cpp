@@ -5,9 +5,7 @@
 #include <string>
 
 #include "core/Storage.h"
-#include "dialog/Alerts.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/MemdotThumbnail.h"
 #include "dialog/SettingsTransfer.h"
 #include "files/FileDialogs.h"
@@ -19,6 +17,8 @@
 #include "files/StateFiles.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/Controls.h"
+#include "windows/Alerts.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

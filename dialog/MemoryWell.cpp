@@ -1,15 +1,15 @@
 #include "dialog/MemoryWell.h"
 
 #include "core/Storage.h"
-#include "dialog/DialogItems.h"
 #include "dialog/ViewEventHelpers.h"
+#include "platform/quickdraw/QDPictures.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/HIObjectClasses.h"
 #include "platform/toolbox/Theme.h"
 #include "platform/toolbox/Windows.h"
-#include "platform/quickdraw/QDPictures.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

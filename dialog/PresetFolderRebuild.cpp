@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "dialog/Alerts.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/PreviewRefresh.h"
 #include "dialog/SettingsTransfer.h"
@@ -16,6 +15,7 @@
 #include "files/PresetPreview.h"
 #include "files/SettingsFile.h"
 #include "platform/files/FolderIterator.h"
+#include "windows/Alerts.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "dialog/Alerts.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/SettingsTransfer.h"
 #include "dialog/Undo.h"
 #include "platform/toolbox/Controls.h"
 #include "render/DialogPreview.h"
+#include "windows/Alerts.h"
+#include "windows/DialogItems.h"
 
 bool CountedItemKind(int16 item) {
   switch (GetStrictItemType(item)) {

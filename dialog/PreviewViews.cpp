@@ -4,7 +4,6 @@
 
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/PreviewWindowHandlers.h"
 #include "dialog/ViewEventHelpers.h"
 #include "dialog/ZoomButtons.h"
@@ -19,6 +18,7 @@
 #include "platform/toolbox/Windows.h"
 #include "render/DialogPreview.h"
 #include "render/PreviewDisplay.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/PreviewViews.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
@@ -10,6 +9,7 @@
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
 #include "render/DialogPreview.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
+#include "dialog/ItemStash.h"
+#include "dialog/controls/BallControl.h"
+#include "dialog/controls/ColorSwatch.h"
 #include "platform/toolbox/Controls.h"
+#include "windows/DialogItems.h"
 
 namespace {
-
-constexpr OSType kBallDirectionTag = FourCC("cXYZ");
-constexpr OSType kSwatchColorTag = FourCC("colr");
 
 // Where each stashed item's setting lives; exactly one member is set.
 struct StashedSetting {
@@ -154,7 +154,7 @@ void GrabBallValues(Globals*, int16 item, WindowRef window, float* x, float* y, 
   ControlRef ball = GetTarvelItem(window, item);
   double xyz[3];
   size_t size = 0;
-  if (!ball || GetControlData(ball, kControlEntireControl, kBallDirectionTag, sizeof xyz, xyz, &size) != noErr ||
+  if (!ball || GetControlData(ball, kControlEntireControl, kBallXYZTag, sizeof xyz, xyz, &size) != noErr ||
       size != sizeof xyz)
     return;  // no ball, or it did not answer: the settings stay as they are
   *x = float(xyz[0]), *y = float(xyz[1]), *z = float(xyz[2]);
@@ -164,7 +164,7 @@ void StuffBallValues(Globals*, int16 item, WindowRef window, float x, float y, f
   ControlRef ball = GetTarvelItem(window, item);
   if (!ball) return;
   double xyz[3] = {x, y, z};
-  if (SetControlData(ball, kControlEntireControl, kBallDirectionTag, sizeof xyz, xyz) == noErr)
+  if (SetControlData(ball, kControlEntireControl, kBallXYZTag, sizeof xyz, xyz) == noErr)
     HIViewSetNeedsDisplay(ball, true);
 }
 

@@ -5,10 +5,11 @@
 #include "core/Globals.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
+#include "dialog/ItemStash.h"
 #include "dialog/SettingsTransfer.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

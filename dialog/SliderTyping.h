@@ -11,8 +11,8 @@
 // (CatchUpWithTyping).
 #pragma once
 
-#include "dialog/QemZReply.h"
 #include "platform/toolbox/ToolboxTypes.h"
+#include "windows/QemZReply.h"
 
 constexpr EventTimerInterval kTypingDelaySeconds = 1.0;
 

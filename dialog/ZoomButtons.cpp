@@ -5,11 +5,11 @@
 
 #include "core/Storage.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/PreviewWindowHandlers.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "render/DialogPreview.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "dialog/Alerts.h"
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/FileNameExtensions.h"
-#include "files/FinderInfo.h"
 #include "files/FileRefs.h"
+#include "files/FinderInfo.h"
 #include "files/HandOff.h"
 #include "files/ImageFileWriter.h"
 #include "files/PresetGallery.h"
@@ -15,6 +14,7 @@
 #include "files/StringHelpers.h"
 #include "platform/files/FileManager.h"
 #include "platform/toolbox/EventLoop.h"
+#include "windows/Alerts.h"
 
 namespace {
 

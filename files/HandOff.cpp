@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "core/Clock.h"
-#include "dialog/Alerts.h"
 #include "files/FileRefs.h"
 #include "files/FinderInfo.h"
 #include "files/HomePage.h"
 #include "files/ImageFileWriter.h"
 #include "platform/cf/CFURL.h"
 #include "platform/services/LaunchServices.h"
+#include "windows/Alerts.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/FactorySettings.h"
 #include "core/HostScripting.h"
-#include "dialog/FactorySettings.h"
 #include "files/ParameterFields.h"
 #include "files/SettingsFile.h"
 

@@ -1,12 +1,12 @@
 #include "plugin/LayeredExport.h"
 
 #include "core/Storage.h"
-#include "dialog/Alerts.h"
-#include "dialog/ProgressWindow.h"
 #include "files/FileRefs.h"
 #include "files/PsdWriter.h"
-#include "plugin/OffscreenRender.h"
 #include "platform/toolbox/Toolbox.h"
+#include "plugin/OffscreenRender.h"
+#include "windows/Alerts.h"
+#include "windows/ProgressWindow.h"
 
 void GenerateOneLayer(Globals* globals, PyramidDescriptor* exportPyramid, int32 index, uint8* cancelled) {
   RenderLayerOffscreen(globals, exportPyramid, kPsdLayerTable[index].layerMode, cancelled);

@@ -1,11 +1,11 @@
 #include "plugin/OffscreenRender.h"
 
 #include "core/Storage.h"
-#include "dialog/ProgressWindow.h"
 #include "plugin/RenderDriving.h"
-#include "render/RowStep.h"
 #include "render/RenderPreparation.h"
+#include "render/RowStep.h"
 #include "render/ShadingPipeline.h"
+#include "windows/ProgressWindow.h"
 
 namespace {
 

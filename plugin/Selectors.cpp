@@ -4,11 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/FactorySettings.h"
 #include "core/HostSuites.h"
 #include "dialog/AboutBox.h"
-#include "dialog/Alerts.h"
 #include "dialog/DialogRunner.h"
-#include "dialog/FactorySettings.h"
 #include "dialog/Undo.h"
 #include "files/ScriptingDescriptor.h"
 #include "files/StateFiles.h"
@@ -18,6 +17,7 @@
 #include "plugin/RenderDriving.h"
 #include "plugin/WorkMemory.h"
 #include "render/RowStep.h"
+#include "windows/Alerts.h"
 
 namespace {
 

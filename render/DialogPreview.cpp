@@ -4,12 +4,12 @@
 
 #include "core/HostSuites.h"
 #include "core/Storage.h"
-#include "dialog/DialogItems.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
 #include "render/RenderPreparation.h"
 #include "render/RowStep.h"
 #include "render/ShadingPipeline.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

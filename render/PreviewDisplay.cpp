@@ -7,12 +7,12 @@
 #include "core/PortFlush.h"
 #include "core/RobustMemory.h"
 #include "core/Storage.h"
-#include "dialog/DialogItems.h"
 #include "platform/toolbox/Windows.h"
 #include "pyramids/PixelAccess.h"
 #include "render/DialogPreview.h"
 #include "render/DocumentClass.h"
 #include "render/SelectionMask.h"
+#include "windows/DialogItems.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "core/HostSuites.h"
 #include "core/Storage.h"
-#include "dialog/ProgressWindow.h"
-#include "render/PreviewDisplay.h"
 #include "pyramids/PyramidAllocation.h"
+#include "render/PreviewDisplay.h"
 #include "render/RowShading.h"
+#include "windows/ProgressWindow.h"
 
 namespace {
 

@@ -13,17 +13,15 @@
 #include <tuple>
 #include <vector>
 
+#include "core/FactorySettings.h"
 #include "core/Storage.h"
 #include "dialog/AboutBox.h"
-#include "dialog/Alerts.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogRunner.h"
 #include "dialog/DialogSetup.h"
-#include "dialog/FactorySettings.h"
-#include "dialog/NibWindows.h"
-#include "dialog/ProgressWindow.h"
+#include "dialog/FactoryCommand.h"
+#include "dialog/ItemStash.h"
 #include "dialog/RandomSettings.h"
 #include "dialog/SettingsTransfer.h"
 #include "platform/quickdraw/QDRandom.h"
@@ -31,13 +29,17 @@
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
+#include "platform/toolbox/Windows.h"
 #include "plugin/RenderDriving.h"
 #include "render/RowStep.h"
-#include "platform/toolbox/Windows.h"
 #include "tests/support/BuiltBundle.h"
 #include "tests/support/HandMadeInstance.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ToolboxTestSupport.h"
+#include "windows/Alerts.h"
+#include "windows/DialogItems.h"
+#include "windows/NibWindows.h"
+#include "windows/ProgressWindow.h"
 
 namespace {
 

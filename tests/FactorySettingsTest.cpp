@@ -13,9 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/FactorySettings.h"
 #include "core/Globals.h"
 #include "core/TParameters.h"
-#include "dialog/FactorySettings.h"
 #include "host/HostImage.h"
 #include "host/HostSession.h"
 #include "plugin/PluginMain.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/FileDialogs.h"
 #include "files/FileRefs.h"
 #include "files/FinderInfo.h"

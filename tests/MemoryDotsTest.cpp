@@ -12,15 +12,13 @@
 #include <ostream>
 #include <string>
 
+#include "core/FactorySettings.h"
 #include "core/Storage.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogSetup.h"
-#include "dialog/FactorySettings.h"
 #include "dialog/MemdotThumbnail.h"
 #include "dialog/MemoryDots.h"
-#include "dialog/NibWindows.h"
 #include "dialog/Undo.h"
 #include "files/StateFileNames.h"
 #include "platform/files/WriteFaults.h"
@@ -35,6 +33,8 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolboxTestSupport.h"
+#include "windows/DialogItems.h"
+#include "windows/NibWindows.h"
 
 namespace {
 

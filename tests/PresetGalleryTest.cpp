@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/FileDialogs.h"
 #include "files/FileRefs.h"
 #include "files/PresetGallery.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/FileRefs.h"
 #include "files/ForkValues.h"
 #include "files/JpegCodec.h"

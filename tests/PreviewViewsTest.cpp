@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/FactorySettings.h"
 #include "core/Storage.h"
 #include "dialog/CommandDispatch.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogSetup.h"
-#include "dialog/FactorySettings.h"
 #include "dialog/MemoryWell.h"
-#include "dialog/NibWindows.h"
 #include "dialog/PreviewWindowHandlers.h"
 #include "dialog/ZoomButtons.h"
 #include "dialog/controls/ControlClasses.h"
@@ -32,6 +30,8 @@
 #include "tests/support/BuiltBundle.h"
 #include "tests/support/HandMadeInstance.h"
 #include "tests/support/ToolboxTestSupport.h"
+#include "windows/DialogItems.h"
+#include "windows/NibWindows.h"
 
 namespace {
 

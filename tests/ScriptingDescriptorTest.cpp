@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/ScriptingDescriptor.h"
 #include "host/HostDescriptorSuites.h"
 #include "host/HostHandleSuite.h"

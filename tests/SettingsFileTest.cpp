@@ -11,7 +11,7 @@
 #include <functional>
 #include <random>
 
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/FileRefs.h"
 #include "files/FinderInfo.h"
 #include "files/SettingsFile.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/FactorySettings.h"
 #include "core/Storage.h"
-#include "dialog/FactorySettings.h"
 #include "files/FileRefs.h"
-#include "files/FinderInfo.h"
 #include "files/FinderIcon.h"
+#include "files/FinderInfo.h"
 #include "files/PresetPreview.h"
 #include "files/SettingsFile.h"
 #include "files/StateFileNames.h"

@@ -15,20 +15,20 @@
 #include <sstream>
 #include <string>
 
+#include "core/FactorySettings.h"
 #include "core/Storage.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/PreviewRefresh.h"
 #include "dialog/Undo.h"
-#include "dialog/FactorySettings.h"
 #include "files/StateFileNames.h"
 #include "platform/files/WriteFaults.h"
 #include "platform/toolbox/StandardAlert.h"
 #include "tests/support/HandMadeInstance.h"
 #include "tests/support/JpegTestSupport.h"
-#include "tests/support/ScriptedDialogRun.h"
-#include "tests/support/SettingsEncoder.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ScriptedDialogRun.h"
+#include "tests/support/SettingsEncoder.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/FileRefs.h"
 #include "files/FinderIcon.h"
 #include "files/FinderInfo.h"
@@ -30,9 +30,9 @@
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/JpegTestSupport.h"
+#include "tests/support/SanitizedSubset.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
-#include "tests/support/SanitizedSubset.h"
 
 namespace {
 

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #include <iterator>
 #include <limits>
 
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/ParameterFields.h"
 
 namespace {

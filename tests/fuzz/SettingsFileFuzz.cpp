@@ -1,7 +1,7 @@
 // Settings files of any version, with their JPEG or legacy preview block:
 // both reader modes over the same bytes, into an instance with a live
 // preview. The reader must stop at the file's end whatever its words say.
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "files/SettingsFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/JpegTestSupport.h"

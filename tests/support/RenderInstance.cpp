@@ -1,6 +1,6 @@
 #include "tests/support/RenderInstance.h"
 
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 #include "plugin/WorkMemory.h"
 #include "render/LineBuffer.h"
 #include "render/ShadingPipeline.h"

@@ -1,10 +1,6 @@
-#include "dialog/FactorySettings.h"
+#include "core/FactorySettings.h"
 
 #include <cmath>
-#include <cstring>
-
-#include "dialog/ControlAssociations.h"
-#include "dialog/SettingsTransfer.h"
 
 namespace {
 
@@ -78,14 +74,4 @@ void GrabDefaultSettings(Globals* globals) {
   setColors(p);
   setSliders(p);
   p->cloudSource = 0;
-}
-
-void Factory(Globals* globals, WindowRef window, int16 item, bool* refresh) {
-  if (item != kItemFactory || !ParametersOf(globals)) return;
-  GrabDefaultSettings(globals);
-  TParameters* p = ParametersOf(globals);
-  std::memset(p->presetName, 0, sizeof p->presetName);
-  std::strncpy(p->presetName, kFactoryPresetName, sizeof p->presetName - 1);
-  Settings2Controls(window, globals);
-  *refresh = true;
 }

@@ -1,5 +1,6 @@
-#include "dialog/DialogItems.h"
+#include "dialog/ItemStash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "dialog/ControlAssociations.h"
 #include "files/StringHelpers.h"
 #include "platform/toolbox/Controls.h"
+#include "windows/DialogItems.h"
 
 namespace {
 
@@ -31,56 +33,11 @@ void writeBoxText(WindowRef window, int16 item, const char* text) {
   SetControl32BitValue(control, GetControl32BitValue(control) + 1);
 }
 
-// trunc(value) as a 16-bit control value; out-of-range floats are held to
-// the 16-bit range first so the conversion stays defined.
-SInt16 truncatedValue(float value) {
-  if (std::isnan(value)) return 0;
-  return SInt16(std::trunc(std::fmin(std::fmax(value, -32768.0f), 32767.0f)));
-}
-
 bool hasEditBox(const ControlAssociations& associations) {
   return associations.itemType == kItemTypeSliderPair && associations.textItem != -1 && associations.textItem != 1;
 }
 
-template <typename T>
-OSStatus fetchPointerProperty(ControlRef control, OSType tag, T** out) {
-  *out = nullptr;
-  if (!control) return paramErr;
-  return GetControlProperty(control, kPropertyCreator, tag, sizeof *out, nullptr, out);
-}
-
 }  // namespace
-
-ControlRef GetTarvelItem(WindowRef window, int16 item) {
-  if (!window) return nullptr;
-  ControlID id{kItemSignature, item};
-  ControlRef control = nullptr;
-  return GetControlByID(window, &id, &control) == noErr ? control : nullptr;
-}
-
-bool GetTarvelItemRect(WindowRef window, int16 item, Rect* bounds) {
-  ControlRef control = GetTarvelItem(window, item);
-  if (!control) return false;
-  GetControlBounds(control, bounds);
-  return true;
-}
-
-void SetControlTitleTarvelCString(ControlRef control, const char* text) {
-  if (!control || !text) return;
-  CFStringRef title = CFStringCreateWithCString(nullptr, text, kCFStringEncodingMacRoman);
-  if (!title) return;
-  SetControlTitleWithCFString(control, title);
-  CFRelease(title);
-}
-
-void set_statictext_tarvel(WindowRef window, int16 item, const char* text) {
-  ControlRef control = GetTarvelItem(window, item);
-  if (!control || !text) return;
-  CFStringRef string = CFStringCreateWithCString(nullptr, text, kCFStringEncodingMacRoman);
-  if (!string) return;
-  SetControlData(control, kControlEditTextPart, kControlStaticTextCFStringTag, sizeof string, &string);
-  CFRelease(string);
-}
 
 int32 get_intbox_tarvel(WindowRef window, int16 item) {
   if (!window) return 0;
@@ -110,19 +67,6 @@ void set_floatbox_tarvel(WindowRef window, int16 item, float value) {
   writeBoxText(window, item, text);
 }
 
-void SetControlValue_tarvel(WindowRef window, int16 item, int16 value) {
-  if (ControlRef control = GetTarvelItem(window, item)) SetControlValue(control, value);
-}
-
-void SetControlValue_tarvel_skippingActionProc(WindowRef window, int16 item, float value) {
-  ControlRef control = GetTarvelItem(window, item);
-  if (!control) return;
-  ControlActionUPP action = GetControlAction(control);
-  SetControlAction(control, nullptr);
-  SetControlValue(control, truncatedValue(value));
-  SetControlAction(control, action);
-}
-
 void StashValue_core(WindowRef window, int16 item, float value) {
   ControlAssociations associations{};
   NiceGetAssociations(item, &associations);
@@ -131,8 +75,8 @@ void StashValue_core(WindowRef window, int16 item, float value) {
     set_floatbox_tarvel(window, associations.textItem, value);
   } else {
     if (GetTarvelItem(window, associations.sliderItem))
-      SetControlValue_tarvel(window, associations.sliderItem, truncatedValue(value));
-    SetControlValue_tarvel(window, item, truncatedValue(value));
+      SetControlValue_tarvel(window, associations.sliderItem, TruncatedControlValue(value));
+    SetControlValue_tarvel(window, item, TruncatedControlValue(value));
   }
 }
 
@@ -148,12 +92,4 @@ double UnStashValue_core(WindowRef window, int16 item) {
   }
   ControlRef control = GetTarvelItem(window, item);
   return control ? double(GetControlValue(control)) : 0.0;
-}
-
-OSStatus FetchGlobalsFromControl(ControlRef control, Globals** out) {
-  return fetchPointerProperty(control, kGlobalsPropertyTag, out);
-}
-
-OSStatus FetchZUserdataFromControl(ControlRef control, QemZReply** out) {
-  return fetchPointerProperty(control, kReplyPropertyTag, out);
 }

@@ -1,22 +1,22 @@
-#include "dialog/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "dialog/CommandDispatch.h"
-#include "dialog/DialogItems.h"
-#include "dialog/NibWindows.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
+#include "windows/DialogItems.h"
+#include "windows/NibWindows.h"
+#include "windows/WindowEnding.h"
 
 void CreateMondoProgressWindow(Globals* globals) {
   WindowRef window = CreateKesmaWindow(CreateMVBundle(), "progress");
   if (!window) return;
   globals->progressReply = QemZReply{};
   globals->progressReply.globals = globals;
-  InstallOKCancelWindowEventHandler(window, &globals->progressReply, kDialogModeProgress);
+  InstallPlainOKCancelHandler(window, &globals->progressReply, kDialogModeProgress);
   ShowWindow(window);
   BringToFront(window);
   SetWindowCancelButton(window, GetTarvelItem(window, kItemProgressCancel));

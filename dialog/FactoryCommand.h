@@ -1,0 +1,9 @@
+// The main dialog's factory button.
+#pragma once
+
+#include "core/Globals.h"
+
+// The factory command (item 27; other items do nothing): the factory
+// values, the preset name "plain settings.q1q", settings into the controls,
+// and a refresh.
+void Factory(Globals* globals, WindowRef window, int16 item, bool* refresh);

@@ -1,0 +1,47 @@
+#include "windows/WindowEnding.h"
+
+#include <iterator>
+
+#include "platform/toolbox/CarbonEvents.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Windows.h"
+
+namespace {
+
+const EventTypeSpec kCommandEvents[] = {{kEventClassCommand, kEventCommandProcess}};
+
+OSStatus plainOKCancelHandler(EventHandlerCallRef, EventRef event, void* userData) {
+  auto* reply = static_cast<QemZReply*>(userData);
+  HICommandExtended command{};
+  if (!reply ||
+      GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command))
+    return eventNotHandledErr;
+  if (command.commandID != kHICommandOK && command.commandID != kHICommandCancel) return eventNotHandledErr;
+  reply->result = command.commandID == kHICommandOK ? kDialogResultOK : kDialogResultCancel;
+  EndNibWindow(reply);
+  return noErr;
+}
+
+}  // namespace
+
+void EndNibWindow(QemZReply* reply) {
+  WindowRef window = reply->window;
+  WindowClass windowClass = 0;
+  GetWindowClass(window, &windowClass);
+  if (windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass) {
+    HideSheetWindow(window);
+    DisposeWindow(window);
+    reply->window = nullptr;
+  } else {
+    QuitAppModalLoopForWindow(window);
+  }
+}
+
+void InstallPlainOKCancelHandler(WindowRef window, QemZReply* reply, int32 mode) {
+  reply->window = window;
+  reply->result = 0;
+  reply->mode = mode;
+  static EventHandlerUPP const sPlainOKCancelHandlerUPP = NewEventHandlerUPP(plainOKCancelHandler);
+  InstallEventHandler(GetWindowEventTarget(window), sPlainOKCancelHandlerUPP, std::size(kCommandEvents),
+                      kCommandEvents, reply, nullptr);
+}
