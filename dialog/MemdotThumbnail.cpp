@@ -2,19 +2,15 @@
 
 #include "core/Storage.h"
 #include "dialog/ControlAssociations.h"
-#include "dialog/MemoryDots.h"
 #include "files/PresetPreview.h"
 #include "files/StateFiles.h"
 #include "platform/quickdraw/QDPictures.h"
 #include "platform/toolbox/Controls.h"
-#include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Windows.h"
 #include "pyramids/PyramidPictures.h"
 #include "windows/DialogItems.h"
 
 namespace {
-
-constexpr EventTimerInterval kHoverInterval = 0.1;
 
 bool isSlot(int32 slot) { return slot >= 0 && slot < kMemoryDotCount; }
 
@@ -26,18 +22,6 @@ void setWellContent(int16 item, WindowRef window, PicHandle picture, bool redraw
   content.u.picture = picture;
   SetControlProperty(control, kPropertyCreator, kButtonContentPropertyTag, sizeof content, &content);
   if (redraw) HIViewSetNeedsDisplay(control, true);
-}
-
-// The mouse in the window's content coordinates.
-Point mouseInWindow(WindowRef window) {
-  Point mouse{};
-  GetGlobalMouse(&mouse);
-  Rect content{};
-  if (GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
-    mouse.h = int16(mouse.h - content.left);
-    mouse.v = int16(mouse.v - content.top);
-  }
-  return mouse;
 }
 
 }  // namespace
@@ -93,33 +77,4 @@ void DetachAndDumpPICT_Memdot_Thumbnail(WindowRef window, Globals* globals) {
   if (!globals || !globals->storage || !globals->storage->memdotThumbnail) return;
   KillPicture(globals->storage->memdotThumbnail);
   globals->storage->memdotThumbnail = nullptr;
-}
-
-OSStatus MaybeCreateMemdotTimer(WindowRef window, Globals* globals) {
-  if (!globals || !globals->storage) return paramErr;
-  if (globals->storage->memdotTimer) return noErr;
-  static EventLoopTimerUPP const timerUPP = NewEventLoopTimerUPP(myMemdotTimerAction_Tarvel);
-  return InstallEventLoopTimer(GetMainEventLoop(), kEventDurationNoWait, kHoverInterval, timerUPP, window,
-                               &globals->storage->memdotTimer);
-}
-
-void RemoveMemdotTimer(Globals* globals) {
-  if (!globals || !globals->storage || !globals->storage->memdotTimer) return;
-  RemoveEventLoopTimer(globals->storage->memdotTimer);
-  globals->storage->memdotTimer = nullptr;
-}
-
-void myMemdotTimerAction_Tarvel(EventLoopTimerRef, void* userData) {
-  auto* window = static_cast<WindowRef>(userData);
-  if (!window || window != ActiveNonFloatingWindow() || Button()) return;
-  ControlPartCode part = kControlNoPart;
-  ControlRef control = FindControlUnderMouse(mouseInWindow(window), window, &part);
-  if (!control) return;
-  Globals* globals = nullptr;
-  FetchGlobalsFromControl(GetTarvelItem(window, kItemPreview), &globals);
-  ControlID id{};
-  if (!globals || GetControlID(control, &id) != noErr || id.signature != kItemSignature) return;
-  bool full = false;
-  int32 slot = -1;
-  if (ItemIsAMemoryDot(globals, int16(id.id), &full, &slot)) ReactToHoverOverMemoryDot(globals, window, full, slot);
 }

@@ -1,13 +1,12 @@
-// The memory well's thumbnail and the hover timer of the memory dots.
+// The memory well's thumbnail.
 //
 // The well (item 119) shows the picture kept in its 'BUTT' property: the
 // 88 x 88 thumbnail (Storage.memdotThumbnail, made from the canvas
 // Storage.memdotPyramid) of the dot named by Storage.shownMemdot, read from
 // the preview of that dot's file. The thumbnail belongs to Storage: it is
 // released when the well is cleared, when a new one replaces it and when the
-// dialog closes. Every 0.1 s while the dialog is up, the hover timer looks
-// at the dot under the mouse: a stored dot shows its thumbnail, an empty one
-// clears the well; elsewhere the well keeps what it shows.
+// dialog closes. The memory dots' hover timer (MemoryDots.h) shows the
+// thumbnail of the dot under the mouse.
 #pragma once
 
 #include "core/Globals.h"
@@ -35,11 +34,3 @@ void AttachPICTHandleToBevelButton(PicHandle picture, int16 item, WindowRef wind
 void DetachPICTHandleFromBevelButton(int16 item, WindowRef window, bool redraw);
 // Clears the well and releases the thumbnail.
 void DetachAndDumpPICT_Memdot_Thumbnail(WindowRef window, Globals* globals);
-
-// Installs the hover timer (at once, then every 0.1 s, the window as its
-// data) into Storage.memdotTimer; RemoveMemdotTimer takes it away.
-OSStatus MaybeCreateMemdotTimer(WindowRef window, Globals* globals);
-void RemoveMemdotTimer(Globals* globals);
-// One hover check: only while the window is the active one and the mouse
-// button is up.
-void myMemdotTimerAction_Tarvel(EventLoopTimerRef timer, void* window);

@@ -17,10 +17,14 @@
 #include "files/StateFiles.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Windows.h"
 #include "windows/Alerts.h"
 #include "windows/DialogItems.h"
 
 namespace {
+
+constexpr EventTimerInterval kHoverInterval = 0.1;
 
 constexpr char kDefaultPresetName[] = "Kesmara settings.q1q";
 
@@ -86,6 +90,18 @@ void clickMemoryDot(Globals* globals, WindowRef window, int32 slot, bool* refres
   } else {
     DoTotalMemoryDotLoad(globals, window, slot, refresh);
   }
+}
+
+// The mouse in the window's content coordinates.
+Point mouseInWindow(WindowRef window) {
+  Point mouse{};
+  GetGlobalMouse(&mouse);
+  Rect content{};
+  if (GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
+    mouse.h = int16(mouse.h - content.left);
+    mouse.v = int16(mouse.v - content.top);
+  }
+  return mouse;
 }
 
 }  // namespace
@@ -226,4 +242,33 @@ void SaveAndLoad_core(Globals* globals, WindowRef window, int16 item, bool* refr
     case kItemWebPage: BuildGenericWebPage(globals, window); break;
     default: break;
   }
+}
+
+OSStatus MaybeCreateMemdotTimer(WindowRef window, Globals* globals) {
+  if (!globals || !globals->storage) return paramErr;
+  if (globals->storage->memdotTimer) return noErr;
+  static EventLoopTimerUPP const timerUPP = NewEventLoopTimerUPP(myMemdotTimerAction_Tarvel);
+  return InstallEventLoopTimer(GetMainEventLoop(), kEventDurationNoWait, kHoverInterval, timerUPP, window,
+                               &globals->storage->memdotTimer);
+}
+
+void RemoveMemdotTimer(Globals* globals) {
+  if (!globals || !globals->storage || !globals->storage->memdotTimer) return;
+  RemoveEventLoopTimer(globals->storage->memdotTimer);
+  globals->storage->memdotTimer = nullptr;
+}
+
+void myMemdotTimerAction_Tarvel(EventLoopTimerRef, void* userData) {
+  auto* window = static_cast<WindowRef>(userData);
+  if (!window || window != ActiveNonFloatingWindow() || Button()) return;
+  ControlPartCode part = kControlNoPart;
+  ControlRef control = FindControlUnderMouse(mouseInWindow(window), window, &part);
+  if (!control) return;
+  Globals* globals = nullptr;
+  FetchGlobalsFromControl(GetTarvelItem(window, kItemPreview), &globals);
+  ControlID id{};
+  if (!globals || GetControlID(control, &id) != noErr || id.signature != kItemSignature) return;
+  bool full = false;
+  int32 slot = -1;
+  if (ItemIsAMemoryDot(globals, int16(id.id), &full, &slot)) ReactToHoverOverMemoryDot(globals, window, full, slot);
 }

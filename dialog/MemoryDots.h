@@ -9,8 +9,10 @@
 // later runs through the memory-dot map. Every state change redraws the
 // dot's icon (MemdotIconID). A dot whose file cannot be written keeps the
 // state and persistence it had, and the user is told. Clearing a dot leaves
-// its file. The well's thumbnail and the hover timer live in
-// MemdotThumbnail.h.
+// its file. Every 0.1 s while the dialog is up, the hover timer looks at the
+// dot under the mouse: a stored dot shows its thumbnail in the well
+// (MemdotThumbnail.h), an empty one clears the well; elsewhere the well
+// keeps what it shows.
 #pragma once
 
 #include "core/Globals.h"
@@ -74,3 +76,11 @@ void NullifyPICT_Memdot_Thumbnail(Globals* globals);
 // current, with option emptied (not persistent, well cleared), with control
 // made not persistent, else loaded. Other items do nothing.
 void SaveAndLoad_core(Globals* globals, WindowRef window, int16 item, bool* refresh);
+
+// Installs the hover timer (at once, then every 0.1 s, the window as its
+// data) into Storage.memdotTimer; RemoveMemdotTimer takes it away.
+OSStatus MaybeCreateMemdotTimer(WindowRef window, Globals* globals);
+void RemoveMemdotTimer(Globals* globals);
+// One hover check: only while the window is the active one and the mouse
+// button is up.
+void myMemdotTimerAction_Tarvel(EventLoopTimerRef timer, void* window);
