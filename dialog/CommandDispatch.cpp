@@ -123,11 +123,7 @@ OSStatus sendCommand(WindowRef window, UInt32 commandID, ControlRef control) {
 }  // namespace
 
 void InstallOKCancelWindowEventHandler(WindowRef window, QemZReply* reply, int32 mode) {
-  if (reply) {
-    reply->window = window;
-    reply->result = 0;
-    reply->mode = mode;
-  }
+  StartNibWindowReply(window, reply, mode);
   static EventHandlerUPP const sOKCancelWindowEventHandlerUPP = NewEventHandlerUPP(OKCancelWindowEventHandler);
   InstallEventHandler(GetWindowEventTarget(window), sOKCancelWindowEventHandlerUPP, std::size(kOKCancelEvents),
                       kOKCancelEvents, reply, nullptr);

@@ -37,10 +37,15 @@ void EndNibWindow(QemZReply* reply) {
   }
 }
 
-void InstallPlainOKCancelHandler(WindowRef window, QemZReply* reply, int32 mode) {
+void StartNibWindowReply(WindowRef window, QemZReply* reply, int32 mode) {
+  if (!reply) return;
   reply->window = window;
   reply->result = 0;
   reply->mode = mode;
+}
+
+void InstallPlainOKCancelHandler(WindowRef window, QemZReply* reply, int32 mode) {
+  StartNibWindowReply(window, reply, mode);
   static EventHandlerUPP const sPlainOKCancelHandlerUPP = NewEventHandlerUPP(plainOKCancelHandler);
   InstallEventHandler(GetWindowEventTarget(window), sPlainOKCancelHandlerUPP, std::size(kCommandEvents),
                       kCommandEvents, reply, nullptr);

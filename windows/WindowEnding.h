@@ -13,6 +13,10 @@
 
 void EndNibWindow(QemZReply* reply);
 
+// Readies the reply for a window about to run: its window and mode, no exit
+// code yet. Nothing for a null reply.
+void StartNibWindowReply(WindowRef window, QemZReply* reply, int32 mode);
+
 // Installs the plain OK / Cancel handler on the window with the reply,
 // which it resets (window, no result yet, the mode).
 void InstallPlainOKCancelHandler(WindowRef window, QemZReply* reply, int32 mode);
