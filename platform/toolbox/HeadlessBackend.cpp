@@ -298,9 +298,10 @@ class HeadlessBackend : public InputBackend {
     return true;
   }
 
+  // Takes every still step at the front (a poll does not wait for time).
   void takePictures() {
-    while (!steps_.empty() && takeStillStep()) {
-    }
+    bool taken = true;
+    while (!steps_.empty() && taken) taken = takeStillStep();
   }
 
   bool take(RawInput* input) {

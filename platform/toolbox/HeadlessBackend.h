@@ -25,7 +25,8 @@
 //   dropfile PATH X Y                 drops the file PATH (absolute) from the
 //                                     desktop at the point X Y
 // Every action happens at the script's current time, which only wait moves
-// on, so a wait lets time pass before the action after it. The input ends
+// on, so a wait lets time pass before the action after it: timers that fall
+// due within the wait fire before that action, or that screenshot. The input ends
 // after the last action. Points and items beyond +-16384, and numbers that
 // are not finite, are refused with the line's number.
 #pragma once
