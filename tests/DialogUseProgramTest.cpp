@@ -198,14 +198,20 @@ INSTANTIATE_TEST_SUITE_P(DialogUse, TypedUndo,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A screenshot after a wait shows what the timers did meanwhile: 1.5 s
-// after 100 is typed into Size the preview shows the larger planet.
+// after 100 is typed into Size the preview shows the larger planet. So
+// does the picture of the window as it ends after a wait that ends the
+// script.
 TEST_F(DialogUse, AWaitLetsTheTimersRunBeforeAScreenshot) {
-  ASSERT_EQ(run("click 86\nkey backspace\nkey backspace\ntype 100\n" + shot("typed.png") + "wait 1.5\n" +
-                shot("settled.png") + "key return\n"),
-            0)
-      << messages();
+  // Each run starts from the settings the one before cached at its end.
+  auto typing = [&](const char* size) {
+    return "click 86\nkey backspace\nkey backspace\ntype " + std::string(size) + "\n" + shot("typed.png") +
+           "wait 1.5\n";
+  };
+  ASSERT_EQ(run(typing("100") + shot("settled.png") + "key return\n"), 0) << messages();
   Region preview{kPreviewLeft, kPreviewTop, kPreviewSide, kPreviewSide};
   EXPECT_GT(changedPixels(load("typed.png"), load("settled.png"), preview), 2000) << "the preview was drawn again";
+  ASSERT_EQ(run(typing("30"), "256x256", "--screenshot " + ShellQuote(path("end.png"))), 0) << messages();
+  EXPECT_GT(changedPixels(load("typed.png"), load("end.png"), preview), 2000) << "the last wait passed";
 }
 
 // The name a saved preset "plain settings.q1q" shows is the name Factory

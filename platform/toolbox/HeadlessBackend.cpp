@@ -57,6 +57,7 @@ struct Step {
   int item;                // > 0: the point is the offset from this item's centre
   std::string picture;     // a screenshot step when not empty
   std::string dropFolder;  // a dropto step when not empty
+  bool pause = false;      // the end of a wait that ends the script
 };
 
 const std::map<std::string, UInt16>& keysByName() {
@@ -100,6 +101,12 @@ class ScriptParser {
         if (!problem_.empty()) *error += ": " + problem_;
         return false;
       }
+    }
+    // A wait at the end still passes, so the timers due within it run
+    // before the input ends.
+    if (time_ > (steps->empty() ? 0 : steps->back().time)) {
+      RawInput none{RawInput::Kind::mouseMove, HIPoint{0, 0}, 0, 0, "", nullptr};
+      steps->push_back(Step{time_, none, 0, "", "", true});
     }
     return true;
   }
@@ -286,13 +293,13 @@ class HeadlessBackend : public InputBackend {
     return deadline >= 0 && (stepTime > deadline || (stepTime == deadline && deadline > now_));
   }
 
-  // Takes the first step when it carries no input (a picture or a drop
-  // folder); false when it carries input.
+  // Takes the first step when it carries no input (a picture, a drop
+  // folder or the end of a last wait); false when it carries input.
   bool takeStillStep() {
     const Step& step = steps_.front();
-    if (step.picture.empty() && step.dropFolder.empty()) return false;
+    if (step.picture.empty() && step.dropFolder.empty() && !step.pause) return false;
     if (!step.dropFolder.empty()) dropFolder_ = step.dropFolder;
-    else if (SaveWindowScreenshot(ActiveNonFloatingWindow(), step.picture.c_str()) != noErr)
+    else if (!step.picture.empty() && SaveWindowScreenshot(ActiveNonFloatingWindow(), step.picture.c_str()) != noErr)
       std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", step.picture.c_str());
     steps_.pop_front();
     return true;

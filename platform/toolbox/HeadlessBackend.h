@@ -26,9 +26,10 @@
 //                                     desktop at the point X Y
 // Every action happens at the script's current time, which only wait moves
 // on, so a wait lets time pass before the action after it: timers that fall
-// due within the wait fire before that action, or that screenshot. The input ends
-// after the last action. Points and items beyond +-16384, and numbers that
-// are not finite, are refused with the line's number.
+// due within the wait fire before that action, or that screenshot. The
+// input ends after the last action, or after a wait that ends the script.
+// Points and items beyond +-16384, and numbers that are not finite, are
+// refused with the line's number.
 #pragma once
 
 #include <memory>
