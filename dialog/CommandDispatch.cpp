@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr OSStatus kNoControlToSendFrom = 935;
 constexpr UInt32 kDialogEventClass = FourCC("QRVZ");
 constexpr UInt32 kDialogEventKeyboard = FourCC("KEYb");
 
@@ -36,18 +35,31 @@ UInt32 modifiersOf(EventRef event) {
   return modifiers;
 }
 
-OSStatus refresh(QemZReply* reply) {
-  if (reply->mode != kDialogModeMain) return eventNotHandledErr;
+// Controls into settings and the preview rendered again; a typed change
+// still waiting for the typing timer is taken now and recorded as a change
+// of its own (an undo step, the current memory dot merely full).
+void refreshPreview(QemZReply* reply) {
   int16 item = 0;
   bool refreshFlag = true;
+  if (TakePendingTyping(reply)) {
+    item = kItemTypedChange;
+    UndoMe(reply->globals, reply->window, item, &refreshFlag);
+  }
   MacGrabParmsDoPreview(reply->globals, reply->window, &item, &refreshFlag);
   StandbyCursorForTarvelGUI(reply->window, false);
+}
+
+OSStatus refresh(QemZReply* reply) {
+  if (reply->mode != kDialogModeMain) return eventNotHandledErr;
+  refreshPreview(reply);
   return noErr;
 }
 
 // The main dialog's numeric command for item N: each parameter handler acts
 // on the items it knows and may ask for a refresh.
 void runParameterHandlers(QemZReply* reply, EventRef event, int16 item) {
+  // A number typed just before is its own change, done before this one.
+  if (reply->typingPending) refreshPreview(reply);
   Globals* globals = reply->globals;
   WindowRef window = reply->window;
   reply->result = item;
@@ -106,20 +118,6 @@ OSStatus handleCommand(QemZReply* reply, EventRef event, UInt32 command) {
   return eventNotHandledErr;
 }
 
-OSStatus sendCommand(WindowRef window, UInt32 commandID, ControlRef control) {
-  EventRef event = nullptr;
-  if (OSStatus status = CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(), 0, &event))
-    return status;
-  HICommandExtended command{};
-  command.attributes = control ? kHICommandFromControl : 0;
-  command.commandID = commandID;
-  command.source.control = control;
-  OSStatus status = SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
-  if (status == noErr) status = SendEventToEventTarget(event, GetWindowEventTarget(window));
-  ReleaseEvent(event);
-  return status;
-}
-
 }  // namespace
 
 void InstallOKCancelWindowEventHandler(WindowRef window, QemZReply* reply, int32 mode) {
@@ -138,30 +136,6 @@ OSStatus OKCancelWindowEventHandler(EventHandlerCallRef, EventRef event, void* u
       GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command))
     return eventNotHandledErr;
   return handleCommand(reply, event, command.commandID);
-}
-
-bool ExtractANumberFromTheCommand(UInt32 command, int16* item) {
-  int32 number = 0;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    char c = char((command >> shift) & 0xFF);
-    if (c == ' ') continue;
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-  }
-  if (number == 0) return false;
-  *item = int16(number);
-  return true;
-}
-
-OSStatus SendControlHasBeenClickedEvent(ControlRef control) {
-  if (!control) return kNoControlToSendFrom;
-  UInt32 commandID = 0;
-  if (OSStatus status = GetControlCommandID(control, &commandID)) return status;
-  return sendCommand(GetControlOwner(control), commandID, control);
-}
-
-void SendPleaseRedoPreviewEvent(WindowRef window) {
-  if (window) sendCommand(window, kCommandRefresh, nullptr);
 }
 
 OSStatus KeyboardControlEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData) {

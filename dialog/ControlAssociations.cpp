@@ -65,3 +65,17 @@ int32 GetStrictItemType(int32 item) {
   if (associations.itemType == kItemTypeSliderPair && item == associations.textItem) return kItemTypeEditText;
   return associations.itemType;
 }
+
+bool CountedItemKind(int16 item) {
+  switch (GetStrictItemType(item)) {
+    case kItemTypeSliderPair:
+    case kItemTypeCheckbox:
+    case kItemTypePushButton:
+    case kItemTypeColorSwatch:
+    case kItemTypeBall:
+    case kItemTypePopup:
+      return true;
+    default:
+      return false;
+  }
+}

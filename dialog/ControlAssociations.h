@@ -65,6 +65,10 @@ ControlAssociations GetAssociations(int32 item);
 void NiceGetAssociations(int32 item, ControlAssociations* associations);
 // The item's kind, with kItemTypeEditText for a pair's edit box.
 int32 GetStrictItemType(int32 item);
+// The kinds of item whose commands both the refresh and the undo rule
+// count: a slider (not its edit box), a check box, a push button, a colour
+// swatch, a ball, the pop-up.
+bool CountedItemKind(int16 item);
 
 // The 37 items the stash walks, in order.
 inline constexpr std::array<int16, 37> kStashOrder = {

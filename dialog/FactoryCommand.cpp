@@ -13,5 +13,6 @@ void Factory(Globals* globals, WindowRef window, int16 item, bool* refresh) {
   std::memset(p->presetName, 0, sizeof p->presetName);
   std::strncpy(p->presetName, kFactoryPresetName, sizeof p->presetName - 1);
   Settings2Controls(window, globals);
+  RedisplayPresetName(window, kItemPresetName, p->presetName);
   *refresh = true;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dialog/CommandDispatch.h"
+#include "dialog/CommandEvents.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/DragOut.h"
 #include "dialog/MemoryDots.h"

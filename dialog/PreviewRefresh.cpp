@@ -10,20 +10,6 @@
 #include "windows/Alerts.h"
 #include "windows/DialogItems.h"
 
-bool CountedItemKind(int16 item) {
-  switch (GetStrictItemType(item)) {
-    case kItemTypeSliderPair:
-    case kItemTypeCheckbox:
-    case kItemTypePushButton:
-    case kItemTypeColorSwatch:
-    case kItemTypeBall:
-    case kItemTypePopup:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool ProvokesRefresh(int16 item, bool, Globals*) {
   if (item == kItemPreview) return true;
   if (item == kItemSavePreset || item == kItemLoadPreset) return false;

@@ -13,9 +13,6 @@
 
 #include "core/Globals.h"
 
-// The kinds of item whose commands both rules count: a slider (not its
-// edit box), a check box, a push button, a colour swatch, a ball, the pop-up.
-bool CountedItemKind(int16 item);
 bool ProvokesRefresh(int16 item, bool unused, Globals* globals);
 bool MagicProvocation(int16 item, Globals* globals);
 bool ItsASwatch(int16 item);

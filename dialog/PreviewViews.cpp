@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dialog/CommandDispatch.h"
+#include "dialog/CommandEvents.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/PreviewWindowHandlers.h"
 #include "dialog/ViewEventHelpers.h"
@@ -87,29 +87,34 @@ int32 pannedOffset(int32 offset, float delta) {
 }
 
 // A drag step of the preview: pans by the mouse's movement times the
-// divisor, except at the whole-image scale where nothing pans.
-void panBy(ProxyViewData* data, HIPoint point, Variant variant) {
+// divisor, except at the whole-image scale where nothing pans. True when
+// it panned.
+bool panBy(ProxyViewData* data, HIPoint point, Variant variant) {
   Globals* globals = data->globals;
   TParameters* p = globals ? ParametersOf(globals) : nullptr;
   if (variant == Variant::pyramid || !p) {
     data->last = point;
-    return;
+    return false;
   }
-  if (p->zoomFactor == globals->defaultProxyScale) return;
+  if (p->zoomFactor == globals->defaultProxyScale) return false;
   float dx = (point.x - data->last.x) * float(p->zoomFactor);
   float dy = (point.y - data->last.y) * float(p->zoomFactor);
-  if (dx != 0 || dy != 0) {
+  bool panned = dx != 0 || dy != 0;
+  if (panned) {
     p->panX = pannedOffset(p->panX, dx);
     p->panY = pannedOffset(p->panY, dy);
     ResetProxyAndRepaintUnfiltered(globals, data->view);
   }
   data->last = point;
+  return panned;
 }
 
-// The mouse went down in the view: pans while it is dragged; a release
-// without movement sets the planet's centre and sends the view's command.
-// The track then answers handled with no part, so the standard tracking
-// sends nothing more.
+// The mouse went down in the view: pans while it is dragged, showing the
+// unfiltered source, and renders the preview again at the release (the
+// refresh command: no new centre, no undo step); a release without
+// movement sets the planet's centre and sends the view's command. The
+// track then answers handled with no part, so the standard tracking sends
+// nothing more.
 OSStatus track(EventRef event, ProxyViewData* data, Variant variant) {
   HIViewRef view = data->view;
   WindowRef window = GetControlOwner(view);
@@ -122,6 +127,7 @@ OSStatus track(EventRef event, ProxyViewData* data, Variant variant) {
   // The toolkit sends no click event before the track, so the press itself
   // starts a new gesture.
   data->dragged = 0;
+  bool panned = false;
   MouseTrackingResult result = kMouseTrackingMouseDown;
   while (result != kMouseTrackingMouseUp) {
     if (PointInViewBounds(view, point)) HIViewSetNeedsDisplay(view, true);
@@ -130,7 +136,7 @@ OSStatus track(EventRef event, ProxyViewData* data, Variant variant) {
     point = viewPoint(view, global, content);
     if (result == kMouseTrackingMouseDragged) {
       SetThemeCursor(kThemeClosedHandCursor);
-      panBy(data, point, variant);
+      if (panBy(data, point, variant)) panned = true;
       data->dragged = 1;
     }
   }
@@ -139,6 +145,7 @@ OSStatus track(EventRef event, ProxyViewData* data, Variant variant) {
     HandleClickInTarvelProxy(window, kItemPreview, data->globals, point, false);
     SendControlHasBeenClickedEvent(view);
   }
+  if (panned) SendPleaseRedoPreviewEvent(window);
   SetThemeCursor(kThemePointingHandCursor);
   ControlPartCode none = kControlNoPart;
   SetEventParameter(event, kEventParamControlPart, typeControlPartCode, sizeof none, &none);

@@ -1,6 +1,6 @@
 #include "dialog/PreviewWindowHandlers.h"
 
-#include "dialog/CommandDispatch.h"
+#include "dialog/CommandEvents.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/PreviewViews.h"
 #include "platform/toolbox/CarbonEvents.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/Globals.h"
-#include "dialog/CommandDispatch.h"
+#include "dialog/CommandEvents.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/ItemStash.h"
 #include "dialog/SettingsTransfer.h"
@@ -86,9 +86,13 @@ void RemoveTypingTimer(QemZReply* reply) {
   reply->typingPending = 0;
 }
 
-void CatchUpWithTyping(QemZReply* reply) {
-  if (!reply->typingPending) return;
+bool TakePendingTyping(QemZReply* reply) {
+  if (!reply->typingPending) return false;
   reply->typingPending = 0;
   if (reply->typingTimer) SetEventLoopTimerNextFireTime(reply->typingTimer, kEventDurationForever);
-  Controls2Settings(reply->window, reply->globals);
+  return true;
+}
+
+void CatchUpWithTyping(QemZReply* reply) {
+  if (TakePendingTyping(reply)) Controls2Settings(reply->window, reply->globals);
 }

@@ -29,6 +29,9 @@ void myTypingTimerAction_Tarvel(EventLoopTimerRef timer, void* window);
 // Installs the main dialog's typing timer, parked, into the reply.
 OSStatus InstallTypingTimer(QemZReply* reply);
 void RemoveTypingTimer(QemZReply* reply);
+// When typing has armed the timer: parks it and answers true; the typed
+// change is then the caller's to take into the settings.
+bool TakePendingTyping(QemZReply* reply);
 // When typing has armed the timer: parks it and moves the controls into the
 // settings now.
 void CatchUpWithTyping(QemZReply* reply);

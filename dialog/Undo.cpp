@@ -3,15 +3,12 @@
 #include "core/Storage.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/MemoryDots.h"
-#include "dialog/PreviewRefresh.h"
 #include "dialog/SettingsTransfer.h"
 #include "dialog/ZoomButtons.h"
 #include "files/StateFiles.h"
 
 namespace {
 
-// The one item number no control carries that the rule still counts.
-constexpr int16 kItemUndoWorthyCommand = 777;
 constexpr int32 kNoMemoryDotShown = -1;
 
 bool isMemoryDotItem(int16 item, Globals* globals) { return ItemIsAMemoryDot(globals, item, nullptr, nullptr); }
@@ -54,7 +51,7 @@ int32 UndoWorthy(int16 item, Globals* globals) {
     case kItemWebPage:
       return kUndoNone;
     case kItemLoadPreset: return kUndoWithFile;
-    case kItemUndoWorthyCommand: return kUndoInMemory;
+    case kItemTypedChange: return kUndoInMemory;
     default: break;
   }
   if (isMemoryDotItem(item, globals)) return memoryDotLevel(item, globals);

@@ -13,6 +13,11 @@
 
 #include "core/Globals.h"
 
+// The one item number no control carries that the undo rule still counts
+// (a snapshot in memory): the command number of a number typed into an edit
+// box, once the refresh after typing takes it into the settings.
+constexpr int16 kItemTypedChange = 777;
+
 // Undo levels (UndoWorthy's answers).
 constexpr int32 kUndoNone = 0;
 constexpr int32 kUndoInMemory = 1;

@@ -223,7 +223,7 @@ OSErr DoSaveThings(Globals* globals, const FSRef* file, void* extra, int32 kind)
       if (!extra) return paramErr;
       if (OSErr err = IterateAndWriteGeneric_presets_web_page(globals, file, static_cast<const FSRef*>(extra), 0))
         return err;
-      LaunchFileInBrowser(file);
+      OpenWrittenGalleryPage(file);
       return noErr;
     }
     default: return paramErr;

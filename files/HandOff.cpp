@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/Clock.h"
 #include "files/FileRefs.h"
@@ -26,6 +27,12 @@ std::string quotedScriptString(const std::string& text) {
     quoted += c;
   }
   return quoted + "\"";
+}
+
+// An alert with the message and an explanation naming the file written.
+void reportWrittenFile(const char* message, const char* writtenAs, const char* path) {
+  std::string explanation = std::string(writtenAs) + " " + path + ".";
+  ShowOSAlertoid(message, explanation.c_str());
 }
 
 bool deepDocument(const Globals* globals) {
@@ -55,6 +62,13 @@ int LaunchURLCString(const char* text) {
 }
 
 int LaunchFileInBrowser(const FSRef* ref) { return int(LSOpenFSRef(ref, nullptr)); }
+
+void OpenWrittenGalleryPage(const FSRef* page) {
+  if (!page || LaunchFileInBrowser(page) == noErr) return;
+  char path[kMostPathBytes] = {};
+  if (OSX_MakeCompletePathnameFromRef(path, kMostPathBytes, page) != noErr) path[0] = 0;
+  reportWrittenFile(kGalleryNotOpenedMessage, "The page was written to", path);
+}
 
 void SendUserToMVHomePage() {
   if (LaunchURLCString(kHomePageURL) != 0) ShowOSAlertoid(kBrowserFailedMessage, kBrowserFailedExplanation);
@@ -87,7 +101,9 @@ int16 ExportToiPhoto(Globals* globals) {
   if (cancelled) return 0;
   char path[kMostPathBytes] = {};
   if (OSErr err = OSX_MakeCompletePathnameFromRef(path, kMostPathBytes, &file)) return err;
-  return int16(SimpleRunAppleScript(PhotoImportScript(path).c_str()));
+  int16 status = int16(SimpleRunAppleScript(PhotoImportScript(path).c_str()));
+  if (status != noErr) reportWrittenFile(kImportFailedMessage, "The layered document was written to", path);
+  return status;
 }
 
 int LowRunAppleScript(const char* text, long length, AEDesc* result) {

@@ -18,12 +18,17 @@
 inline constexpr char kPhotoDepthWarning[] = "iPhoto and 32-bit images";
 inline constexpr char kPhotoDepthExplanation[] = "iPhoto may not understand 32-bit images.";
 inline constexpr char kBrowserFailedMessage[] = "Web browser couldn't be opened.";
+inline constexpr char kGalleryNotOpenedMessage[] = "The gallery page couldn't be opened.";
+inline constexpr char kImportFailedMessage[] = "iPhoto couldn't import the planet.";
 
 // Opens the address (Mac Roman text); Launch Services' status, or 0 when the
 // text is null or is not an address.
 int LaunchURLCString(const char* text);
 // Opens the file with its default application; the status.
 int LaunchFileInBrowser(const FSRef* ref);
+// Opens a gallery page just written; when it cannot be opened, an alert
+// says so and names the page's path, so the user can open it by hand.
+void OpenWrittenGalleryPage(const FSRef* page);
 // Opens the home page; an alert when that fails.
 void SendUserToMVHomePage();
 
@@ -31,7 +36,8 @@ void SendUserToMVHomePage();
 int16 ExportToiPhoto_with_warning(Globals* globals);
 // Writes the layered document into the temporary folder and runs the import
 // script; the first failure, 0 for a cancelled export (no script runs), else
-// the script run's status.
+// the script run's status. When the import fails, an alert names the
+// document that was written.
 int16 ExportToiPhoto(Globals* globals);
 
 // The document's name for a time: "from Kesmara 2007 03 09 14 05 59.psd".

@@ -2,6 +2,7 @@
 // display and a user's session is sent from outside with xdotool (drag the
 // Size slider to its end, type 90 into the Thickness box, tick Light from
 // behind, press Return). The recorded settings show exactly those changes.
+// The Layer pop-up menu takes its keys from the desktop as well.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -194,6 +195,65 @@ TEST_F(DialogScreen, DraggingASliderChangesThePreviewOnScreen) {
     std::filesystem::copy_file(dir + "/after.png", std::string(keep) + "/screen-after.png",
                                std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The Layer pop-up on the desktop: Escape with the menu open only closes
+// it (the dialog stays up), the menu opened again takes Down, Down and
+// Return (the third layer, "Lit map"), and the next Return presses OK. A
+// picture of the window is taken while the menu is open.
+TEST_F(DialogScreen, ThePopUpMenuTakesItsKeysOnScreen) {
+  std::string missing;
+  if (!XvfbServer::ToolsPresent(&missing) || !RunCommand("command -v import"))
+    GTEST_SKIP() << (missing.empty() ? "import" : missing)
+                 << " is not installed (tools/install-deps installs xvfb, xdotool and imagemagick)";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  auto at = itemCentres({73, 146});
+  ASSERT_EQ(at.size(), 2u);
+  auto spot = [&](int item) { return std::to_string(at[item].x) + " " + std::to_string(at[item].y); };
+  std::string window = "--window $wid ";
+  std::string actions =
+      "xdotool mousemove " + window + spot(146) + " click 1\n"
+      "settled \"$dir/shown.ppm\"\n"
+      "import -window $wid " + ShellQuote(dir + "/closed.png") + "\n"
+      "xdotool mousemove " + window + spot(73) + " click 1\n"
+      // The menu opens over the preview's lower right part.
+      "changed_from \"$dir/shown.ppm\"\n"
+      "import -window $wid " + ShellQuote(dir + "/open.png") + "\n"
+      "xdotool key Escape\n"
+      "xdotool mousemove " + window + spot(73) + " click 1 key Down Down Return\n"
+      "xdotool key Return\n";
+  ASSERT_TRUE(RunDesktopSession(server, dir,
+                                "render --size 256x256 --dialog --record " + ShellQuote(dir + "/screen.txt") +
+                                    " -o " + ShellQuote(dir + "/out.png"),
+                                actions));
+  EXPECT_EQ(RecordedKeys(dir + "/screen.txt")["VQky"], " enum VQty:VQ03") << "Lit map picked by the keys";
+  HostImage closed, open;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir + "/closed.png", &closed, &error)) << error;
+  ASSERT_TRUE(LoadImageFile(dir + "/open.png", &open, &error)) << error;
+  ASSERT_EQ(closed.width, open.width);
+  ASSERT_GE(open.width, 456);
+  // The menu, 216 x 280 at (240, 186) of the window, covers most of its
+  // rectangle.
+  int covered = 0;
+  for (int y = 186; y < 466; ++y)
+    for (int x = 240; x < 456; ++x) {
+      int difference = 0;
+      for (int c = 0; c < 3; ++c)
+        difference += std::abs(int(*open.sampleAddress(x, y, c)) - int(*closed.sampleAddress(x, y, c)));
+      covered += difference > 30;
+    }
+  EXPECT_GT(covered, 216 * 280 / 2) << "the open menu shows in the picture";
+  if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR"))
+    std::filesystem::copy_file(dir + "/open.png", std::string(keep) + "/screen-popup-open.png",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

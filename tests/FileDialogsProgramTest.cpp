@@ -2,7 +2,8 @@
 // scripts as a user would: a preset saved and loaded back in a later run,
 // a layered document exported, a gallery page written and opened, the
 // planet handed to the photo library, and the about box's web button. A
-// recorder stands in for the desktop's opener and the library's import.
+// recorder stands in for the desktop's opener and the library's import; a
+// missing opener makes the hand-offs fail.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "files/FileDialogs.h"
 #include "files/FinderInfo.h"
 #include "files/HomePage.h"
+#include "host/ImageFiles.h"
 #include "platform/files/FileManager.h"
 #include "tests/support/ArgumentRecorder.h"
 #include "tests/support/Python.h"
@@ -34,7 +36,7 @@ class FileCommands : public ::testing::Test {
   // code. The opener, the import and the temporary folder are the test's.
   int run(const std::string& verb, const std::string& script, const std::string& arguments = "") {
     folder_.write("script.txt", script);
-    std::string recorder = ShellQuote(folder_.pathOf("recorder.sh"));
+    std::string recorder = opener_.empty() ? ShellQuote(folder_.pathOf("recorder.sh")) : ShellQuote(opener_);
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_OPENER=" + recorder +
                           " KESMARA_PHOTO_IMPORT=" + recorder +
                           " KESMARA_SCRIPT_LOG=" + ShellQuote(folder_.pathOf("scripts.txt")) +
@@ -54,6 +56,7 @@ class FileCommands : public ::testing::Test {
   std::string messages() const { return folder_.read("messages.txt"); }
 
   ScratchFolder folder_;
+  std::string opener_;  // the opener and import program when not the recorder
 };
 
 // A preset saved from one run's settings loads into a later run that starts
@@ -110,6 +113,35 @@ TEST_F(FileCommands, ThePhotoLibraryButtonImportsAnExportedFile) {
   std::string file = imported.substr(0, imported.find('\n'));
   EXPECT_NE(script.find("import from \"" + file + "\""), std::string::npos);
   EXPECT_EQ(folder_.read(file.substr(path("").size())).substr(0, 4), "8BPS");
+}
+
+// Without an opener that works, the gallery page and the layered document
+// for the photo library are still written, and an alert says that they
+// could not be opened or imported and where they are. The alert is up
+// while the script's picture is taken, over the dialog (1040 wide).
+TEST_F(FileCommands, AHandOffThatFailsIsReportedWithTheFileWritten) {
+  opener_ = path("no such opener");
+  ASSERT_EQ(render("click 26\nchoose " + path("presets/one.q1q") + "\nkey return\n"), 0) << messages();
+  ASSERT_EQ(render("click 150\nchoose " + path("presets") + "\nchoose " + path("gallery page.html") +
+                   "\nscreenshot " + path("alert.png") + "\nkey return\nkey return\n"),
+            0)
+      << messages();
+  EXPECT_TRUE(folder_.exists("gallery page.html"));
+  EXPECT_NE(messages().find("The gallery page couldn't be opened."), std::string::npos) << messages();
+  EXPECT_NE(messages().find("The page was written to " + path("gallery page.html") + "."), std::string::npos);
+  HostImage alert;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(path("alert.png"), &alert, &error)) << error;
+  EXPECT_LT(alert.width, 1040) << "the picture shows the alert, not the dialog";
+
+  ASSERT_EQ(render("click 118\nkey return\nkey return\n"), 0) << messages();
+  size_t said = messages().find("iPhoto couldn't import the planet.");
+  ASSERT_NE(said, std::string::npos) << messages();
+  std::string written = "The layered document was written to " + path("tmp/");
+  ASSERT_NE(messages().find(written, said), std::string::npos) << messages();
+  std::string file = messages().substr(messages().find(written, said) + written.size() - path("tmp/").size());
+  file = file.substr(0, file.find(".psd.") + 4);
+  EXPECT_EQ(folder_.read(file.substr(path("").size())).substr(0, 4), "8BPS") << file;
 }
 
 TEST_F(FileCommands, TheAboutBoxWebButtonOpensTheHomePage) {

@@ -57,13 +57,15 @@ struct Step {
   int item;                // > 0: the point is the offset from this item's centre
   std::string picture;     // a screenshot step when not empty
   std::string dropFolder;  // a dropto step when not empty
+  bool pause = false;      // the end of a wait that ends the script
 };
 
 const std::map<std::string, UInt16>& keysByName() {
   static const std::map<std::string, UInt16> keys{
       {"return", kReturnCharCode}, {"enter", kEnterCharCode},         {"escape", kEscapeCharCode},
       {"tab", kTabCharCode},       {"backspace", kBackspaceCharCode}, {"delete", kDeleteCharCode},
-      {"left", kLeftArrowCharCode}, {"right", kRightArrowCharCode},   {"space", kSpaceCharCode}};
+      {"left", kLeftArrowCharCode}, {"right", kRightArrowCharCode},   {"up", kUpArrowCharCode},
+      {"down", kDownArrowCharCode}, {"space", kSpaceCharCode}};
   return keys;
 }
 
@@ -99,6 +101,12 @@ class ScriptParser {
         if (!problem_.empty()) *error += ": " + problem_;
         return false;
       }
+    }
+    // A wait at the end still passes, so the timers due within it run
+    // before the input ends.
+    if (time_ > (steps->empty() ? 0 : steps->back().time)) {
+      RawInput none{RawInput::Kind::mouseMove, HIPoint{0, 0}, 0, 0, "", nullptr};
+      steps->push_back(Step{time_, none, 0, "", "", true});
     }
     return true;
   }
@@ -253,14 +261,19 @@ class HeadlessBackend : public InputBackend {
   bool ended() const override { return steps_.empty(); }
   std::string folderUnderMouse() override { return dropFolder_; }
 
+  // Pictures and drop folders are taken at their time like input, so a
+  // timer that falls due while the script waits runs first: a screenshot
+  // after a wait shows the window as the timers left it.
   bool wait(EventTime deadline, RawInput* input) override {
-    takePictures();
-    if (steps_.empty()) return false;
-    if (deadline >= 0 && steps_.front().time > deadline) {
-      now_ = std::max(now_, deadline);
-      return false;
+    while (!steps_.empty()) {
+      if (timerComesFirst(steps_.front().time, deadline)) {
+        now_ = std::max(now_, deadline);
+        return false;
+      }
+      now_ = std::max(now_, steps_.front().time);
+      if (!takeStillStep()) return take(input);
     }
-    return take(input);
+    return false;
   }
 
   bool poll(RawInput* input) override {
@@ -273,15 +286,29 @@ class HeadlessBackend : public InputBackend {
   EventTime now_ = 0;
   std::string dropFolder_;  // the last dropto line's folder
 
-  // Takes the steps that carry no input: pictures and drop folders.
+  // Whether a timer due at the deadline fires before a step at the given
+  // time: the step lies beyond it, or at it once the script's time has to
+  // move on to get there (a wait ends at a timer that falls due within it).
+  bool timerComesFirst(EventTime stepTime, EventTime deadline) const {
+    return deadline >= 0 && (stepTime > deadline || (stepTime == deadline && deadline > now_));
+  }
+
+  // Takes the first step when it carries no input (a picture, a drop
+  // folder or the end of a last wait); false when it carries input.
+  bool takeStillStep() {
+    const Step& step = steps_.front();
+    if (step.picture.empty() && step.dropFolder.empty() && !step.pause) return false;
+    if (!step.dropFolder.empty()) dropFolder_ = step.dropFolder;
+    else if (!step.picture.empty() && SaveWindowScreenshot(ActiveNonFloatingWindow(), step.picture.c_str()) != noErr)
+      std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", step.picture.c_str());
+    steps_.pop_front();
+    return true;
+  }
+
+  // Takes every still step at the front (a poll does not wait for time).
   void takePictures() {
-    while (!steps_.empty() && (!steps_.front().picture.empty() || !steps_.front().dropFolder.empty())) {
-      const Step& step = steps_.front();
-      if (!step.dropFolder.empty()) dropFolder_ = step.dropFolder;
-      else if (SaveWindowScreenshot(ActiveNonFloatingWindow(), step.picture.c_str()) != noErr)
-        std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", step.picture.c_str());
-      steps_.pop_front();
-    }
+    bool taken = true;
+    while (!steps_.empty() && taken) taken = takeStillStep();
   }
 
   bool take(RawInput* input) {

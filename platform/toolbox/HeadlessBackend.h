@@ -8,7 +8,7 @@
 //   click ITEM | click X Y            press and release
 //   drag ITEM DX DY | drag X Y X2 Y2  press, move there in steps, release
 //   press X Y / move X Y / release X Y
-//   key return|enter|escape|tab|backspace|delete|left|right|space
+//   key return|enter|escape|tab|backspace|delete|left|right|up|down|space
 //   type TEXT                         the rest of the line, one key a character
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window
@@ -25,9 +25,11 @@
 //   dropfile PATH X Y                 drops the file PATH (absolute) from the
 //                                     desktop at the point X Y
 // Every action happens at the script's current time, which only wait moves
-// on, so a wait lets time pass before the action after it. The input ends
-// after the last action. Points and items beyond +-16384, and numbers that
-// are not finite, are refused with the line's number.
+// on, so a wait lets time pass before the action after it: timers that fall
+// due within the wait fire before that action, or that screenshot. The
+// input ends after the last action, or after a wait that ends the script.
+// Points and items beyond +-16384, and numbers that are not finite, are
+// refused with the line's number.
 #pragma once
 
 #include <memory>

@@ -95,10 +95,11 @@ void clickView(ControlRef view, HIPoint pointInView, UInt32 modifiers) {
   ControlPartCode part = ViewHitTest(view, pointInView);
   if (view->kind == ViewKind::editText || (view->features & kControlGetsFocusOnClick))
     SetKeyboardFocus(view->window, view, part);
+  // The part is the track's answer only: a handler that tracks the press
+  // itself (a drag out of the view) and names no part has hit nothing.
   EventRef track = MakeEvent(kEventClassControl, kEventControlTrack);
   SetParam(track, kEventParamMouseLocation, typeHIPoint, pointInView);
   SetParam(track, kEventParamKeyModifiers, typeUInt32, modifiers);
-  SetParam(track, kEventParamControlPart, typeControlPartCode, part);
   ControlPartCode tracked = kControlNoPart;
   if (SendEventToEventTarget(track, &view->target) == noErr)
     GetParam(track, kEventParamControlPart, typeControlPartCode, &tracked);

@@ -45,6 +45,8 @@ UInt16 keyOf(SDL_Keycode key) {
     case SDLK_DELETE: return kDeleteCharCode;
     case SDLK_LEFT: return kLeftArrowCharCode;
     case SDLK_RIGHT: return kRightArrowCharCode;
+    case SDLK_UP: return kUpArrowCharCode;
+    case SDLK_DOWN: return kDownArrowCharCode;
     default: return 0;
   }
 }

@@ -1,12 +1,17 @@
 // The standard behaviour of each kind of view: which part a point hits, how
 // a press is tracked (buttons, sliders with their live action, pop-up
-// menus), what a hit does (check boxes toggle, radio buttons of a group
-// turn their siblings off) and how an edit text takes keys.
+// menus, which own the keyboard while open), what a hit does (check boxes
+// toggle, radio buttons of a group turn their siblings off) and how an edit
+// text takes keys.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 
@@ -97,31 +102,97 @@ int menuRowAt(ControlRef view, HIPoint pointInView) {
   return -1;
 }
 
-// Opens the menu; a release over a row chooses it, a release on the button
-// itself leaves the menu open for a second click.
+// What an input does to an open pop-up menu.
+enum class MenuStep { stay, choose, dismiss };
+
+// The next row after the given one (wrapping) whose title starts with the
+// letter, ASCII case ignored; the given row when none does.
+int rowStartingWith(ControlRef view, int after, char letter) {
+  int rows = int(view->menuItems.size());
+  for (int k = 1; k <= rows; ++k) {
+    int row = ((after + k) % rows + rows) % rows;
+    const std::string& title = view->menuItems[row];
+    if (!title.empty() && std::tolower(static_cast<unsigned char>(title[0])) == std::tolower(letter)) return row;
+  }
+  return after;
+}
+
+// A key while the menu is open: Escape dismisses it, the arrows move the
+// highlight, Return, Enter and Space choose the highlighted row, a letter
+// jumps to the next row it starts; every other key is swallowed.
+MenuStep menuKey(ControlRef view, UInt16 unit, int* highlight) {
+  int last = int(view->menuItems.size()) - 1;
+  switch (unit) {
+    case kEscapeCharCode: return MenuStep::dismiss;
+    case kReturnCharCode:
+    case kEnterCharCode:
+    case kSpaceCharCode: return *highlight >= 0 ? MenuStep::choose : MenuStep::dismiss;
+    case kUpArrowCharCode: *highlight = *highlight < 0 ? last : std::max(0, *highlight - 1); return MenuStep::stay;
+    case kDownArrowCharCode: *highlight = std::min(last, *highlight + 1); return MenuStep::stay;
+    default:
+      if (unit < 0x80 && std::isalnum(unit)) *highlight = rowStartingWith(view, *highlight, char(unit));
+      return MenuStep::stay;
+  }
+}
+
+// Typed text while the menu is open, a character at a time (ASCII only).
+MenuStep menuText(ControlRef view, const std::string& text, int* highlight) {
+  for (unsigned char c : text) {
+    MenuStep step = c < 0x80 ? menuKey(view, c, highlight) : MenuStep::stay;
+    if (step != MenuStep::stay) return step;
+  }
+  return MenuStep::stay;
+}
+
+// The mouse while the menu is open: a row under it is highlighted; a
+// release over a row chooses it, the first release on the button itself
+// leaves the menu open for a second click, any other release dismisses it.
+MenuStep menuMouse(ControlRef view, const RawInput& input, bool* firstRelease) {
+  HIPoint point = input.where;
+  HIPointConvert(&point, kHICoordSpace72DPIGlobal, nullptr, kHICoordSpaceView, view);
+  int row = menuRowAt(view, point);
+  if (row >= 0) view->window->menuHighlight = row;
+  if (input.kind != RawInput::Kind::mouseUp) return MenuStep::stay;
+  if (row >= 0) return MenuStep::choose;
+  if (*firstRelease && inside(view, point)) {
+    *firstRelease = false;
+    return MenuStep::stay;
+  }
+  return MenuStep::dismiss;
+}
+
+// Opens the menu with the current item highlighted. While it is open it
+// owns the mouse and the keyboard: no key reaches the window, during the
+// menu or after it. Other input (a window closing, a drop) dismisses the
+// menu and is handled after it.
 ControlPartCode trackPopup(ControlRef view) {
   WindowRef window = view->window;
+  int rows = int(view->menuItems.size());
   window->openMenu = view;
+  window->menuHighlight = view->value >= 1 && view->value <= rows ? view->value - 1 : -1;
+  bool firstRelease = true;
+  MenuStep step = MenuStep::stay;
+  while (step == MenuStep::stay) {
+    InvalidateWindow(window);
+    RawInput input;
+    if (!TakeInput(-1, false, &input)) break;
+    switch (input.kind) {
+      case RawInput::Kind::mouseDown:
+      case RawInput::Kind::mouseUp:
+      case RawInput::Kind::mouseMove: step = menuMouse(view, input, &firstRelease); break;
+      case RawInput::Kind::key: step = menuKey(view, input.key, &window->menuHighlight); break;
+      case RawInput::Kind::text: step = menuText(view, input.text, &window->menuHighlight); break;
+      default:
+        PutBackInput(input);
+        step = MenuStep::dismiss;
+        break;
+    }
+  }
+  int chosen = window->menuHighlight;
+  window->openMenu = nullptr;
   window->menuHighlight = -1;
   InvalidateWindow(window);
-  bool firstRelease = true;
-  int chosen = -1;
-  for (;;) {
-    HIPoint point;
-    MouseTrackingResult result = nextMouse(view, &point);
-    window->menuHighlight = menuRowAt(view, point);
-    InvalidateWindow(window);
-    if (result != kMouseTrackingMouseUp) continue;
-    if (firstRelease && inside(view, point) && window->menuHighlight < 0) {
-      firstRelease = false;
-      continue;
-    }
-    chosen = window->menuHighlight;
-    break;
-  }
-  window->openMenu = nullptr;
-  InvalidateWindow(window);
-  if (chosen < 0) return kControlNoPart;
+  if (step != MenuStep::choose || chosen < 0) return kControlNoPart;
   SetControl32BitValue(view, chosen + 1);
   return kControlButtonPart;
 }
