@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "clouds/CloudDownload.h"
 #include "clouds/CloudPicture.h"
 #include "core/Storage.h"
 #include "files/ByteTatter.h"
 #include "files/FileRefs.h"
 #include "files/ForkValues.h"
 #include "files/SafeSave.h"
+#include "platform/files/FileManager.h"
 #include "platform/files/Forks.h"
 #include "platform/mactypes/MacErrors.h"
 #include "pyramids/PixelAccess.h"
@@ -104,10 +104,12 @@ OSErr MassagedClouds2Cache(Globals* globals, int32 source) {
   if (!globals) return noErr;
   const PyramidDescriptor* clouds = CloudPyramid(globals);
   if (!clouds->tileTable) return noErr;
+  const std::string name = CloudCacheFileName(source);
   FSRef ref;
-  if (OSErr err = GetPrefsFileRefC_for_writing(&ref, CloudCacheFileName(source).c_str())) return err;
+  bool existed = GetPrefsFileRefC_for_reading(&ref, name.c_str()) == noErr;
+  if (OSErr err = GetPrefsFileRefC_for_writing(&ref, name.c_str())) return err;
   const Storage* s = globals->storage;
-  return SaveFileThroughTemporary(&ref, kFileKindData, [&](int16 refNum) -> OSErr {
+  OSErr err = SaveFileThroughTemporary(&ref, kFileKindData, [&](int16 refNum) -> OSErr {
     const int32 header[] = {kCloudCacheMagic,
                             kCloudCacheVersion,
                             s->cloudWidth,
@@ -118,14 +120,18 @@ OSErr MassagedClouds2Cache(Globals* globals, int32 source) {
                             truncated(s->cloudDiskHeight),
                             s->cloudPictureSource};
     for (int32 value : header)
-      if (OSErr err = wrSInt32(value, refNum)) return err;
+      if (OSErr headerErr = wrSInt32(value, refNum)) return headerErr;
     return writeLevels(clouds, refNum);
   });
+  // The empty file made for the save would stand in the folder as a cache.
+  if (err && !existed) FSDeleteObject(&ref);
+  return err;
 }
 
 void Cache2MassagedClouds(Globals* globals, int32 source) {
   if (!globals) return;
   globals->storage->realCloudsLoaded = 0;
+  globals->storage->cloudsNotCached = 0;
   FSRef ref;
   int16 refNum = 0;
   if (GetPrefsFileRefC_for_reading(&ref, CloudCacheFileName(source).c_str()) ||
@@ -141,10 +147,9 @@ void Cache2MassagedClouds(Globals* globals, int32 source) {
   }
 }
 
-bool MaybeDownloadClouds(int32 source, bool useCache, Globals* globals) {
-  if (useCache) {
-    Cache2MassagedClouds(globals, source);
-    if (globals->storage->realCloudsLoaded) return true;
-  }
-  return DownloadClouds(source, globals) == noErr;
+void CachedCloudsForRender(Globals* globals, int32 source) {
+  const Storage* s = globals->storage;
+  const TParameters* p = ParametersOf(globals);
+  if (s->realCloudsLoaded && s->cloudsNotCached && p && p->loadedCloudSource == source) return;
+  Cache2MassagedClouds(globals, source);
 }

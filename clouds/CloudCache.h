@@ -27,6 +27,7 @@ OSErr MassagedClouds2Cache(Globals* globals, int32 source);
 // Loads cache file N into the cloud map; on success the settings' cloud
 // source and loaded source become N and cloudCacheLoaded is set.
 void Cache2MassagedClouds(Globals* globals, int32 source);
-// With useCache, the cache of N first; else, or when it did not load, a
-// download (CloudDownload.h). True when source N's clouds are loaded.
-bool MaybeDownloadClouds(int32 source, bool useCache, Globals* globals);
+// The clouds a render starts from: cache file N loaded again, unless the
+// loaded map is source N's own download that its cache file does not hold
+// (Storage.cloudsNotCached: the cache write failed), which stays as it is.
+void CachedCloudsForRender(Globals* globals, int32 source);

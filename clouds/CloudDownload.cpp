@@ -9,18 +9,21 @@
 #include "clouds/CloudServers.h"
 #include "clouds/CloudSources.h"
 #include "core/Storage.h"
+#include "files/FileDialogs.h"
 #include "files/FileRefs.h"
+#include "files/StringHelpers.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/urlaccess/URLAccess.h"
-#include "windows/Alerts.h"
 #include "windows/DialogItems.h"
 #include "windows/ProgressWindow.h"
 
 namespace {
 
 constexpr int16 kMissingServiceResult = 404;
+constexpr char kCacheNotWrittenMessage[] =
+    "The downloaded clouds could not be saved in their cache file. They show in this run only.";
 
 bool urlNames(const std::string& url, const char* part) {
   std::string lower = url;
@@ -45,6 +48,22 @@ int16 asResult(OSStatus status) {
   return int16(std::clamp<OSStatus>(status, -32768, 32767));
 }
 
+// The alert with a number, from a C string.
+void tellWithNumber(const std::string& message, int32 number) {
+  Str255 text;
+  std::snprintf(reinterpret_cast<char*>(text), sizeof text, "%s", message.c_str());
+  Cstring2Str255(text);
+  sorry2(number, text);
+}
+
+// The downloaded clouds stay loaded for this run either way; only a cache
+// file that holds them lets them be reloaded before each render.
+void cacheDownloadedClouds(int32 source, Globals* globals) {
+  OSErr err = MassagedClouds2Cache(globals, source);
+  globals->storage->cloudsNotCached = err != noErr;
+  if (err) tellWithNumber(kCacheNotWrittenMessage, err);
+}
+
 }  // namespace
 
 void DownloadError(int16 kind, int32 code) {
@@ -61,7 +80,7 @@ void DownloadError(int16 kind, int32 code) {
   } else {
     message = "HTTP error.";
   }
-  ShowOSAlertoid(message.c_str(), std::to_string(code).c_str());
+  tellWithNumber(message, code);
 }
 
 int16 AttemptDownload(const char* url, const FSRef* file, bool showErrors, Globals* globals) {
@@ -92,8 +111,9 @@ int16 DownloadURLs(Globals* globals) {
 
 void CloudPictureFileName(const char* url, char* name, size_t size) {
   std::string text = url ? url : "";
-  const char* extension = urlNames(text, ".gif") ? ".gif" : urlNames(text, ".jpg") ? ".jpg" : "";
-  std::snprintf(name, size, "%s%s", kCloudPictureFileName, extension);
+  const char* gif = urlNames(text, ".gif") ? ".gif" : "";
+  const char* jpeg = urlNames(text, ".jpg") || urlNames(text, ".jpeg") ? ".jpg" : "";
+  std::snprintf(name, size, "%s%s%s", kCloudPictureFileName, gif, jpeg);
 }
 
 int16 DownloadClouds(int32 source, Globals* globals) {
@@ -106,7 +126,15 @@ int16 DownloadClouds(int32 source, Globals* globals) {
   if (int16 result = AttemptDownload(d.url, &ref, true, globals)) return result;
   if (int16 result = MassageClouds(source, &ref, &d, globals)) return result;
   SetThemeCursor(kThemeArrowCursor);
-  if (OSErr err = MassagedClouds2Cache(globals, source)) return err;
+  cacheDownloadedClouds(source, globals);
   if (TParameters* p = ParametersOf(globals)) p->loadedCloudSource = p->cloudSource = source;
   return noErr;
+}
+
+bool MaybeDownloadClouds(int32 source, bool useCache, Globals* globals) {
+  if (useCache) {
+    Cache2MassagedClouds(globals, source);
+    if (globals->storage->realCloudsLoaded) return true;
+  }
+  return DownloadClouds(source, globals) == noErr;
 }

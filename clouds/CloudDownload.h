@@ -2,13 +2,15 @@
 // folder with the progress window and its Cancel, the download alerts, the
 // source list, and a source's picture fetched, converted and cached.
 //
-// Only a complete 2xx answer counts as a download (URLAccess.h). Alerts:
-// URL Access missing: "URL Access is not available on this machine. ..."
-// with the number 0; 404 "Cannot find file."; a refused sign-in
+// Only a complete 2xx answer counts as a download (URLAccess.h). Alerts,
+// all through the alert with a number (sorry2, FileDialogs.h): URL Access
+// missing: "URL Access is not available on this machine. ..." with the
+// number 0; 404 "Cannot find file."; a refused sign-in
 // (kURLAuthenticationError) "Authentication failed. Visit <archive host>
 // and request a free password."; a cancel (of the progress window or of the
-// sign-in window URL Access shows) none; anything else "HTTP error.";
-// the number shown is the result.
+// sign-in window URL Access shows) none; anything else "HTTP error."; the
+// number shown is the result. A cache file that cannot be written is told
+// with its error; the downloaded clouds then serve this run's renders.
 #pragma once
 
 #include "core/Globals.h"
@@ -27,11 +29,18 @@ void DownloadError(int16 kind, int32 code);
 // previous list stays on any failure.
 int16 DownloadURLs(Globals* globals);
 
-// Source N's picture: looked up, downloaded, converted and cached; only
-// after all of that do the settings' cloud source and loaded source become
-// N. The first failure, or noErr.
+// Source N's picture: looked up, downloaded, converted and cached; once it
+// is converted the settings' cloud source and loaded source become N. The
+// first failure of the look-up, download or conversion, or noErr: a cache
+// write that fails shows its alert and leaves the clouds loaded, marked
+// Storage.cloudsNotCached, so that renders keep them (CloudCache.h).
 int16 DownloadClouds(int32 source, Globals* globals);
 
-// The picture file's name for a completed URL: "Kesmara clouds" and ".gif"
-// or ".jpg" by what the URL names (any letter case), else no extension.
+// With useCache, the cache of N first (CloudCache.h); else, or when it did
+// not load, a download. True when source N's clouds are loaded.
+bool MaybeDownloadClouds(int32 source, bool useCache, Globals* globals);
+
+// The picture file's name for a completed URL: "Kesmara clouds", then
+// ".gif" when the URL names a GIF file (".gif") and ".jpg" when it names a
+// JPEG file (".jpg" or ".jpeg"), in any letter case; neither: no extension.
 void CloudPictureFileName(const char* url, char* name, size_t size);

@@ -56,3 +56,15 @@ bool QemPtInRect(Point point, const Rect* rect) {
   return rect->left <= point.h && point.h <= rect->right && rect->top <= point.v &&
          point.v <= rect->bottom;
 }
+
+HIRect* CenterAonPoint_HIRect(HIRect* rect, HIPoint point) {
+  if (rect) rect->origin = HIPoint{point.x - rect->size.width / 2, point.y - rect->size.height / 2};
+  return rect;
+}
+
+const HIRect* CenterAonB_HIRect(HIRect* a, const HIRect* b) {
+  if (!a || !b) return b;
+  a->origin.x = float(double(b->origin.x) + double(b->size.width) / 2 - double(a->size.width) / 2);
+  a->origin.y = float(double(b->origin.y) + double(b->size.height) / 2 - double(a->size.height) / 2);
+  return b;
+}

@@ -1,4 +1,5 @@
-// Rectangle arithmetic on the platform's 16-bit Rect.
+// Rectangle arithmetic on the platform's 16-bit Rect, and the centring of
+// the view system's float rectangles (HIRect: origin x, y and size).
 //
 // Rects are top, left, bottom, right with bottom and right exclusive, except
 // QemPtInRect, which counts the right and bottom edges as inside. All
@@ -7,6 +8,7 @@
 #pragma once
 
 #include "platform/mactypes/MacTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Sets the four sides (argument order left, top, right, bottom); null-safe.
 Rect* QemSetRect(Rect* rect, int16 left, int16 top, int16 right, int16 bottom);
@@ -28,3 +30,12 @@ void scaleRect(Rect* rect, int32 num, int32 den);
 bool PIEmptyRect(const Rect* rect);
 // True when the point lies inside, right and bottom edges included; false for null.
 bool QemPtInRect(Point point, const Rect* rect);
+
+// Moves rect, keeping its size, so that its centre is point:
+// origin = (point.x - width / 2, point.y - height / 2); null-safe. Answers
+// rect.
+HIRect* CenterAonPoint_HIRect(HIRect* rect, HIPoint point);
+// Moves a, keeping its size, so that its centre is b's: origin = (b.x +
+// b.width / 2 - a.width / 2, likewise y), worked in double precision and
+// stored as floats; nothing when either is null. Answers b.
+const HIRect* CenterAonB_HIRect(HIRect* a, const HIRect* b);

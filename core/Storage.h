@@ -70,6 +70,7 @@ struct Storage {
   int32 cloudMaxY;
   int32 cloudPictureSource;
   uint8 realCloudsLoaded;
+  uint8 cloudsNotCached;  // the loaded map is a download whose cache file could not be written
   uint8 urlListLoaded;
   float cloudDiskLeft;
   float cloudDiskWidth;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "clouds/CloudCache.h"
 #include "clouds/CloudDownload.h"
 #include "clouds/CloudSources.h"
 #include "core/Storage.h"

@@ -22,6 +22,7 @@ constexpr int32 kItemTypePushButton = 7;
 constexpr int32 kItemTypeColorSwatch = 8;
 constexpr int32 kItemTypeBall = 9;
 constexpr int32 kItemTypePopup = 13;
+constexpr int32 kItemTypeBallDegrees = 17;  // no item: a ball stashed and read as an angle in degrees
 constexpr int32 kItemTypeAbout = 18;
 constexpr int32 kItemTypeMemoryDot = 25;
 constexpr int32 kItemTypeThumbnailWell = 26;

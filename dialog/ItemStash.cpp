@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dialog/ControlAssociations.h"
+#include "dialog/controls/BallControl.h"
 #include "files/StringHelpers.h"
 #include "platform/toolbox/Controls.h"
 #include "windows/DialogItems.h"
@@ -70,7 +71,19 @@ void set_floatbox_tarvel(WindowRef window, int16 item, float value) {
 void StashValue_core(WindowRef window, int16 item, float value) {
   ControlAssociations associations{};
   NiceGetAssociations(item, &associations);
-  if (hasEditBox(associations)) {
+  StashValueAs(window, item, associations, value);
+}
+
+double UnStashValue_core(WindowRef window, int16 item) {
+  ControlAssociations associations{};
+  NiceGetAssociations(item, &associations);
+  return UnStashValueAs(window, item, associations);
+}
+
+void StashValueAs(WindowRef window, int16 item, const ControlAssociations& associations, float value) {
+  if (associations.itemType == kItemTypeBallDegrees) {
+    if (ControlRef ball = GetTarvelItem(window, item)) HIBallControlSetDegrees(ball, value);
+  } else if (hasEditBox(associations)) {
     SetControlValue_tarvel_skippingActionProc(window, associations.sliderItem, value);
     set_floatbox_tarvel(window, associations.textItem, value);
   } else {
@@ -80,10 +93,13 @@ void StashValue_core(WindowRef window, int16 item, float value) {
   }
 }
 
-double UnStashValue_core(WindowRef window, int16 item) {
+double UnStashValueAs(WindowRef window, int16 item, const ControlAssociations& associations) {
   if (!window) return kUnstashWithoutWindow;
-  ControlAssociations associations{};
-  NiceGetAssociations(item, &associations);
+  if (associations.itemType == kItemTypeBallDegrees) {
+    float degrees = 0;
+    ControlRef ball = GetTarvelItem(window, item);
+    return ball && HIBallControlGetDegrees(ball, &degrees) == noErr ? double(degrees) : 0.0;
+  }
   if (hasEditBox(associations)) {
     double v = get_floatbox_tarvel(window, associations.textItem);
     double held = std::fmin(std::fmax(v, double(associations.minValue)), double(associations.maxValue));

@@ -19,6 +19,12 @@ double get_floatbox_tarvel(WindowRef window, int16 item);
 void set_intbox_tarvel(WindowRef window, int16 item, int32 value);
 void set_floatbox_tarvel(WindowRef window, int16 item, float value);
 
-// One setting value into and out of an item, by its association.
+// One setting value into and out of an item, by its association in the
+// table: a ball read in degrees (kItemTypeBallDegrees) by its angle, a
+// slider pair by its box, any other item by its control value.
 void StashValue_core(WindowRef window, int16 item, float value);
 double UnStashValue_core(WindowRef window, int16 item);
+// The same by a given association.
+struct ControlAssociations;
+void StashValueAs(WindowRef window, int16 item, const ControlAssociations& associations, float value);
+double UnStashValueAs(WindowRef window, int16 item, const ControlAssociations& associations);

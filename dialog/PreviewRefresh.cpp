@@ -34,7 +34,10 @@ bool MacGrabParmsDoPreview(Globals* globals, WindowRef window, int16* item, bool
   }
   if (*item != kItemPreview || !uses_previews(globals)) return false;
   DoPreviewFiltration(globals);
-  if (globals->result == noErr) globals->result = globals->filterRecord->advanceState();
+  // The host hears of every preview, a failed one too; the render's own
+  // error is the one reported.
+  OSErr advanced = globals->filterRecord->advanceState();
+  if (globals->result == noErr) globals->result = advanced;
   HIViewSetNeedsDisplay(GetTarvelItem(window, kItemPreview), true);
   globals->previewShown = 1;
   bool rendered = globals->result == noErr;

@@ -21,8 +21,9 @@ void MagicSwatches(Globals* globals, WindowRef window, int16 item, bool* refresh
 
 // After a command: controls into settings; the item's undo snapshot (Undo.h);
 // when the rule or the flag asks for it, the item becomes the preview's (18)
-// and the flag is cleared; the preview's item renders the preview and
-// redraws the view. True when the preview was rendered without error.
+// and the flag is cleared; the preview's item renders the preview, calls the
+// host's advanceState (after a failed render too) and redraws the view. True
+// when the preview was rendered without error.
 bool MacGrabParmsDoPreview(Globals* globals, WindowRef window, int16* item, bool* refresh);
 // Reports Globals.result in an alert and clears it; nothing when it is 0.
 void CopeWithDialogRenderError(Globals* globals);

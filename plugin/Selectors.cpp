@@ -114,7 +114,7 @@ void DoStart(Globals* globals) {
   OncePerInvocationTasksNeedingMemory(globals);
 
   if (!ImageModeIsSupported(globals->filterRecord->imageMode)) {
-    ShowRefusalMessage3();
+    ShowRefusalMessage3(globals->filterRecord->imageMode);
     globals->result = resultAlreadyReported;
   }
   if (globals->result == resultOK) {
@@ -143,8 +143,25 @@ bool ImageModeIsSupported(int16 imageMode) {
   }
 }
 
-void ShowRefusalMessage3() {
-  // "’" is byte 0xD5 in Mac Roman.
-  ShowOSAlertoid("Can\xD5t handle multichannel images",
-                 "This plug-in only understands grayscale and RGB images.");
+// "’" is byte 0xD5 in Mac Roman.
+const char* RefusalMessage(int16 imageMode) {
+  switch (imageMode) {
+    case plugInModeMultichannel:
+    case plugInModeDeepMultichannel: return "Can\xD5t handle multichannel images";
+    case plugInModeBitmap: return "Can\xD5t handle bitmap images";
+    case plugInModeIndexedColor: return "Can\xD5t handle indexed-color images";
+    case plugInModeCMYKColor:
+    case plugInModeCMYK64: return "Can\xD5t handle CMYK images";
+    case plugInModeHSLColor: return "Can\xD5t handle HSL images";
+    case plugInModeHSBColor: return "Can\xD5t handle HSB images";
+    case plugInModeDuotone:
+    case plugInModeDuotone16: return "Can\xD5t handle duotone images";
+    case plugInModeLabColor:
+    case plugInModeLab48: return "Can\xD5t handle Lab images";
+    default: return "Can\xD5t handle images of this mode";
+  }
+}
+
+void ShowRefusalMessage3(int16 imageMode) {
+  ShowOSAlertoid(RefusalMessage(imageMode), "This plug-in only understands grayscale and RGB images.");
 }

@@ -24,5 +24,9 @@ int DoAbout(WindowRef parent);
 // 16 bits or 32-bit float.
 bool ImageModeIsSupported(int16 imageMode);
 
-// The alert shown for a document the plug-in cannot handle.
-void ShowRefusalMessage3();
+// The refusal of a document the plug-in cannot handle, by its image mode:
+// "Can't handle multichannel images" for a multichannel document, the
+// like naming the mode for bitmap, indexed-colour, CMYK, HSL, HSB,
+// duotone and Lab documents; and the alert that shows it.
+const char* RefusalMessage(int16 imageMode);
+void ShowRefusalMessage3(int16 imageMode);

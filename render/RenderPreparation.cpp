@@ -116,6 +116,6 @@ void PrerollManipulation(Globals* globals) {
   setCloudOctaves(s, globals, params);
   setCloudAndAirFactors(s, params);
   FillKesmaCraters(globals);
-  Cache2MassagedClouds(globals, params->loadedCloudSource == -1 ? params->cloudSource : params->loadedCloudSource);
+  CachedCloudsForRender(globals, params->loadedCloudSource == -1 ? params->cloudSource : params->loadedCloudSource);
   resetRowState(globals);
 }

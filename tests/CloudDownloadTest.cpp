@@ -16,15 +16,17 @@
 #include "platform/toolbox/Toolbox.h"
 #include "platform/urlaccess/URLAccess.h"
 #include "tests/support/CloudTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/GifBytes.h"
 
 namespace {
 
-std::string GreyGif(int32 width, int32 height) {
+// A grey ramp from left to right, or from right to left when flipped.
+std::string GreyGif(int32 width, int32 height, bool flipped = false) {
   gdImagePtr image = gdImageCreate(width, height);
   for (int i = 0; i < 256; ++i) gdImageColorAllocate(image, i, i, i);
   for (int32 y = 0; y < height; ++y)
-    for (int32 x = 0; x < width; ++x) gdImageSetPixel(image, x, y, (x * 255) / width);
+    for (int32 x = 0; x < width; ++x) gdImageSetPixel(image, flipped ? width - 1 - x : x, y, (x * 255) / width);
   return GifBytesOf(image);
 }
 
@@ -86,7 +88,7 @@ TEST_F(CloudDownload, AFailedRefreshLeavesTheOldListAsItWas) {
   std::string before = cloud.prefs.read(kSourceListFileName);
   EXPECT_EQ(DownloadURLs(nullptr), 404);
   EXPECT_EQ(cloud.prefs.read(kSourceListFileName), before);
-  EXPECT_EQ(alerts(), std::vector<std::string>{"Cannot find file. / 404"});
+  EXPECT_EQ(alerts(), std::vector<std::string>{"Cannot find file. / Error 404."});
 }
 
 TEST_F(CloudDownload, FailuresShowTheirAlertsAndKeepTheTarget) {
@@ -97,12 +99,12 @@ TEST_F(CloudDownload, FailuresShowTheirAlertsAndKeepTheTarget) {
     const char* alert;  // null: none
   };
   std::string refused = std::string("Authentication failed. Visit ") + ServerHostName(kSatelliteArchiveServer) +
-                        " and request a free password. / -30776";
+                        " and request a free password. / Error -30776.";
   const Case cases[] = {
-      {"/nothing.gif", 404, "Cannot find file. / 404"},
-      {"/broken", 500, "HTTP error. / 500"},
+      {"/nothing.gif", 404, "Cannot find file. / Error 404."},
+      {"/broken", 500, "HTTP error. / Error 500."},
       {"/private/missing-account", -30776, refused.c_str()},
-      {"/redirect/6/pic.gif", kURLTooManyRedirectsError, "HTTP error. / -30781"},
+      {"/redirect/6/pic.gif", kURLTooManyRedirectsError, "HTTP error. / Error -30781."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -120,7 +122,7 @@ TEST_F(CloudDownload, WithoutTheServiceTheMissingAlertShows) {
   SetURLAccessAvailable(false);
   EXPECT_EQ(fetch("/pic.gif"), 404);
   EXPECT_EQ(alerts(), std::vector<std::string>{
-                          "URL Access is not available on this machine. You need Mac OS 8.6 or later. / 0"});
+                          "URL Access is not available on this machine. You need Mac OS 8.6 or later. / Error 0."});
   EXPECT_TRUE(server.log().empty());
 }
 
@@ -179,6 +181,88 @@ TEST_F(CloudDownload, ASourceIsDownloadedConvertedAndCached) {
   // The cache serves later without the network.
   EXPECT_TRUE(MaybeDownloadClouds(0, true, cloud.g()));
   EXPECT_EQ(server.log().size(), 2u);
+}
+
+// A cache file that cannot be written (the file size limit stops it as a
+// full disk would) is told with its error; the previous cache file stays
+// whole, and the clouds just downloaded are what a render starts from,
+// where a render otherwise reloads the cache.
+TEST_F(CloudDownload, CloudsWhoseCacheCannotBeWrittenServeTheRenders) {
+  serve("data/west/latest_westirhem.gif", GreyGif(480, 470));
+  ASSERT_EQ(DownloadClouds(0, cloud.g()), 0);
+  std::vector<uint8_t> older = CloudLevel0(cloud.g());
+  std::string olderCache = cloud.prefs.read(CloudCacheFileName(0));
+  serve("data/west/latest_westirhem.gif", GreyGif(480, 470, true));
+  ClearRecordedAlerts();
+  {
+    FileSizeLimit full(160 * 1024);  // the picture fits, the 300 KB cache does not
+    EXPECT_EQ(DownloadClouds(0, cloud.g()), 0) << "the clouds are loaded";
+  }
+  EXPECT_EQ(alerts(), std::vector<std::string>{"The downloaded clouds could not be saved in their cache file. They "
+                                               "show in this run only. / Error -34."});
+  EXPECT_EQ(cloud.prefs.read(CloudCacheFileName(0)), olderCache);
+  std::vector<uint8_t> newer = CloudLevel0(cloud.g());
+  ASSERT_NE(newer, older);
+  EXPECT_EQ(cloud.s().realCloudsLoaded, 1);
+  EXPECT_EQ(cloud.settings().loadedCloudSource, 0);
+
+  CachedCloudsForRender(cloud.g(), 0);
+  EXPECT_EQ(CloudLevel0(cloud.g()), newer) << "the render keeps the clouds its cache does not hold";
+  EXPECT_EQ(cloud.s().realCloudsLoaded, 1);
+  CachedCloudsForRender(cloud.g(), 1);
+  EXPECT_EQ(cloud.s().realCloudsLoaded, 0) << "another source's render looks for that source's cache";
+
+  // Asked for, the cache gives its own clouds, and renders reload it again.
+  Cache2MassagedClouds(cloud.g(), 0);
+  EXPECT_EQ(CloudLevel0(cloud.g()), older);
+  EXPECT_EQ(cloud.s().cloudsNotCached, 0);
+}
+
+// A new cache file that cannot be written is not left behind empty.
+TEST_F(CloudDownload, ANewCacheFileThatFailsIsRemoved) {
+  serve("data/west/latest_westirhem.gif", GreyGif(480, 470));
+  {
+    FileSizeLimit full(160 * 1024);
+    EXPECT_EQ(DownloadClouds(0, cloud.g()), 0);
+  }
+  EXPECT_FALSE(cloud.prefs.exists(CloudCacheFileName(0)));
+  EXPECT_EQ(cloud.s().cloudsNotCached, 1);
+  std::vector<uint8_t> loaded = CloudLevel0(cloud.g());
+  CachedCloudsForRender(cloud.g(), 0);
+  EXPECT_EQ(cloud.s().realCloudsLoaded, 1);
+  EXPECT_EQ(CloudLevel0(cloud.g()), loaded);
+}
+
+// The picture file's name follows what the completed URL names: ".gif",
+// ".jpg" or ".jpeg" in any letter case; the four JPEG sources of the
+// satellite archive (6 to 9) end in "_S1.jpeg".
+TEST(CloudPictureFileName, FollowsWhatTheUrlNames) {
+  const struct {
+    const char* url;
+    const char* name;
+  } cases[] = {
+      {"http://h/a/latest.gif", "Kesmara clouds.gif"},
+      {"http://h/a/LATEST.GIF", "Kesmara clouds.gif"},
+      {"http://h/a/picture.jpg", "Kesmara clouds.jpg"},
+      {"http://h/a/picture.JPEG", "Kesmara clouds.jpg"},
+      {"http://h/a/picture.Jpeg?size=2", "Kesmara clouds.jpg"},
+      {"http://h/a/picture.png", "Kesmara clouds"},
+      {"http://h/a.gif/picture.jpeg", "Kesmara clouds.gif.jpg"},
+      {"", "Kesmara clouds"},
+  };
+  for (const auto& c : cases) {
+    char name[64];
+    CloudPictureFileName(c.url, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << c.url;
+  }
+  CloudInstance cloud;
+  for (int32 source = 6; source <= 9; ++source) {
+    CloudDescriptor d{};
+    ASSERT_EQ(GetCloudInfo(source, &d, cloud.g()), kCloudInfoFound);
+    char name[64];
+    CloudPictureFileName(d.url, name, sizeof name);
+    EXPECT_STREQ(name, "Kesmara clouds.jpg") << d.url;
+  }
 }
 
 TEST_F(CloudDownload, APictureThatDoesNotConvertIsNotCached) {

@@ -177,7 +177,7 @@ class CloudSignIn : public ::testing::Test {
   }
   std::vector<std::string> refusedAlert() {
     return {std::string("Authentication failed. Visit ") + ServerHostName(kSatelliteArchiveServer) +
-            " and request a free password. / -30776"};
+            " and request a free password. / Error -30776."};
   }
   // No file the run left holds the password or the credentials' header.
   void expectNoSecretInFiles() {

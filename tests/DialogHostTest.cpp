@@ -22,6 +22,8 @@
 #include "dialog/DialogSetup.h"
 #include "dialog/FactoryCommand.h"
 #include "dialog/ItemStash.h"
+#include "dialog/controls/BallControl.h"
+#include "dialog/controls/ControlClasses.h"
 #include "dialog/RandomSettings.h"
 #include "dialog/SettingsTransfer.h"
 #include "platform/quickdraw/QDRandom.h"
@@ -134,6 +136,7 @@ TEST(ControlAssociationTable, KindsCountAsTheDialogHasThem) {
   EXPECT_EQ(counts[kItemTypeAbout], 1);
   EXPECT_EQ(counts[kItemTypeMemoryDot], 25);
   EXPECT_EQ(counts[kItemTypeThumbnailWell], 1);
+  EXPECT_EQ(counts[kItemTypeBallDegrees], 0) << "no item of the dialog is a ball read in degrees";
   std::set<int16> walked(kStashOrder.begin(), kStashOrder.end());
   EXPECT_EQ(walked.size(), 37u) << "the stash walks 37 different items";
 }
@@ -209,6 +212,32 @@ TEST_F(DialogHost, StashWritesTheBoxWithShortestNumber) {
   EXPECT_EQ(boxText(window, 79), "100");
   TearDownMacGUITarvel(window, globals(), &reply);
   DisposeWindow(window);
+}
+
+// A ball stashed and read as a ball in degrees keeps the angle itself,
+// fractions included; as a plain ball (its table kind) the value goes to its
+// control value, not its angle.
+TEST_F(DialogHost, ABallInDegreesKeepsItsAngle) {
+  ControlClasses classes{};
+  ASSERT_EQ(RegisterControlClasses(&classes), noErr);
+  WindowRef window = openMainWindow();
+  ControlRef ball = GetTarvelItem(window, 100);
+  ASSERT_NE(ball, nullptr);
+  ControlAssociations inDegrees = GetAssociations(100);
+  inDegrees.itemType = kItemTypeBallDegrees;
+  for (float degrees : {90.0f, -135.5f, 12.75f, 0.0f}) {
+    StashValueAs(window, 100, inDegrees, degrees);
+    float shown = -1000;
+    ASSERT_EQ(HIBallControlGetDegrees(ball, &shown), noErr);
+    EXPECT_NEAR(shown, degrees, 1e-3) << degrees;
+    EXPECT_NEAR(UnStashValueAs(window, 100, inDegrees), degrees, 1e-3) << degrees;
+  }
+  StashValueAs(window, 100, GetAssociations(100), 45.0f);
+  EXPECT_NEAR(UnStashValueAs(window, 100, inDegrees), 0.0, 1e-3) << "a plain ball's stash leaves the angle";
+  EXPECT_EQ(UnStashValueAs(nullptr, 100, inDegrees), -10.0) << "no window";
+  TearDownMacGUITarvel(window, globals(), &reply);
+  DisposeWindow(window);
+  UnregisterControlClasses(&classes);
 }
 
 TEST_F(DialogHost, DraggingASliderWritesItsBoxAndThenTheSettings) {

@@ -145,18 +145,32 @@ TEST_F(Dispatcher, ARunStartingAtPrepareDoesNotAskForTheDialog) {
   disposeGlobals(session);
 }
 
-// Documents the renderer cannot write are refused once, with start ending in 1.
+// Documents the renderer cannot write are refused once, with start ending
+// in 1, by an alert that names what the document is (null: accepted).
 TEST_F(Dispatcher, StartAcceptsGreyAndRgbAndRefusesEveryOtherMode) {
   struct ModeCase {
     int16 mode;
-    bool accepted;
+    const char* refusal;
   } cases[] = {
-      {plugInModeBitmap, false},   {plugInModeGrayScale, true},    {plugInModeIndexedColor, false},
-      {plugInModeRGBColor, true},  {plugInModeCMYKColor, false},   {plugInModeHSLColor, false},
-      {plugInModeHSBColor, false}, {plugInModeMultichannel, false}, {plugInModeDuotone, false},
-      {plugInModeLabColor, false}, {plugInModeGray16, true},        {plugInModeRGB48, true},
-      {plugInModeLab48, false},    {plugInModeCMYK64, false},       {plugInModeDeepMultichannel, false},
-      {plugInModeDuotone16, false}, {plugInModeRGB96, true},        {plugInModeGray32, true},
+      {plugInModeBitmap, "Can\xD5t handle bitmap images"},
+      {plugInModeGrayScale, nullptr},
+      {plugInModeIndexedColor, "Can\xD5t handle indexed-color images"},
+      {plugInModeRGBColor, nullptr},
+      {plugInModeCMYKColor, "Can\xD5t handle CMYK images"},
+      {plugInModeHSLColor, "Can\xD5t handle HSL images"},
+      {plugInModeHSBColor, "Can\xD5t handle HSB images"},
+      {plugInModeMultichannel, "Can\xD5t handle multichannel images"},
+      {plugInModeDuotone, "Can\xD5t handle duotone images"},
+      {plugInModeLabColor, "Can\xD5t handle Lab images"},
+      {plugInModeGray16, nullptr},
+      {plugInModeRGB48, nullptr},
+      {plugInModeLab48, "Can\xD5t handle Lab images"},
+      {plugInModeCMYK64, "Can\xD5t handle CMYK images"},
+      {plugInModeDeepMultichannel, "Can\xD5t handle multichannel images"},
+      {plugInModeDuotone16, "Can\xD5t handle duotone images"},
+      {plugInModeRGB96, nullptr},
+      {plugInModeGray32, nullptr},
+      {int16(42), "Can\xD5t handle images of this mode"},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -166,12 +180,12 @@ TEST_F(Dispatcher, StartAcceptsGreyAndRgbAndRefusesEveryOtherMode) {
     HostSession session(&PluginMain, document_, options);
     ASSERT_EQ(session.call(filterSelectorPrepare), 0);
     int16 result = session.call(filterSelectorStart);
-    EXPECT_EQ(result, c.accepted ? 0 : 1);
-    if (c.accepted) {
+    EXPECT_EQ(result, c.refusal ? 1 : 0);
+    if (!c.refusal) {
       EXPECT_TRUE(RecordedAlerts().empty());
     } else {
       ASSERT_EQ(RecordedAlerts().size(), 1u);
-      EXPECT_EQ(RecordedAlerts()[0].message, "Can\xD5t handle multichannel images");
+      EXPECT_EQ(RecordedAlerts()[0].message, c.refusal);
       EXPECT_EQ(RecordedAlerts()[0].explanation, "This plug-in only understands grayscale and RGB images.");
       const Rect& out = session.record().outRect;
       EXPECT_EQ(out.bottom - out.top, 0) << "the refused run is shut down";

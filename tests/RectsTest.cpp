@@ -65,6 +65,35 @@ TEST(Rects, CenterUsesTruncatingHalves) {
   EXPECT_TRUE(rectIs(c, -4, -5, -2, -1));
 }
 
+// Float rectangles keep their size; halves are not truncated.
+TEST(Rects, FloatRectsCentreOnAPointOrOnAnother) {
+  struct Case {
+    HIRect a;
+    HIPoint point;       // for the point form
+    HIRect b;            // for the two-rectangle form
+    HIPoint onPoint, onB;  // a's origin after each
+  } cases[] = {
+      {{{7, 7}, {10, 6}}, {0, 0}, {{0, 0}, {100, 50}}, {-5, -3}, {45, 22}},
+      {{{0, 0}, {5, 3}}, {10.5f, -2}, {{-20, 4}, {9, 8}}, {8, -3.5f}, {-18, 6.5f}},
+      // An odd-sized a on an odd-sized b: the half pixels stay.
+      {{{1, 1}, {3, 3}}, {0.25f, 0.75f}, {{0, 0}, {10, 10}}, {-1.25f, -0.75f}, {3.5f, 3.5f}},
+  };
+  for (const Case& c : cases) {
+    HIRect onPoint = c.a, onB = c.a;
+    EXPECT_EQ(CenterAonPoint_HIRect(&onPoint, c.point), &onPoint);
+    EXPECT_FLOAT_EQ(onPoint.origin.x, c.onPoint.x);
+    EXPECT_FLOAT_EQ(onPoint.origin.y, c.onPoint.y);
+    EXPECT_EQ(CenterAonB_HIRect(&onB, &c.b), &c.b);
+    EXPECT_FLOAT_EQ(onB.origin.x, c.onB.x);
+    EXPECT_FLOAT_EQ(onB.origin.y, c.onB.y);
+    EXPECT_FLOAT_EQ(onB.size.width, c.a.size.width);
+    EXPECT_FLOAT_EQ(onB.size.height, c.a.size.height);
+  }
+  HIRect b{{1, 2}, {3, 4}};
+  EXPECT_EQ(CenterAonB_HIRect(nullptr, &b), &b);
+  EXPECT_EQ(CenterAonPoint_HIRect(nullptr, HIPoint{1, 1}), nullptr);
+}
+
 TEST(Rects, ScaleTruncatesAndTakesZeroDenominatorAsOne) {
   Rect r{3, 5, 7, 9};
   scaleRect(&r, 2, 3);

@@ -22,7 +22,9 @@
 #include "dialog/Undo.h"
 #include "files/StateFileNames.h"
 #include "platform/files/WriteFaults.h"
+#include "platform/memory/MacMemory.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "pyramids/PyramidAllocation.h"
 #include "tests/support/HandMadeInstance.h"
 #include "tests/support/JpegTestSupport.h"
 #include "tests/support/ScopedEnv.h"
@@ -170,6 +172,35 @@ TEST_F(UndoSlots, UndoWithoutASnapshotRestoresNothing) {
   undo();
   EXPECT_EQ(settings().planetSize, 12);
   EXPECT_EQ(instance.g()->undoSlot, 0);
+}
+
+// A preview whose render fails (its image pyramids cannot be had) still
+// calls the host's advanceState, as every preview does; the alert reports
+// the render's error, not the host's answer.
+TEST(PreviewRefresh, AFailedPreviewStillAdvancesTheHost) {
+  static int advances = 0;
+  advances = 0;
+  PreviewInstance instance;
+  GrabDefaultSettings(instance.g());
+  instance.hand.record.advanceState = [] {
+    ++advances;
+    return OSErr(noErr);
+  };
+  instance.hand.record.displayPixels = [](const PSPixelMap*, const VRect*, int32, int32, void*) { return OSErr(noErr); };
+  instance.g()->imageRect = Rect{0, 0, 40, 60};
+  SetAlertsQuiet(true);
+  ClearRecordedAlerts();
+  instance.hand.suite.allocationFailures().failAt(1);
+  MacMemoryFailAllocation(1);
+  int16 item = kItemPreview;
+  bool refresh = false;
+  EXPECT_FALSE(MacGrabParmsDoPreview(instance.g(), nullptr, &item, &refresh));
+  SetAlertsQuiet(false);
+  EXPECT_EQ(advances, 1);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_NE(RecordedAlerts()[0].explanation.find("error 999"), std::string::npos) << RecordedAlerts()[0].explanation;
+  EXPECT_EQ(instance.g()->result, noErr) << "the dialog goes on";
+  for (PyramidDescriptor& slot : instance.g()->pyramidSlots) DisposePyramidData(&slot);
 }
 
 // Whole runs of the filter over a 128 x 128 document with the dialog on a

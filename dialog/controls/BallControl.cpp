@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Rects.h"
 #include "dialog/controls/ControlIcons.h"
 #include "platform/toolbox/CGContext.h"
 #include "platform/toolbox/Controls.h"
@@ -104,8 +105,9 @@ void BallControl::GetBallScaleFactor(const HIRect& bounds, float* outSide, float
 HIRect BallControl::SphereSquare(const HIRect& bounds) {
   float side = 0, scale = 0;
   GetBallScaleFactor(bounds, &side, &scale);
-  return HIRect{{bounds.origin.x + (bounds.size.width - side) / 2, bounds.origin.y + (bounds.size.height - side) / 2},
-                {side, side}};
+  HIRect square{{0, 0}, {side, side}};
+  CenterAonB_HIRect(&square, &bounds);
+  return square;
 }
 
 ControlPartCode BallControl::HitTest(const HIPoint& where) {
@@ -173,7 +175,9 @@ void BallControl::DrawCore(RgnHandle, CGContextRef context, const char* iconName
   StrokeDirection(context, start, tip, s * kLineWidth);
   if (IconRef marker = ControlBundleIcon("smallball", FourCC("sBal"))) {
     float m = s * kMarkerSide;
-    CGRect square = flipped(CGRect{{tip.x - m / 2, tip.y - kMarkerLift * s - m / 2}, {m, m}}, bounds.size.height);
+    CGRect above{{0, 0}, {m, m}};
+    CenterAonPoint_HIRect(&above, HIPoint{tip.x, tip.y - kMarkerLift * s});
+    CGRect square = flipped(above, bounds.size.height);
     square.origin = CGPoint{std::trunc(square.origin.x), std::trunc(square.origin.y)};
     plotFlipped(context, marker, square, bounds.size.height, active);
     ReleaseIconRef(marker);

@@ -1,5 +1,6 @@
 #include "dialog/controls/DragButton.h"
 
+#include "core/Rects.h"
 #include "platform/toolbox/CGContext.h"
 #include "platform/toolbox/Icons.h"
 #include "platform/toolbox/Theme.h"
@@ -36,8 +37,8 @@ void DragButton::Draw(RgnHandle, CGContextRef context) {
   HIRect b = Bounds();
   CGContextTranslateCTM(context, 0, b.size.height);
   CGContextScaleCTM(context, 1, -1);
-  CGRect square{{b.origin.x + b.size.width * 0.5f - kIconSide / 2, b.origin.y + b.size.height * 0.5f - kIconSide / 2},
-                {kIconSide, kIconSide}};
+  CGRect square{{0, 0}, {kIconSide, kIconSide}};
+  CenterAonB_HIRect(&square, &b);
   RGBColor black{0, 0, 0};
   PlotIconRefInContext(context, &square, kAlignAbsoluteCenter, transform, &black, 0, content.u.iconRef);
 }
