@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,15 @@
 
 namespace {
 
-std::string GreyGif(int32 width, int32 height) {
+// A ramp of greys from left to right (2 greys: a palette of 6 bytes).
+std::string GreyGif(int32 width, int32 height, int greys = 256) {
   gdImagePtr image = gdImageCreate(width, height);
-  for (int i = 0; i < 256; ++i) gdImageColorAllocate(image, i, i, i);
+  for (int i = 0; i < greys; ++i) {
+    int level = i * 255 / (greys - 1);
+    gdImageColorAllocate(image, level, level, level);
+  }
   for (int32 y = 0; y < height; ++y)
-    for (int32 x = 0; x < width; ++x) gdImageSetPixel(image, x, y, (x * 255) / width);
+    for (int32 x = 0; x < width; ++x) gdImageSetPixel(image, x, y, (x * (greys - 1)) / width);
   return GifBytesOf(image);
 }
 
@@ -76,6 +81,9 @@ class CloudDownload : public ::testing::Test {
   // after fewer bytes than a body that is kept may have.
   void expectCutShort(const std::string& path) {
     std::string end = server.bodyEnd(path);
+    std::string key = "body" + path;  // in the XML report: how far each body went
+    for (char& c : key) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    RecordProperty(key, end);
     ASSERT_EQ(end.rfind("cut ", 0), 0u) << "the body of " << path << " ended: " << end;
     EXPECT_LT(std::stoll(end.substr(4)), kURLMaximumDownloadBytes) << "bytes sent before the hang-up";
   }
@@ -289,14 +297,14 @@ TEST_F(CloudDownload, ASourceIsDownloadedConvertedAndCached) {
 // A picture that does not convert is not cached: not even a GIF cut short,
 // which libgd decodes as a blank map of the declared size.
 TEST_F(CloudDownload, APictureThatDoesNotConvertIsNotCached) {
-  std::string whole = GreyGif(48, 40);
+  std::string whole = GreyGif(48, 40, 2);
   struct Case {
     const char* what;
     std::string bytes;
   };
   const Case cases[] = {
       {"not a picture", "not a picture"},
-      {"a GIF cut after 30 bytes", whole.substr(0, 30)},
+      {"a GIF cut after 30 bytes (its LZW code size)", whole.substr(0, 30)},
       {"a GIF without its trailer", whole.substr(0, whole.size() - 1)},
   };
   for (const Case& c : cases) {
