@@ -13,8 +13,14 @@ constexpr uint8 kExtensionIntroducer = 0x21;
 constexpr uint8 kTrailer = 0x3B;
 constexpr uint8 kColorTableFlag = 0x80;
 constexpr int kLargestLzwCodeBits = 12;
-// Pixels one byte of LZW data can stand for (see the header).
-constexpr int64_t kMostLzwPixelsPerByte = 8 * (int64_t(1) << kLargestLzwCodeBits) / kLargestLzwCodeBits;
+constexpr int64_t kLongestLzwString = int64_t(1) << kLargestLzwCodeBits;
+
+// Whether dataBytes of LZW data can stand for pixels pixels: a code of w
+// bits (w <= 12) stands for at most 2^w of them, so a bit for at most
+// 4096 / 12.
+bool lzwCanHold(int64_t dataBytes, int64_t pixels) {
+  return pixels * kLargestLzwCodeBits <= 8 * kLongestLzwString * dataBytes;
+}
 
 // A cursor over the file's bytes: every step checks what is left.
 struct Reader {
@@ -91,7 +97,7 @@ bool GifPictureSize(const uint8* bytes, int32 length, int64_t mostPixels, int32*
     if (!read) return false;
   }
   int64_t pixels = int64_t(first.width) * first.height;
-  if (!first.seen || pixels > mostPixels || pixels > kMostLzwPixelsPerByte * first.dataBytes) return false;
+  if (!first.seen || pixels > mostPixels || !lzwCanHold(first.dataBytes, pixels)) return false;
   *width = first.width;
   *height = first.height;
   return true;
