@@ -253,13 +253,13 @@ class DownloadSignIn {
 // One request of a download into the emptied file; the library's code, with
 // a body cut short on purpose counting as a complete answer.
 CURLcode request(const std::string& url, Transfer* transfer, DownloadSignIn* signIn, Clock::duration left) {
+  transfer->written = transfer->dropped = 0;
+  transfer->droppedEnough = false;
+  transfer->location.clear();
   if (ftruncate(transfer->fd, 0) != 0 || lseek(transfer->fd, 0, SEEK_SET) != 0) {
     transfer->writeFailed = true;
     return CURLE_WRITE_ERROR;
   }
-  transfer->written = transfer->dropped = 0;
-  transfer->droppedEnough = false;
-  transfer->location.clear();
   transfer->nextWaitingReport = Clock::now() + kWaitingProgressInterval;
   configure(transfer->handle, url, transfer, left);
   signIn->apply(transfer->handle, url);
