@@ -57,7 +57,8 @@ void SetURLTransferTimeLimit(int32_t seconds);
 using URLOpenFlags = UInt32;
 constexpr URLOpenFlags kURLDisplayAuthFlag = 1u << 4;  // ask the user when a sign-in is wanted
 
-// Downloads url into the file target (which need not exist; its folder must).
+// Downloads url into the file target, which must exist: a reference names
+// existing items only (a missing one fails with fnfErr).
 OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLOpenFlags flags, URLProgressProc progress,
                            void* refCon);
 
