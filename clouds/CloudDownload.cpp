@@ -12,6 +12,7 @@
 #include "files/FileDialogs.h"
 #include "files/FileRefs.h"
 #include "files/StringHelpers.h"
+#include "platform/files/FileManager.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
@@ -31,7 +32,8 @@ bool urlNames(const std::string& url, const char* part) {
   return lower.find(part) != std::string::npos;
 }
 
-// Moves the progress window's bar and lets its Cancel through.
+// Moves the progress window's bar and lets its Cancel, and the host's
+// (Ctrl-C in the command-line host), through.
 bool showProgress(void* refCon, int64_t received, int64_t expected) {
   auto* globals = static_cast<Globals*>(refCon);
   if (expected > 0) {
@@ -41,7 +43,8 @@ bool showProgress(void* refCon, int64_t received, int64_t expected) {
     globals->passIndex = saved;
   }
   if (ModalWindow()) RunCurrentEventLoop(kEventDurationNoWait);
-  return ProgressWindowCancelled(globals);
+  TestAbortProc hostAbort = globals->filterRecord ? globals->filterRecord->abortProc : nullptr;
+  return ProgressWindowCancelled(globals) || (hostAbort && hostAbort());
 }
 
 int16 asResult(OSStatus status) {
@@ -62,6 +65,18 @@ void cacheDownloadedClouds(int32 source, Globals* globals) {
   OSErr err = MassagedClouds2Cache(globals, source);
   globals->storage->cloudsNotCached = err != noErr;
   if (err) tellWithNumber(kCacheNotWrittenMessage, err);
+}
+
+// AttemptDownload into the named file of the Preferences folder (ref). The
+// download needs the file to exist; one made here goes again when the
+// download fails, so that no empty file takes the name of a picture or list.
+int16 downloadIntoPrefsFile(const char* url, const char* name, FSRef* ref, Globals* globals) {
+  bool existed = GetPrefsFileRefC_for_reading(ref, name) == noErr;
+  if (OSErr err = GetPrefsFileRefC_for_writing(ref, name)) return err;
+  int16 result = AttemptDownload(url, ref, true, globals);
+  // The download's failure is what is reported; the empty file is only tidied.
+  if (result != noErr && !existed) FSDeleteObject(ref);
+  return result;
 }
 
 }  // namespace
@@ -105,8 +120,7 @@ int16 DownloadURLs(Globals* globals) {
   std::snprintf(url, sizeof url, "%s%s", kDownloadServer, kSourceListPath);
   FSRef ref;
   if (!RouteToStandInServer(url, sizeof url)) return kURLInvalidURLError;
-  if (OSErr err = GetPrefsFileRefC_for_writing(&ref, kSourceListFileName)) return err;
-  return AttemptDownload(url, &ref, true, globals);
+  return downloadIntoPrefsFile(url, kSourceListFileName, &ref, globals);
 }
 
 void CloudPictureFileName(const char* url, char* name, size_t size) {
@@ -122,8 +136,7 @@ int16 DownloadClouds(int32 source, Globals* globals) {
   char name[64];
   CloudPictureFileName(d.url, name, sizeof name);
   FSRef ref;
-  if (OSErr err = GetPrefsFileRefC_for_writing(&ref, name)) return err;
-  if (int16 result = AttemptDownload(d.url, &ref, true, globals)) return result;
+  if (int16 result = downloadIntoPrefsFile(d.url, name, &ref, globals)) return result;
   if (int16 result = MassageClouds(source, &ref, &d, globals)) return result;
   SetThemeCursor(kThemeArrowCursor);
   cacheDownloadedClouds(source, globals);

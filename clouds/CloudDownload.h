@@ -2,8 +2,9 @@
 // folder with the progress window and its Cancel, the download alerts, the
 // source list, and a source's picture fetched, converted and cached.
 //
-// Only a complete 2xx answer counts as a download (URLAccess.h). Alerts,
-// all through the alert with a number (sorry2, FileDialogs.h): URL Access
+// Only a complete 2xx answer counts as a download (URLAccess.h); a failed
+// one leaves the file as it was, and none where there was none. Alerts, all
+// through the alert with a number (sorry2, FileDialogs.h): URL Access
 // missing: "URL Access is not available on this machine. ..." with the
 // number 0; 404 "Cannot find file."; a refused sign-in
 // (kURLAuthenticationError) "Authentication failed. Visit <archive host>

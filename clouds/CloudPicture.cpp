@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clouds/CloudGif.h"
 #include "clouds/CloudJpeg.h"
 #include "clouds/GifLibrary.h"
 #include "files/FileRefs.h"
@@ -135,13 +136,6 @@ void repairOverlay(Globals* globals, const GifLibrary* gd, gdImagePtr image, con
   }
 }
 
-// The logical screen of a GIF header, refused when over the pixel limit.
-bool gifScreenFits(const uint8* bytes, int32 length) {
-  if (length < 10 || std::memcmp(bytes, "GIF", 3) != 0) return false;
-  int32 width = bytes[6] | (bytes[7] << 8), height = bytes[8] | (bytes[9] << 8);
-  return int64_t(width) * height <= kMaximumCloudPixels;
-}
-
 void quietLibrary(int, const char*, va_list) {}
 
 void convertGif(const GifLibrary* gd, gdImagePtr image, const CloudDescriptor* d, Globals* globals) {
@@ -190,12 +184,12 @@ void FindDarkDisk(Globals* globals, int32 threshold) {
 
 int16 MassageGIFBytes(int32 source, const uint8* bytes, int32 length, const CloudDescriptor* d, Globals* globals) {
   const GifLibrary* gd = GifDecoder();
-  if (!gd || !gifScreenFits(bytes, length)) return kCloudPictureUnreadable;
+  int32 width = 0, height = 0;
+  if (!gd || !GifPictureSize(bytes, length, kMaximumGifCloudPixels, &width, &height)) return kCloudPictureUnreadable;
   gd->setErrorMethod(quietLibrary);
   gdImagePtr image = gd->createFromGifPtr(length, const_cast<uint8*>(bytes));
   if (!image) return kCloudPictureUnreadable;
-  int32 width = gdImageSX(image), height = gdImageSY(image);
-  if (!allocateCloudMap(globals, width, height)) {
+  if (gdImageSX(image) != width || gdImageSY(image) != height || !allocateCloudMap(globals, width, height)) {
     gd->destroy(image);
     return kCloudPictureUnreadable;
   }

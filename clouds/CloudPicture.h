@@ -9,9 +9,11 @@
 // ".jpg"/".jpeg" reads a JPEG through its luminance (77 R + 150 G + 28 B)
 // >> 8. Both map a grey level g through the source's window: (g / 255 -
 // black) / (white - black), so the white level becomes full cloud.
-// Pictures larger than kMaximumCloudPixels, or files larger than
-// kMaximumCloudPictureBytes, are refused. A failure before the old map is
-// discarded leaves it; once discarded, realCloudsLoaded stays 0.
+// Pictures larger than kMaximumCloudPixels (GIF pictures:
+// kMaximumGifCloudPixels), files larger than kMaximumCloudPictureBytes, and
+// pictures that promise more pixels than their bytes can code or end before
+// their end (CloudGif.h, CloudJpeg.h) are refused. A failure before the old
+// map is discarded leaves it; once discarded, realCloudsLoaded stays 0.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,9 @@ constexpr int16 kCloudPictureUnreadable = 25;   // GIF not decoded, or no pyrami
 constexpr int16 kCloudJpegUnreadable = 99;      // JPEG not decoded, or no pyramid
 constexpr int16 kCloudPictureNotAPicture = -1;  // a name with neither extension
 constexpr int64_t kMaximumCloudPictureBytes = int64_t(64) << 20;
-constexpr int64_t kMaximumCloudPixels = int64_t(1) << 26;
+// The sources' pictures are about 480 x 470 (GIF) and 3700 x 3700 (JPEG).
+constexpr int64_t kMaximumCloudPixels = int64_t(4096) * 4096;
+constexpr int64_t kMaximumGifCloudPixels = int64_t(2048) * 2048;
 
 int16 MassageClouds(int32 source, const FSRef* file, const CloudDescriptor* d, Globals* globals);
 int16 MassageGIFClouds(int32 source, const FSRef* file, const CloudDescriptor* d, Globals* globals);

@@ -1,10 +1,13 @@
 // Downloads over a loopback HTTP server started by each test: the source
 // list and a source's picture fetched, converted and cached; failures that
-// show their alerts and change nothing; redirects; and credentials that go
-// only to the host they belong to.
+// show their alerts and change nothing (no empty file, no temporary file);
+// redirects; bodies that never end or trickle; cancels and the time limit;
+// and credentials that go only to the origin they belong to.
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -21,12 +24,17 @@
 
 namespace {
 
-// A grey ramp from left to right, or from right to left when flipped.
-std::string GreyGif(int32 width, int32 height, bool flipped = false) {
+// A ramp of greys from left to right, or from right to left when flipped
+// (2 greys: a palette of 6 bytes).
+std::string GreyGif(int32 width, int32 height, int greys = 256, bool flipped = false) {
   gdImagePtr image = gdImageCreate(width, height);
-  for (int i = 0; i < 256; ++i) gdImageColorAllocate(image, i, i, i);
+  for (int i = 0; i < greys; ++i) {
+    int level = i * 255 / (greys - 1);
+    gdImageColorAllocate(image, level, level, level);
+  }
   for (int32 y = 0; y < height; ++y)
-    for (int32 x = 0; x < width; ++x) gdImageSetPixel(image, flipped ? width - 1 - x : x, y, (x * 255) / width);
+    for (int32 x = 0; x < width; ++x)
+      gdImageSetPixel(image, flipped ? width - 1 - x : x, y, (x * (greys - 1)) / width);
   return GifBytesOf(image);
 }
 
@@ -43,6 +51,7 @@ class CloudDownload : public ::testing::Test {
                                 "machine localhost login user password secret\n");
   }
   void TearDown() override {
+    SetURLTransferTimeLimit(0);
     ToolboxReset();
     SetURLAccessAvailable(true);
     SetAlertsQuiet(false);
@@ -66,6 +75,20 @@ class CloudDownload : public ::testing::Test {
   void GetPrefsTarget(const char* name, FSRef* ref) {
     if (!cloud.prefs.exists(name)) cloud.prefs.write(name, "old");
     *ref = cloud.prefs.refOf(name);
+  }
+  void expectNoTemporaryFile() {
+    for (const std::string& name : cloud.prefs.entries())
+      EXPECT_EQ(name.find(".download-"), std::string::npos) << "no temporary file is left";
+  }
+  // The server's chunked body for path ended with the client hanging up,
+  // after fewer bytes than a body that is kept may have.
+  void expectCutShort(const std::string& path) {
+    std::string end = server.bodyEnd(path);
+    std::string key = "body" + path;  // in the XML report: how far each body went
+    for (char& c : key) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    RecordProperty(key, end);
+    ASSERT_EQ(end.rfind("cut ", 0), 0u) << "the body of " << path << " ended: " << end;
+    EXPECT_LT(std::stoll(end.substr(4)), kURLMaximumDownloadBytes) << "bytes sent before the hang-up";
   }
 
   LoopbackServer server;
@@ -114,8 +137,82 @@ TEST_F(CloudDownload, FailuresShowTheirAlertsAndKeepTheTarget) {
     EXPECT_EQ(cloud.prefs.read("target"), "old");
     EXPECT_EQ(alerts(), std::vector<std::string>{c.alert});
   }
-  for (const std::string& name : cloud.prefs.entries())
-    EXPECT_EQ(name.find(".download-"), std::string::npos) << "no temporary file is left";
+  expectNoTemporaryFile();
+}
+
+// A body that is not kept (an error page, a redirect's, a refusal's) is read
+// only a few KB however long it goes on; the answer counts by its status.
+// Such bodies were once read at 1.3 GB a second for as long as they came.
+TEST_F(CloudDownload, EndlessBodiesOfOtherAnswersAreCutShort) {
+  serve("pic.gif", "picture");
+  cloud.prefs.write(".netrc", "");
+  struct Case {
+    const char* path;
+    int16 result;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"/endless/404/pic.gif", 404, "old"},
+      {"/endless/500/pic.gif", 500, "old"},
+      {"/endless/302/pic.gif", 0, "picture"},  // the redirect is still followed
+      {"/endless/401/pic.gif", -30776, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    cloud.prefs.write("target", "old");
+    EXPECT_EQ(fetch(c.path), c.result);
+    EXPECT_EQ(cloud.prefs.read("target"), c.target);
+    expectCutShort(c.path);
+  }
+  expectNoTemporaryFile();
+}
+
+// The progress procedure is asked in every phase, so a cancel ends a
+// redirect whose body trickles in at 2 bytes a second; it sees no bytes
+// received before the body of the file itself.
+TEST_F(CloudDownload, ACancelEndsATricklingRedirect) {
+  serve("pic.gif", "picture");
+  FSRef ref;
+  GetPrefsTarget("target", &ref);
+  struct Calls {
+    const LoopbackServer* server;
+    int afterTheAnswer = 0;
+    int64_t mostReceived = 0;
+  } calls{&server};
+  // Cancels at the first call once the server has begun its answer.
+  auto cancelWhileItTrickles = [](void* refCon, int64_t received, int64_t) {
+    auto* seen = static_cast<Calls*>(refCon);
+    seen->mostReceived = std::max(seen->mostReceived, received);
+    if (seen->server->log().empty()) return false;
+    ++seen->afterTheAnswer;
+    return true;
+  };
+  const std::string path = "/trickle/302/20/pic.gif";
+  EXPECT_EQ(URLSimpleDownload((server.origin() + path).c_str(), &ref, 0, cancelWhileItTrickles, &calls),
+            userCanceledErr);
+  EXPECT_EQ(calls.afterTheAnswer, 1);
+  EXPECT_EQ(calls.mostReceived, 0);
+  EXPECT_EQ(cloud.prefs.read("target"), "old");
+  expectCutShort(path);
+  EXPECT_EQ(server.log().front(), "302 " + path + " -");
+  EXPECT_EQ(server.log().size(), 2u) << "the redirect was not followed";
+  expectNoTemporaryFile();
+}
+
+// Every request of a download shares one time limit: a body or a redirect
+// trickling in faster than the stall limit still ends.
+TEST_F(CloudDownload, AWholeDownloadHasATimeLimit) {
+  SetURLTransferTimeLimit(2);
+  for (const char* path : {"/trickle/200/30/pic.gif", "/redirect/1/trickle/302/30/pic.gif"}) {
+    SCOPED_TRACE(path);
+    ClearRecordedAlerts();
+    EXPECT_EQ(fetch(path), kURLServerBusyError);
+    EXPECT_EQ(cloud.prefs.read("target"), "old");
+    EXPECT_EQ(alerts(), std::vector<std::string>{"HTTP error. / Error -30775."});
+  }
+  expectCutShort("/trickle/200/30/pic.gif");
+  expectCutShort("/trickle/302/30/pic.gif");
+  expectNoTemporaryFile();
 }
 
 TEST_F(CloudDownload, WithoutTheServiceTheMissingAlertShows) {
@@ -159,6 +256,23 @@ TEST_F(CloudDownload, RedirectsAreFollowedAndCredentialsStayWithTheirHost) {
   for (const std::string& alert : alerts()) EXPECT_EQ(alert.find("secret"), std::string::npos);
 }
 
+// ~/.netrc names a host, but its credentials go to the origin asked only:
+// not to another port of the same host that a redirect leads to.
+TEST_F(CloudDownload, NetrcCredentialsStayWithTheOriginAsked) {
+  LoopbackServer otherPort;
+  ASSERT_TRUE(otherPort.running());
+  otherPort.files().write("pic.gif", "other picture");
+  EXPECT_EQ(fetch("/port/" + std::to_string(otherPort.port()) + "/private/pic.gif"), -30776);
+  EXPECT_EQ(otherPort.log(), std::vector<std::string>{"401 /private/pic.gif -"}) << "the other port got nothing";
+  EXPECT_EQ(cloud.prefs.read("target"), "old");
+  // Asked for itself, that port is the origin asked, and ~/.netrc serves it.
+  FSRef ref;
+  GetPrefsTarget("direct", &ref);
+  EXPECT_EQ(AttemptDownload((otherPort.origin() + "/private/pic.gif").c_str(), &ref, true, nullptr), 0);
+  EXPECT_EQ(cloud.prefs.read("direct"), "other picture");
+  EXPECT_EQ(otherPort.log().back(), "200 /private/pic.gif Basic dXNlcjpzZWNyZXQ=");
+}
+
 TEST_F(CloudDownload, ASourceIsDownloadedConvertedAndCached) {
   serve("data/west/latest_westirhem.gif", GreyGif(480, 470));
   EXPECT_EQ(DownloadClouds(0, cloud.g()), 0);
@@ -192,7 +306,7 @@ TEST_F(CloudDownload, CloudsWhoseCacheCannotBeWrittenServeTheRenders) {
   ASSERT_EQ(DownloadClouds(0, cloud.g()), 0);
   std::vector<uint8_t> older = CloudLevel0(cloud.g());
   std::string olderCache = cloud.prefs.read(CloudCacheFileName(0));
-  serve("data/west/latest_westirhem.gif", GreyGif(480, 470, true));
+  serve("data/west/latest_westirhem.gif", GreyGif(480, 470, 256, true));
   ClearRecordedAlerts();
   {
     FileSizeLimit full(160 * 1024);  // the picture fits, the 300 KB cache does not
@@ -265,12 +379,42 @@ TEST(CloudPictureFileName, FollowsWhatTheUrlNames) {
   }
 }
 
+// A picture that does not convert is not cached: not even a GIF cut short,
+// which libgd decodes as a blank map of the declared size.
 TEST_F(CloudDownload, APictureThatDoesNotConvertIsNotCached) {
-  serve("data/west/latest_westwvhem.gif", "not a picture");
-  EXPECT_EQ(DownloadClouds(1, cloud.g()), 25);
-  EXPECT_EQ(cloud.s().realCloudsLoaded, 0);
-  EXPECT_FALSE(cloud.prefs.exists(CloudCacheFileName(1)));
-  EXPECT_NE(cloud.settings().loadedCloudSource, 1);
+  std::string whole = GreyGif(48, 40, 2);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"not a picture", "not a picture"},
+      {"a GIF cut after 30 bytes (its LZW code size)", whole.substr(0, 30)},
+      {"a GIF without its trailer", whole.substr(0, whole.size() - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serve("data/west/latest_westwvhem.gif", c.bytes);
+    EXPECT_EQ(DownloadClouds(1, cloud.g()), 25);
+    EXPECT_EQ(cloud.s().realCloudsLoaded, 0);
+    EXPECT_FALSE(cloud.prefs.exists(CloudCacheFileName(1)));
+    EXPECT_NE(cloud.settings().loadedCloudSource, 1);
+  }
+}
+
+// The download needs its file to exist; a failed one leaves no empty
+// picture or list file where there was none.
+TEST_F(CloudDownload, AFailedDownloadLeavesNoEmptyFile) {
+  EXPECT_EQ(DownloadClouds(1, cloud.g()), 404);
+  EXPECT_FALSE(cloud.prefs.exists("Kesmara clouds.gif"));
+  EXPECT_EQ(DownloadURLs(nullptr), 404);
+  EXPECT_FALSE(cloud.prefs.exists(kSourceListFileName));
+  serve("data/west/latest_westwvhem.gif", "older picture");
+  ASSERT_EQ(DownloadClouds(1, cloud.g()), 25);
+  RunCommandQuietly("rm " + server.files().pathOf("data/west/latest_westwvhem.gif"));
+  EXPECT_EQ(DownloadClouds(1, cloud.g()), 404);
+  EXPECT_EQ(cloud.prefs.read("Kesmara clouds.gif"), "older picture") << "a picture there was stays";
+  expectNoTemporaryFile();
 }
 
 }  // namespace

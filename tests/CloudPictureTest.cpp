@@ -219,6 +219,45 @@ TEST_F(CloudPicture, AJpegThatPromisesMoreThanItsBytesHoldIsRefused) {
   }
 }
 
+// A GIF's picture is bounded by the bytes that carry it (a byte of LZW data
+// codes at most 2731 pixels), and by the sources' picture sizes; a file
+// that ends before its trailer is refused. libgd fills what its data does
+// not reach with index 0: the 35-byte file below once took 7.8 s and became
+// an 89 MB cache of blank map, and a cut file a blank map.
+TEST_F(CloudPicture, GifsThatPromiseMoreThanTheirBytesHoldAreRefused) {
+  auto whole = MakeGif(64, 48, {0, 255}, [](int32 x, int32 y) { return (x + y) % 2; });
+  ASSERT_EQ(convertGif(whole, Levels(0.0f, 1.0f), 2), 0);
+  const std::vector<uint8_t> tiny = {
+      'G', 'I', 'F', '8', '9', 'a', 0x00, 0x20, 0x00, 0x20, 0x80, 0x00, 0x00,  // an 8192 x 8192 screen
+      0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,                                       // two colours
+      0x2C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x20, 0x00,               // an 8192 x 8192 image
+      0x02, 0x02, 0x44, 0x01, 0x00,                                             // 2 bytes of LZW data
+      0x3B};
+  ASSERT_EQ(tiny.size(), 35u);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"35 bytes declaring 8192 x 8192", tiny},
+      {"cut after 30 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 30)},
+      {"cut inside its image data", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)},
+      {"without its trailer", std::vector<uint8_t>(whole.begin(), whole.end() - 1)},
+      {"2049 x 2048, over the sources' sizes", MakeGif(2049, 2048, {255}, [](int32, int32) { return 0; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(convertGif(c.bytes, Levels(0.0f, 1.0f)), kCloudPictureUnreadable);
+    EXPECT_EQ(cloud.s().realCloudsLoaded, 1) << "the previous clouds stay";
+    EXPECT_EQ(cloud.s().cloudPictureSource, 2);
+    EXPECT_EQ(cloud.s().cloudWidth, 64);
+  }
+  // The largest picture allowed converts.
+  auto largest = MakeGif(2048, 2048, {255}, [](int32, int32) { return 0; });
+  EXPECT_EQ(convertGif(largest, Levels(0.0f, 1.0f)), 0);
+  EXPECT_EQ(cloud.s().cloudWidth, 2048);
+}
+
 TEST_F(CloudPicture, RefusedPicturesLeaveThePreviousClouds) {
   auto gif = MakeGif(6, 6, {255}, [](int32, int32) { return 0; });
   ASSERT_EQ(convertGif(gif, Levels(0.0f, 1.0f), 2), 0);

@@ -2,7 +2,8 @@
 // field of the toolkit, the sign-in window answered by a headless script,
 // and downloads from a loopback server whose /private/ paths want an
 // account. Credentials go to the origin that asked only, are kept for the
-// run once they worked, and end up in no file.
+// run once they worked, and end up in no file; the rule of which requests
+// may carry them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/toolbox/StandardAlert.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/urlaccess/CredentialScope.h"
 #include "platform/urlaccess/URLAccess.h"
 #include "tests/support/CloudTestSupport.h"
 
@@ -258,6 +260,40 @@ TEST_F(CloudSignIn, CredentialsGoOnlyToTheOriginThatAsked) {
   EXPECT_EQ(log[7], "401 /private/pic.gif -") << "localhost got no credentials";
   EXPECT_EQ(alerts(), (std::vector<std::string>{refusedAlert()[0], refusedAlert()[0]}));
   expectNoSecretInFiles();
+}
+
+// --- Which requests may carry credentials ------------------------------
+
+// The loopback server speaks plain http only: the rule for https and its
+// downgrade is checked here, request by request.
+TEST(CredentialScope, OnlyTheAskedOriginAndNeverAfterADowngrade) {
+  struct Request {
+    const char* origin;
+    bool allowed;
+  };
+  struct Case {
+    const char* why;
+    const char* asked;
+    std::vector<Request> requests;
+  };
+  const Case cases[] = {
+      {"the origin asked", "https://h:443", {{"https://h:443", true}}},
+      {"another port, then back", "http://h:80", {{"http://h:8080", false}, {"http://h:80", true}}},
+      {"another host", "https://h:443", {{"https://g:443", false}}},
+      {"the same port in clear", "https://h:8443", {{"http://h:8443", false}}},
+      {"a downgrade taints the rest", "https://h:443",
+       {{"https://h:443", true}, {"http://h:80", false}, {"https://h:443", false}}},
+      {"a downgrade on another host too", "https://h:443", {{"http://g:80", false}, {"https://h:443", false}}},
+      {"no origin", "", {{"", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    CredentialScope scope(c.asked);
+    for (const Request& r : c.requests) {
+      scope.enter(r.origin);
+      EXPECT_EQ(scope.allows(), r.allowed) << r.origin;
+    }
+  }
 }
 
 }  // namespace

@@ -3,20 +3,32 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/files/FileManager.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/SignInWindow.h"
+#include "platform/urlaccess/CredentialScope.h"
 #include "platform/urlaccess/CurlLibrary.h"
 #include "platform/urlaccess/SignIns.h"
 
 namespace {
 
 bool sAvailableSwitch = true;
+int32_t sTimeLimitSeconds = kURLMaximumTransferSeconds;
+
+using Clock = std::chrono::steady_clock;
+// How often the progress procedure is asked while no body of a successful
+// answer arrives. Not at once: a refusal or a redirect that comes at once
+// leaves the events of the moment to what follows it (the sign-in window).
+constexpr Clock::duration kWaitingProgressInterval = std::chrono::seconds(1);
 
 bool libraryStarted() { return Curl() != nullptr; }
 
@@ -45,6 +57,20 @@ std::string partOf(const std::string& url, CURLUPart which, unsigned int flags =
 
 std::string hostOf(const std::string& url) { return partOf(url, CURLUPART_HOST); }
 
+// A reference (absolute, or relative to base) as an absolute URL, or empty.
+std::string resolved(const std::string& base, const std::string& reference) {
+  CURLU* parsed = curl().url();
+  std::string text;
+  char* whole = nullptr;
+  if (parsed && curl().urlSet(parsed, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+      curl().urlSet(parsed, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK &&
+      curl().urlGet(parsed, CURLUPART_URL, &whole, 0) == CURLUE_OK)
+    text = whole;
+  curl().free(whole);
+  curl().urlCleanup(parsed);
+  return text;
+}
+
 // "scheme://host:port", the port given also when it is the scheme's own.
 std::string originOf(const std::string& url) {
   std::string host = hostOf(url), port = partOf(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
@@ -55,9 +81,13 @@ std::string originOf(const std::string& url) {
 struct Transfer {
   int fd = -1;
   int64_t written = 0;
+  int64_t dropped = 0;      // body bytes of the current answer that were not kept
+  bool droppedEnough = false;
+  std::string location;  // the answer's Location header, as it came
   bool tooLarge = false;
   bool writeFailed = false;
   bool cancelled = false;
+  Clock::time_point nextWaitingReport;
   URLProgressProc progress = nullptr;
   void* refCon = nullptr;
   CURL* handle = nullptr;
@@ -69,11 +99,18 @@ bool answerIsSuccess(CURL* handle) {
   return code >= 200 && code < 300;
 }
 
-// Keeps the body of a 2xx answer only; redirect and error bodies are dropped.
+// Keeps the body of a 2xx answer only. Redirect and error bodies are
+// dropped, and once kURLMostDroppedBodyBytes of one have come the transfer
+// stops reading it: its status and headers are all that count.
 size_t receiveBody(char* bytes, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t total = size * count;
-  if (!answerIsSuccess(transfer->handle)) return total;
+  if (!answerIsSuccess(transfer->handle)) {
+    transfer->dropped += int64_t(total);
+    if (transfer->dropped <= kURLMostDroppedBodyBytes) return total;
+    transfer->droppedEnough = true;
+    return 0;
+  }
   if (transfer->written + int64_t(total) > kURLMaximumDownloadBytes) {
     transfer->tooLarge = true;
     return 0;
@@ -90,19 +127,44 @@ size_t receiveBody(char* bytes, size_t size, size_t count, void* user) {
   return total;
 }
 
-// Only the body of a successful answer is reported: a refusal or a redirect
-// on the way shows no progress and lets no input through.
+// Notes the Location header: the library tells a redirect's target only
+// after a body read to its end, not after one that was cut.
+size_t receiveHeader(char* bytes, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  size_t total = size * count;
+  constexpr std::string_view kName = "location:";
+  std::string_view line(bytes, total);
+  if (line.size() < kName.size() || strncasecmp(line.data(), kName.data(), kName.size()) != 0) return total;
+  line.remove_prefix(kName.size());
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+  transfer->location = line;
+  return total;
+}
+
+// Reports the body of a successful answer as it arrives; in every other
+// phase (connecting, waiting, a redirect's or a refusal's body) the
+// procedure is asked once a second with nothing received, so that a cancel
+// ends the transfer wherever it is.
 int reportProgress(void* user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
-  if (!answerIsSuccess(transfer->handle)) return 0;
-  if (transfer->progress && transfer->progress(transfer->refCon, received, expected)) {
+  bool body = answerIsSuccess(transfer->handle);
+  if (!body) {
+    Clock::time_point now = Clock::now();
+    if (now < transfer->nextWaitingReport) return 0;
+    transfer->nextWaitingReport = now + kWaitingProgressInterval;
+  }
+  if (transfer->progress && transfer->progress(transfer->refCon, body ? received : 0, body ? expected : 0)) {
     transfer->cancelled = true;
     return 1;
   }
   return 0;
 }
 
-void configure(CURL* handle, const std::string& url, Transfer* transfer) {
+// One request of the download, with what is left of its time.
+void configure(CURL* handle, const std::string& url, Transfer* transfer, Clock::duration left) {
+  auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+  curl().easySetopt(handle, CURLOPT_TIMEOUT_MS, long(std::max<decltype(leftMs)>(leftMs, 1)));
   curl().easySetopt(handle, CURLOPT_URL, url.c_str());
   curl().easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl().easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
@@ -116,6 +178,8 @@ void configure(CURL* handle, const std::string& url, Transfer* transfer) {
   curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl().easySetopt(handle, CURLOPT_WRITEFUNCTION, receiveBody);
   curl().easySetopt(handle, CURLOPT_WRITEDATA, transfer);
+  curl().easySetopt(handle, CURLOPT_HEADERFUNCTION, receiveHeader);
+  curl().easySetopt(handle, CURLOPT_HEADERDATA, transfer);
   curl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
   curl().easySetopt(handle, CURLOPT_XFERINFODATA, transfer);
   curl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -130,24 +194,26 @@ OSStatus resultOf(CURLcode code, const Transfer& transfer) {
 }
 
 // The sign-in of one download: held for the origin the download was asked
-// for, given to that origin only, asked for once in the sign-in window when
-// the origin refuses (no sign-in, or ~/.netrc's or the held one refused).
+// for, given to that origin only (CredentialScope.h), asked for once in the
+// sign-in window when the origin refuses (no sign-in, or ~/.netrc's or the
+// held one refused).
 class DownloadSignIn {
  public:
-  DownloadSignIn(const std::string& url, bool mayAsk) : origin_(originOf(url)), mayAsk_(mayAsk) {
-    held_ = RecallSignIn(origin_, &signIn_);
+  DownloadSignIn(const std::string& url, bool mayAsk) : scope_(originOf(url)), mayAsk_(mayAsk) {
+    held_ = RecallSignIn(scope_.askedOrigin(), &signIn_);
   }
   ~DownloadSignIn() { WipeSignIn(&signIn_); }
   DownloadSignIn(const DownloadSignIn&) = delete;
   DownloadSignIn& operator=(const DownloadSignIn&) = delete;
 
-  // Credentials for the request to url: ours for our origin, else ~/.netrc
-  // on the host asked for (netrcHost), else none.
-  void apply(CURL* handle, const std::string& url, bool netrcHost) const {
-    bool ours = held_ && originOf(url) == origin_;
+  // Credentials for the request to url: where the scope allows them, ours
+  // when held, else ~/.netrc's; elsewhere none.
+  void apply(CURL* handle, const std::string& url) {
+    scope_.enter(originOf(url));
+    bool ours = held_ && scope_.allows();
     curl().easySetopt(handle, CURLOPT_USERNAME, ours ? signIn_.name : nullptr);
     curl().easySetopt(handle, CURLOPT_PASSWORD, ours ? signIn_.password : nullptr);
-    bool netrc = !ours && netrcHost;
+    bool netrc = !ours && scope_.allows();
     curl().easySetopt(handle, CURLOPT_NETRC, netrc ? long(CURL_NETRC_OPTIONAL) : long(CURL_NETRC_IGNORED));
   }
   // Drops the library's copies once a request is over.
@@ -156,11 +222,11 @@ class DownloadSignIn {
     curl().easySetopt(handle, CURLOPT_PASSWORD, nullptr);
   }
 
-  // After url answered 401: noErr to ask again with what the user gave;
-  // else the download's result.
+  // After url, the request last applied, answered 401: noErr to ask again
+  // with what the user gave; else the download's result.
   OSStatus refused(const std::string& url) {
-    if (originOf(url) != origin_) return kURLAuthenticationError;
-    if (held_) ForgetSignIn(origin_);
+    if (!scope_.allows()) return kURLAuthenticationError;
+    if (held_) ForgetSignIn(scope_.askedOrigin());
     WipeSignIn(&signIn_);
     held_ = false;
     if (!mayAsk_ || asked_) return kURLAuthenticationError;
@@ -174,28 +240,44 @@ class DownloadSignIn {
   }
   // After the download succeeded: what the user gave is kept for the run.
   void succeeded() const {
-    if (asked_ && held_) RememberSignIn(origin_, signIn_);
+    if (asked_ && held_) RememberSignIn(scope_.askedOrigin(), signIn_);
   }
 
  private:
-  std::string origin_;
+  CredentialScope scope_;
   bool mayAsk_;
   bool held_ = false, asked_ = false;
   SignIn signIn_{};
 };
 
-// Fetches url, following redirects; noErr once a complete 2xx body is in fd.
+// One request of a download into the emptied file; the library's code, with
+// a body cut short on purpose counting as a complete answer.
+CURLcode request(const std::string& url, Transfer* transfer, DownloadSignIn* signIn, Clock::duration left) {
+  transfer->written = transfer->dropped = 0;
+  transfer->droppedEnough = false;
+  transfer->location.clear();
+  if (ftruncate(transfer->fd, 0) != 0 || lseek(transfer->fd, 0, SEEK_SET) != 0) {
+    transfer->writeFailed = true;
+    return CURLE_WRITE_ERROR;
+  }
+  transfer->nextWaitingReport = Clock::now() + kWaitingProgressInterval;
+  configure(transfer->handle, url, transfer, left);
+  signIn->apply(transfer->handle, url);
+  CURLcode code = curl().easyPerform(transfer->handle);
+  DownloadSignIn::clear(transfer->handle);
+  return code == CURLE_WRITE_ERROR && transfer->droppedEnough ? CURLE_OK : code;
+}
+
+// Fetches url, following redirects; noErr once a complete 2xx body is in
+// fd. The requests share one time limit, which the sign-in window's time
+// does not take from.
 OSStatus fetch(std::string url, Transfer* transfer, URLOpenFlags flags) {
-  const std::string askedHost = hostOf(url);
   DownloadSignIn signIn(url, (flags & kURLDisplayAuthFlag) != 0);
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(sTimeLimitSeconds);
   for (int redirects = 0;;) {
     if (!hasWebScheme(url) || hostOf(url).empty()) return kURLInvalidURLError;
-    if (ftruncate(transfer->fd, 0) != 0 || lseek(transfer->fd, 0, SEEK_SET) != 0) return ioErr;
-    transfer->written = 0;
-    configure(transfer->handle, url, transfer);
-    signIn.apply(transfer->handle, url, hostOf(url) == askedHost);
-    CURLcode code = curl().easyPerform(transfer->handle);
-    DownloadSignIn::clear(transfer->handle);
+    if (Clock::now() >= deadline) return kURLServerBusyError;
+    CURLcode code = request(url, transfer, &signIn, deadline - Clock::now());
     if (code != CURLE_OK) return resultOf(code, *transfer);
     long status = 0;
     curl().easyGetinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
@@ -204,14 +286,17 @@ OSStatus fetch(std::string url, Transfer* transfer, URLOpenFlags flags) {
       return noErr;
     }
     if (status == 401) {
+      Clock::time_point asking = Clock::now();
       if (OSStatus result = signIn.refused(url)) return result;
+      deadline += Clock::now() - asking;
       continue;  // the same URL once more, with the sign-in the user gave
     }
     char* next = nullptr;
     curl().easyGetinfo(transfer->handle, CURLINFO_REDIRECT_URL, &next);
-    if (status >= 300 && status < 400 && next) {
+    std::string target = next ? next : transfer->location.empty() ? "" : resolved(url, transfer->location);
+    if (status >= 300 && status < 400 && !target.empty()) {
       if (++redirects > kURLMaximumRedirects) return kURLTooManyRedirectsError;
-      url = next;
+      url = target;
       continue;
     }
     if (status >= 300 && status < 400) return kURLTooManyRedirectsError;
@@ -224,6 +309,10 @@ OSStatus fetch(std::string url, Transfer* transfer, URLOpenFlags flags) {
 bool URLAccessAvailable() { return sAvailableSwitch && libraryStarted(); }
 
 void SetURLAccessAvailable(bool available) { sAvailableSwitch = available; }
+
+void SetURLTransferTimeLimit(int32_t seconds) {
+  sTimeLimitSeconds = seconds > 0 ? seconds : kURLMaximumTransferSeconds;
+}
 
 OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLOpenFlags flags, URLProgressProc progress,
                            void* refCon) {

@@ -52,6 +52,16 @@ std::vector<std::string> LoopbackServer::log() const {
   return lines;
 }
 
+std::string LoopbackServer::bodyEnd(const std::string& path, int seconds) const {
+  const std::string prefix = "body " + path + " ";
+  for (int waited = 0; waited <= seconds * 20; ++waited) {
+    for (const std::string& line : log())
+      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    usleep(50000);
+  }
+  return {};
+}
+
 std::vector<uint8_t> CloudLevel0(Globals* globals) {
   const PyramidDescriptor* clouds = CloudPyramid(globals);
   std::vector<uint8_t> bytes;

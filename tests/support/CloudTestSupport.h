@@ -33,10 +33,15 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   bool running() const { return port_ > 0; }
+  int port() const { return port_; }
   std::string origin(const std::string& host = "127.0.0.1") const;
   const ScratchFolder& files() const { return files_; }
   // "STATUS PATH AUTHORIZATION" of every answered request, in order.
   std::vector<std::string> log() const;
+  // How the server's chunked body for path ended: "cut BYTES" when the
+  // client hung up, "whole BYTES" when all of it went; waited for at most
+  // seconds (the server notes a hang-up at its next write), empty if none.
+  std::string bodyEnd(const std::string& path, int seconds = 30) const;
 
  private:
   ScratchFolder files_;
