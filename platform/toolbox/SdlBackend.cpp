@@ -1,7 +1,10 @@
 #include "platform/toolbox/SdlBackend.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <map>
 
 #include "platform/toolbox/EventCodes.h"
@@ -10,6 +13,7 @@
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/toolbox/X11WindowHints.h"
 
 namespace {
 
@@ -17,8 +21,12 @@ struct ScreenWindow {
   SDL_Window* window;
   SDL_Renderer* renderer;
   SDL_Texture* texture;
-  int width, height;
+  int width, height;  // the texture's, the window canvas's size
 };
+
+// Room left around a window for the desktop's frame (title bar, borders)
+// when a window is fitted to the screen's usable area.
+constexpr int kFrameAllowanceWidth = 16, kFrameAllowanceHeight = 48;
 
 std::map<WindowRef, ScreenWindow>* shown = nullptr;
 
@@ -28,7 +36,9 @@ const SdlLibrary& sdl() { return *SdlEntries(); }
 UInt32 modifiers() {
   SDL_Keymod mod = sdl().GetModState();
   UInt32 bits = 0;
-  if (mod & KMOD_SHIFT) bits |= shiftKey;
+  // Desktops take Alt-click for moving windows: Shift stands for the option
+  // key as well.
+  if (mod & KMOD_SHIFT) bits |= shiftKey | optionKey;
   if (mod & KMOD_ALT) bits |= optionKey;
   if (mod & KMOD_CTRL) bits |= controlKey;
   if (mod & KMOD_GUI) bits |= cmdKey;
@@ -49,13 +59,50 @@ UInt16 keyOf(SDL_Keycode key) {
   }
 }
 
+// SIGTERM (a logout, a window manager's kill) and SIGINT (Ctrl-C) ask the
+// toolkit to quit; whatever handled them before (the host's cancel) still
+// runs.
+struct sigaction previousInterrupt, previousTerminate;
+
+void onQuitSignal(int number) {
+  ToolboxRequestQuit();
+  const struct sigaction& previous = number == SIGINT ? previousInterrupt : previousTerminate;
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+    previous.sa_handler(number);
+}
+
+void watchQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &previousInterrupt);
+  sigaction(SIGTERM, &action, &previousTerminate);
+}
+
+void unwatchQuitSignals() {
+  sigaction(SIGINT, &previousInterrupt, nullptr);
+  sigaction(SIGTERM, &previousTerminate, nullptr);
+}
+
+// The window a new window opens over: a sheet's parent, else the front
+// window on the screen.
+WindowRef openedOver(WindowRef window, const std::map<WindowRef, ScreenWindow>& onScreen) {
+  if (window->sheetParent && onScreen.contains(window->sheetParent)) return window->sheetParent;
+  for (WindowRef other : WindowList())
+    if (other != window && other->visible && onScreen.contains(other)) return other;
+  return nullptr;
+}
+
 class SdlBackend : public InputBackend {
  public:
   SdlBackend() : start_(std::chrono::steady_clock::now()) {
     shown = &windows_;
     sdl().StartTextInput();
+    watchQuitSignals();
   }
   ~SdlBackend() override {
+    unwatchQuitSignals();
     for (auto& [window, screen] : windows_) destroy(screen);
     shown = nullptr;
     for (SDL_Cursor* cursor : cursors_) sdl().FreeCursor(cursor);
@@ -69,7 +116,9 @@ class SdlBackend : public InputBackend {
   bool drawsContinuously() const override { return true; }
 
   bool wait(EventTime deadline, RawInput* input) override {
+    if (takePending(input)) return true;
     for (;;) {
+      if (ToolboxQuitRequested()) return false;
       int timeout = deadline < 0 ? 100 : int(std::max(0.0, std::ceil((deadline - now()) * 1000)));
       SDL_Event event;
       if (sdl().WaitEventTimeout(&event, std::min(timeout, 100))) {
@@ -81,6 +130,7 @@ class SdlBackend : public InputBackend {
   }
 
   bool poll(RawInput* input) override {
+    if (takePending(input)) return true;
     SDL_Event event;
     while (sdl().PollEvent(&event))
       if (translate(event, input)) return true;
@@ -89,17 +139,22 @@ class SdlBackend : public InputBackend {
 
   void windowShown(WindowRef window) override {
     auto found = windows_.find(window);
-    if (found != windows_.end() && sameSize(found->second, window)) {
-      sdl().SetWindowPosition(found->second.window, int(window->bounds.origin.x), int(window->bounds.origin.y));
-      sdl().SetWindowTitle(found->second.window, window->title.c_str());
-      sdl().ShowWindow(found->second.window);
+    if (found == windows_.end()) {
+      create(window);
       return;
     }
-    if (found != windows_.end()) {
-      destroy(found->second);
-      windows_.erase(found);
-    }
-    create(window);
+    SDL_Window* screen = found->second.window;
+    int width = 0, height = 0;
+    sdl().GetWindowSize(screen, &width, &height);
+    if (width != int(window->bounds.size.width) || height != int(window->bounds.size.height))
+      sdl().SetWindowSize(screen, int(window->bounds.size.width), int(window->bounds.size.height));
+    sdl().SetWindowTitle(screen, window->title.c_str());
+    sdl().ShowWindow(screen);
+  }
+
+  void windowRaised(WindowRef window) override {
+    auto found = windows_.find(window);
+    if (found != windows_.end()) sdl().RaiseWindow(found->second.window);
   }
 
   void windowHidden(WindowRef window) override {
@@ -115,6 +170,7 @@ class SdlBackend : public InputBackend {
     int width, height, rowBytes;
     const uint8_t* pixels = WindowCanvasPixels(window, &width, &height, &rowBytes);
     ScreenWindow& screen = found->second;
+    if (!fitTexture(&screen, width, height)) return;
     sdl().UpdateTexture(screen.texture, nullptr, pixels, rowBytes);
     sdl().RenderClear(screen.renderer);
     sdl().RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
@@ -137,21 +193,64 @@ class SdlBackend : public InputBackend {
   std::map<WindowRef, ScreenWindow> windows_;
   std::vector<SDL_Cursor*> cursors_;
 
-  static bool sameSize(const ScreenWindow& screen, WindowRef window) {
-    return screen.width == int(window->bounds.size.width) && screen.height == int(window->bounds.size.height);
+  std::deque<RawInput> pending_;  // input the back end made itself
+
+  bool takePending(RawInput* input) {
+    if (pending_.empty()) return false;
+    *input = pending_.front();
+    pending_.pop_front();
+    return true;
   }
 
+  // The texture a window's canvas is copied into, remade at the canvas's size.
+  static bool fitTexture(ScreenWindow* screen, int width, int height) {
+    if (screen->texture && screen->width == width && screen->height == height) return true;
+    if (screen->texture) sdl().DestroyTexture(screen->texture);
+    screen->texture = screen->renderer ? sdl().CreateTexture(screen->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                             SDL_TEXTUREACCESS_STREAMING, width, height)
+                                       : nullptr;
+    screen->width = width;
+    screen->height = height;
+    return screen->texture != nullptr;
+  }
+
+  // A resizable window's size within the screen's usable area (less a
+  // panel), never below its minimum; other windows keep theirs.
+  static void fitToScreen(WindowRef window, int* width, int* height) {
+    if (!(window->attributes & kWindowResizableAttribute)) return;
+    SDL_Rect usable{};
+    if (sdl().GetDisplayUsableBounds(0, &usable) != 0) return;
+    *width = std::max(int(window->minSize.width), std::min(*width, usable.w - kFrameAllowanceWidth));
+    *height = std::max(int(window->minSize.height), std::min(*height, usable.h - kFrameAllowanceHeight));
+  }
+
+  // A new screen window, placed by the desktop: a window opened over
+  // another is its modal dialog, a resizable one keeps its minimum size.
   void create(WindowRef window) {
     int width = int(window->bounds.size.width), height = int(window->bounds.size.height);
-    SDL_Window* made = sdl().CreateWindow(window->title.c_str(), int(window->bounds.origin.x),
-                                        int(window->bounds.origin.y), width, height, SDL_WINDOW_SHOWN);
+    bool resizable = window->attributes & kWindowResizableAttribute;
+    fitToScreen(window, &width, &height);
+    SDL_Window* made = sdl().CreateWindow(window->title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          width, height, SDL_WINDOW_HIDDEN | (resizable ? SDL_WINDOW_RESIZABLE : 0));
     if (!made) return;
+    if (resizable && window->minSize.width > 0 && window->minSize.height > 0)
+      sdl().SetWindowMinimumSize(made, int(window->minSize.width), int(window->minSize.height));
+    if (WindowRef parent = openedOver(window, windows_)) {
+      sdl().SetWindowModalFor(made, windows_[parent].window);
+      MarkScreenWindowAsModalDialog(made);
+    }
     SDL_Renderer* renderer = sdl().CreateRenderer(made, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = renderer ? sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                        SDL_TEXTUREACCESS_STREAMING, width, height)
-                                    : nullptr;
-    windows_[window] = ScreenWindow{made, renderer, texture, width, height};
+    windows_[window] = ScreenWindow{made, renderer, nullptr, 0, 0};
+    sdl().ShowWindow(made);
     window->needsDraw = true;
+    if (width != int(window->bounds.size.width) || height != int(window->bounds.size.height))
+      pending_.push_back(resized(window, width, height));
+  }
+
+  static RawInput resized(WindowRef window, int width, int height) {
+    RawInput input{RawInput::Kind::windowResized, {}, 0, 0, "", window};
+    input.size = HISize{CGFloat(width), CGFloat(height)};
+    return input;
   }
 
   static void destroy(ScreenWindow& screen) {
@@ -202,6 +301,9 @@ class SdlBackend : public InputBackend {
         return windowEvent(event.window, input);
       case SDL_DROPFILE:
         return fileDrop(event.drop, input);
+      case SDL_QUIT:
+        ToolboxRequestQuit();
+        return false;
       default:
         return false;
     }
@@ -224,6 +326,10 @@ class SdlBackend : public InputBackend {
       *input = RawInput{RawInput::Kind::closeWindow, {}, 0, 0, "", window};
       return true;
     }
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      *input = resized(window, event.data1, event.data2);
+      return true;
+    }
     if (event.event == SDL_WINDOWEVENT_EXPOSED) windowDrawn(window);
     if (event.event == SDL_WINDOWEVENT_MOVED)
       window->bounds.origin = HIPoint{CGFloat(event.data1), CGFloat(event.data2)};
@@ -238,6 +344,10 @@ std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
     *error = "no display for the dialog: the SDL2 library cannot be loaded";
     return nullptr;
   }
+  // The first press on a window that has not the focus reaches it, so a
+  // drag can start there; quit signals are the toolkit's (above), not SDL's.
+  sdl().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (sdl().Init(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display for the dialog: ") + sdl().GetError();
     return nullptr;

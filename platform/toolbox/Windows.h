@@ -62,6 +62,9 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* 
 // (null: no limit on that side); a size outside is held to them, keeping the
 // top-left corner.
 OSStatus SetWindowResizeLimits(WindowRef window, const HISize* minLimits, const HISize* maxLimits);
+// The limits as set (a nib's "minimum", or SetWindowResizeLimits); 0 sides:
+// no limit.
+OSStatus GetWindowResizeLimits(WindowRef window, HISize* outMinLimits, HISize* outMaxLimits);
 
 // Buttons pressed by Return (default) and Escape (cancel).
 OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button);
