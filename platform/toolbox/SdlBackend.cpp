@@ -2,12 +2,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <map>
 
 #include "platform/toolbox/EventCodes.h"
+#include "platform/toolbox/Nib.h"
 #include "platform/toolbox/SdlLibrary.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/WindowDrawing.h"
@@ -214,34 +216,62 @@ class SdlBackend : public InputBackend {
     return screen->texture != nullptr;
   }
 
-  // A resizable window's size within the screen's usable area (less a
-  // panel), never below its minimum; other windows keep theirs.
-  static void fitToScreen(WindowRef window, int* width, int* height) {
+  // The screen's usable area (less a panel); the whole first display when
+  // the desktop does not say.
+  static SDL_Rect usableArea() {
+    SDL_Rect usable{0, 0, kToolboxScreenWidth, kToolboxScreenHeight};
+    sdl().GetDisplayUsableBounds(0, &usable);
+    return usable;
+  }
+
+  // A resizable window's size within the usable area, never below its
+  // minimum; other windows keep theirs.
+  static void fitToScreen(WindowRef window, const SDL_Rect& usable, int* width, int* height) {
     if (!(window->attributes & kWindowResizableAttribute)) return;
-    SDL_Rect usable{};
-    if (sdl().GetDisplayUsableBounds(0, &usable) != 0) return;
     *width = std::max(int(window->minSize.width), std::min(*width, usable.w - kFrameAllowanceWidth));
     *height = std::max(int(window->minSize.height), std::min(*height, usable.h - kFrameAllowanceHeight));
   }
 
-  // A new screen window, placed by the desktop: a window opened over
-  // another is its modal dialog, a resizable one keeps its minimum size.
+  // Where a window's frame goes: centred on the window it opens over (a
+  // third of the way down), else in the usable area, within it.
+  SDL_Point placement(WindowRef parent, const SDL_Rect& usable, int width, int height) {
+    SDL_Rect over = usable;
+    if (parent) {
+      sdl().GetWindowPosition(windows_[parent].window, &over.x, &over.y);
+      sdl().GetWindowSize(windows_[parent].window, &over.w, &over.h);
+    }
+    int x = over.x + (over.w - width) / 2;
+    int y = over.y + (parent ? (over.h - height) / 3 : (over.h - height - kFrameAllowanceHeight) / 2);
+    x = std::clamp(x, usable.x, std::max(usable.x, usable.x + usable.w - width - kFrameAllowanceWidth));
+    y = std::clamp(y, usable.y, std::max(usable.y, usable.y + usable.h - height - kFrameAllowanceHeight));
+    return SDL_Point{x, y};
+  }
+
+  // A new screen window: a window opened over another is its modal dialog,
+  // a resizable one keeps its minimum size.
   void create(WindowRef window) {
     int width = int(window->bounds.size.width), height = int(window->bounds.size.height);
     bool resizable = window->attributes & kWindowResizableAttribute;
-    fitToScreen(window, &width, &height);
-    SDL_Window* made = sdl().CreateWindow(window->title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          width, height, SDL_WINDOW_HIDDEN | (resizable ? SDL_WINDOW_RESIZABLE : 0));
+    SDL_Rect usable = usableArea();
+    fitToScreen(window, usable, &width, &height);
+    WindowRef parent = openedOver(window, windows_);
+    SDL_Point at = placement(parent, usable, width, height);
+    SDL_Window* made = sdl().CreateWindow(window->title.c_str(), at.x, at.y, width, height,
+                                          SDL_WINDOW_HIDDEN | (resizable ? SDL_WINDOW_RESIZABLE : 0));
     if (!made) return;
-    if (resizable && window->minSize.width > 0 && window->minSize.height > 0)
-      sdl().SetWindowMinimumSize(made, int(window->minSize.width), int(window->minSize.height));
-    if (WindowRef parent = openedOver(window, windows_)) {
+    // The renderer may make the window anew (for its drawing surface), so
+    // the window is marked after it.
+    SDL_Renderer* renderer = sdl().CreateRenderer(made, -1, SDL_RENDERER_SOFTWARE);
+    if (parent) {
       sdl().SetWindowModalFor(made, windows_[parent].window);
       MarkScreenWindowAsModalDialog(made);
     }
-    SDL_Renderer* renderer = sdl().CreateRenderer(made, -1, SDL_RENDERER_SOFTWARE);
     windows_[window] = ScreenWindow{made, renderer, nullptr, 0, 0};
     sdl().ShowWindow(made);
+    // Size hints given before the window is mapped are not kept.
+    if (resizable && window->minSize.width > 0 && window->minSize.height > 0)
+      sdl().SetWindowMinimumSize(made, int(window->minSize.width), int(window->minSize.height));
+    window->bounds.origin = HIPoint{CGFloat(at.x), CGFloat(at.y)};
     window->needsDraw = true;
     if (width != int(window->bounds.size.width) || height != int(window->bounds.size.height))
       pending_.push_back(resized(window, width, height));
