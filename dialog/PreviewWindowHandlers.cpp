@@ -78,7 +78,10 @@ OSStatus ProxyResizeWindowEventHandler(EventHandlerCallRef, EventRef event, void
   ControlRef preview = nullptr;
   if (GetEventKind(event) == kEventWindowBoundsChanged && sizeChanged(event)) {
     CopeWithProxiesSizeChange(window);
-    ResetProxyAndRepaintUnfiltered(previewGlobals(window, &preview), preview);
+    // The preview is found first: the repaint needs it, not the null it
+    // starts as.
+    Globals* globals = previewGlobals(window, &preview);
+    ResetProxyAndRepaintUnfiltered(globals, preview);
     StandbyCursorForTarvelGUI(window, Button());
   } else if (GetEventKind(event) == kEventWindowResizeCompleted) {
     CopeWithProxiesSizeChange(window);

@@ -338,4 +338,15 @@ TEST_F(PreviewViews, TheWindowKeepsRoomForThePreview) {
   EXPECT_GT(globals()->biggestProxyRect.right - globals()->biggestProxyRect.left, 8);
 }
 
+// A window made larger asks the host for the proxy of the larger preview at
+// once (at 100 %, the middle of the image), before the resize is over.
+TEST_F(PreviewViews, AResizedWindowAsksForAProxyOfTheNewSize) {
+  settings().zoomFactor = 1;
+  Rect larger{100, 100, 100 + 716 + 200, 100 + 1040 + 200};
+  ASSERT_EQ(SetWindowBounds(window, kWindowContentRgn, &larger), noErr);
+  const Rect& in = instance.record.inRect;
+  EXPECT_EQ(in.right - in.left, 440 + 200 - 8);
+  EXPECT_EQ(in.bottom - in.top, 440 + 200 - 8);
+}
+
 }  // namespace

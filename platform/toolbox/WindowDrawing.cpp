@@ -126,13 +126,14 @@ void drawEditText(cairo_t* cr, ControlRef view, const Box& b, bool active) {
     accent(cr, 0.3);
     Cairo().fill(cr);
   }
-  // Text and caret stay inside the box: text wider than the box is shifted
-  // left so that its end, where the caret is, stays in view.
+  // Text and caret stay inside the box: while the box has the focus, text
+  // wider than the box is shifted left so that its end, where the caret
+  // is, stays in view; otherwise its start shows.
   Cairo().save(cr);
   Cairo().rectangle(cr, b.x + 2, b.y + 1, b.w - 4, b.h - 2);
   Cairo().clip(cr);
   double width = theme::TextWidth(cr, text, kFontSize, false);
-  double left = b.x + 4 - std::max(0.0, width - (b.w - 9));
+  double left = b.x + 4 - (focused ? std::max(0.0, width - (b.w - 9)) : 0);
   theme::Text(cr, text, left, std::round(b.y + b.h / 2 + 4), kFontSize, false, active);
   if (focused) {
     double caret = std::round(left + width) + 0.5;
