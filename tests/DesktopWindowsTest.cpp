@@ -140,11 +140,12 @@ class DesktopWindows : public ToolboxTest {
 std::string click(const std::string& at) { return "xdotool mousemove --window $wid " + at + " click 1\n"; }
 
 // Waits for a child window, keeps its properties in $dir/child-NAME.txt and
-// closes it with a key.
+// closes it with a key, once it has the focus (the window manager gives it
+// a moment after the window shows).
 std::string recordAndClose(const std::string& title, const std::string& name, const std::string& closeKey) {
   return "c=$(window_named '^" + title + "$') || exit 90\n"
          "xprop -id $c WM_NAME WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE > \"$dir/child-" + name + ".txt\"\n"
-         "xdotool key " + closeKey + "\n"
+         "xdotool windowactivate --sync $c key " + closeKey + "\n"
          "gone $c\n";
 }
 
@@ -296,7 +297,7 @@ TEST_F(DesktopWindows, ShiftFirstClicksAndResizingWorkAsOnADesktop) {
       "changed_from \"$dir/zoomed.ppm\"\n"
       "settled \"$dir/resized.ppm\"\n"
       "import -window $wid \"$dir/after.png\"\n"
-      "xdotool key Return\n";
+      "xdotool windowactivate --sync $wid key Return\n";
   DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
                                      "render --size 512x512 --dialog --record " + ShellQuote(path("record.txt")) +
                                          " -o " + ShellQuote(path("out.png")),

@@ -12,6 +12,7 @@ set(KESMARA_SUITE_COSTS
   Program=75
   FileCommands=60
   UndoRun=59
+  DesktopWindows=60
   DialogScreen=56
   PresetGallery=51
   PixelSamplers=45

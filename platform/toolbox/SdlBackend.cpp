@@ -23,7 +23,8 @@ struct ScreenWindow {
   SDL_Window* window;
   SDL_Renderer* renderer;
   SDL_Texture* texture;
-  int width, height;  // the texture's, the window canvas's size
+  int width, height;             // the texture's, the window canvas's size
+  int shownWidth, shownHeight;  // the size last given to the screen or reported by it
 };
 
 // Room left around a window for the desktop's frame (title bar, borders)
@@ -145,13 +146,17 @@ class SdlBackend : public InputBackend {
       create(window);
       return;
     }
-    SDL_Window* screen = found->second.window;
-    int width = 0, height = 0;
-    sdl().GetWindowSize(screen, &width, &height);
-    if (width != int(window->bounds.size.width) || height != int(window->bounds.size.height))
-      sdl().SetWindowSize(screen, int(window->bounds.size.width), int(window->bounds.size.height));
-    sdl().SetWindowTitle(screen, window->title.c_str());
-    sdl().ShowWindow(screen);
+    // A size the toolkit gave the window goes to the screen; one the desktop
+    // reported is there already (and may be older than the desktop's own).
+    ScreenWindow& screen = found->second;
+    int width = int(window->bounds.size.width), height = int(window->bounds.size.height);
+    if (width != screen.shownWidth || height != screen.shownHeight) {
+      sdl().SetWindowSize(screen.window, width, height);
+      screen.shownWidth = width;
+      screen.shownHeight = height;
+    }
+    sdl().SetWindowTitle(screen.window, window->title.c_str());
+    sdl().ShowWindow(screen.window);
   }
 
   void windowRaised(WindowRef window) override {
@@ -266,7 +271,7 @@ class SdlBackend : public InputBackend {
       sdl().SetWindowModalFor(made, windows_[parent].window);
       MarkScreenWindowAsModalDialog(made);
     }
-    windows_[window] = ScreenWindow{made, renderer, nullptr, 0, 0};
+    windows_[window] = ScreenWindow{made, renderer, nullptr, 0, 0, width, height};
     sdl().ShowWindow(made);
     // Size hints given before the window is mapped are not kept.
     if (resizable && window->minSize.width > 0 && window->minSize.height > 0)
@@ -357,6 +362,8 @@ class SdlBackend : public InputBackend {
       return true;
     }
     if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      windows_[window].shownWidth = event.data1;
+      windows_[window].shownHeight = event.data2;
       *input = resized(window, event.data1, event.data2);
       return true;
     }

@@ -55,7 +55,9 @@ OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes set, WindowAt
 OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title);
 OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle);
 
-// Bounds in global coordinates.
+// Bounds in global coordinates. A new size moves and sizes the views by the
+// sides of the window they are bound to (a nib's "bind") before the window
+// hears kEventWindowBoundsChanged.
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* outBounds);
 OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds);
 // The smallest and largest content size SetWindowBounds gives the window
