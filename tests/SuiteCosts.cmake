@@ -4,6 +4,7 @@
 # enough; ctest refines it from its own timings after a first run.
 set(KESMARA_SUITE_COSTS
   SettingExtremes/EveryKeyAtItsExtremes=125
+  DesktopWindows=120
   DialogPreviewProgram=115
   CloudWindow=98
   Depths/PsdExport=98
@@ -12,7 +13,6 @@ set(KESMARA_SUITE_COSTS
   Program=75
   FileCommands=60
   UndoRun=59
-  DesktopWindows=60
   DialogScreen=56
   PresetGallery=51
   PixelSamplers=45
