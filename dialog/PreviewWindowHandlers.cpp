@@ -78,8 +78,8 @@ OSStatus ProxyResizeWindowEventHandler(EventHandlerCallRef, EventRef event, void
   ControlRef preview = nullptr;
   if (GetEventKind(event) == kEventWindowBoundsChanged && sizeChanged(event)) {
     CopeWithProxiesSizeChange(window);
-    // The preview is found first: the repaint needs it, not the null it
-    // starts as.
+    // previewGlobals finds the preview as well: it runs before the preview
+    // is handed on.
     Globals* globals = previewGlobals(window, &preview);
     ResetProxyAndRepaintUnfiltered(globals, preview);
     StandbyCursorForTarvelGUI(window, Button());

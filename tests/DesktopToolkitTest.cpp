@@ -1,6 +1,6 @@
 // The toolkit's side of behaving as desktop applications do, headless: a
 // quit request closes each modal window as its close box would, innermost
-// first; views follow the sides of their window they are bound to, within
+// first; a press beside a modal window brings it forward; views follow the sides of their window they are bound to, within
 // the window's minimum size; an edit box keeps its text and caret inside
 // itself; the PSD button's label sits inside the button like the others'.
 #include <gtest/gtest.h>
@@ -75,6 +75,25 @@ TEST_F(DesktopToolkit, AQuitRequestEndsTheLoopOfAWindowWithoutButtons) {
   EXPECT_EQ(GetControlValue(Item(window, 3)), 0) << "no input was taken after the quit";
   RemoveEventLoopTimer(quit);
   DisposeWindow(window);
+}
+
+// A press on the main window while a modal window is up goes nowhere and
+// brings the modal window to the front.
+TEST_F(DesktopToolkit, APressBesideTheModalWindowBringsItToTheFront) {
+  UseScript("click -300 15\n");  // on the check box of the window at (100, 100)
+  WindowRef main = OpenTestWindow();
+  WindowRef modal = OpenTestWindow(R"({"windows": {"modal": {"class": 4, "title": "Modal", "size": [200, 100],
+    "position": [500, 100], "controls": []}}})",
+                                   "modal");
+  ShowWindow(main);
+  ShowWindow(modal);
+  SelectWindow(main);
+  ASSERT_EQ(FrontWindow(), main);
+  EXPECT_EQ(RunAppModalLoopForWindow(modal), eventLoopQuitErr);
+  EXPECT_EQ(FrontWindow(), modal);
+  EXPECT_EQ(GetControlValue(Item(main, 3)), 0) << "the press did not reach the main window";
+  DisposeWindow(modal);
+  DisposeWindow(main);
 }
 
 constexpr char kBoundNib[] = R"({"windows": {"bound": {
