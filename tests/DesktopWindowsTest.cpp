@@ -169,7 +169,7 @@ TEST_F(DesktopWindows, ChildWindowsAreModalDialogsOfTheMainWindowWhichFitsASmall
   XvfbServer server("1366x768x24");
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   WindowManager manager(server.display());
-  ASSERT_TRUE(manager.running()) << "openbox did not start";
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
   Panel panel(server.display(), 1366, 768);
   ASSERT_TRUE(panel.reserved()) << "the panel's strip is not reserved";
   folder_.write("empty.q1q", "");
@@ -244,7 +244,7 @@ TEST_F(DesktopWindows, CtrlCWhileTheChooserIsUpEndsTheRunAsCancel) {
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   WindowManager manager(server.display());
-  ASSERT_TRUE(manager.running()) << "openbox did not start";
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
   std::string actions = openTheChooser(spot(35)) + "kill -INT $pid\n";
   DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
                                      "render --size 32x32 --dialog -o " + ShellQuote(path("out.png")), actions);
@@ -271,7 +271,7 @@ TEST_F(DesktopWindows, ShiftFirstClicksAndResizingWorkAsOnADesktop) {
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   WindowManager manager(server.display());
-  ASSERT_TRUE(manager.running()) << "openbox did not start";
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
   std::string actions =
       "settled \"$dir/shown.ppm\"\n"
       // Dot 4 stored, then emptied by Shift-click; dot 5 stored.

@@ -31,6 +31,9 @@ struct ScreenWindow {
 // when a window is fitted to the screen's usable area.
 constexpr int kFrameAllowanceWidth = 16, kFrameAllowanceHeight = 48;
 
+// Milliseconds between polls while waiting for input.
+constexpr int kPollRest = 8;
+
 std::map<WindowRef, ScreenWindow>* shown = nullptr;
 
 // The library's entries, once MakeSdlBackend has found them.
@@ -118,17 +121,19 @@ class SdlBackend : public InputBackend {
   bool ended() const override { return false; }
   bool drawsContinuously() const override { return true; }
 
+  // Polls, resting a moment between polls: SDL's own waiting wakes itself
+  // through a second display connection, and that wake-up can reach the X
+  // server after a window it names is gone, which ends the program.
   bool wait(EventTime deadline, RawInput* input) override {
     if (takePending(input)) return true;
     for (;;) {
       if (ToolboxQuitRequested()) return false;
-      int timeout = deadline < 0 ? 100 : int(std::max(0.0, std::ceil((deadline - now()) * 1000)));
       SDL_Event event;
-      if (sdl().WaitEventTimeout(&event, std::min(timeout, 100))) {
+      while (sdl().PollEvent(&event))
         if (translate(event, input)) return true;
-        continue;
-      }
       if (deadline >= 0 && now() >= deadline) return false;
+      int rest = deadline < 0 ? kPollRest : int(std::ceil((deadline - now()) * 1000));
+      sdl().Delay(Uint32(std::clamp(rest, 1, kPollRest)));
     }
   }
 

@@ -14,6 +14,7 @@
   X(CreateSystemCursor) \
   X(CreateTexture) \
   X(CreateWindow) \
+  X(Delay) \
   X(DestroyRenderer) \
   X(DestroyTexture) \
   X(DestroyWindow) \
@@ -41,7 +42,6 @@
   X(ShowWindow) \
   X(StartTextInput) \
   X(UpdateTexture) \
-  X(WaitEventTimeout) \
   X(free)
 
 struct SdlLibrary {

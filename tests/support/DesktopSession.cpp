@@ -52,10 +52,14 @@ changed_from() {
   give_up 'the preview did not change in 120 s'
 }
 window_named() {
-  local found
-  found=$(timeout 120 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
-  [ -n "$found" ] || give_up "no window titled $1 opened"
-  echo "$found"
+  local until=$(( $(date +%s) + 120 )) found
+  while [ "$(date +%s)" -lt $until ]; do
+    # A search fails when a window goes while it looks: it is asked again.
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  give_up "no window titled $1 opened"
 }
 gone() {
   local until=$(( $(date +%s) + 120 ))
@@ -70,23 +74,42 @@ gone() {
 }  // namespace
 
 WindowManager::WindowManager(const std::string& display) {
-  if (display.empty()) return;
+  for (int attempt = 0; attempt < 3 && !display.empty() && !running_; ++attempt) running_ = start(display);
+}
+
+bool WindowManager::start(const std::string& display) {
+  char log[] = "/tmp/kesmara-openbox-XXXXXX";
+  int fd = mkstemp(log);
+  if (fd < 0) return false;
   pid_ = fork();
   if (pid_ == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(fd, STDERR_FILENO);
     setenv("DISPLAY", display.c_str(), 1);
     execlp("openbox", "openbox", "--sm-disable", nullptr);
     _exit(127);
   }
+  close(fd);
+  bool managing = false;
   auto deadline = std::chrono::steady_clock::now() + kWindowManagerTimeout;
-  while (pid_ > 0 && !running_ && std::chrono::steady_clock::now() < deadline) {
+  while (pid_ > 0 && !managing && std::chrono::steady_clock::now() < deadline) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;
       break;
     }
-    running_ = managesWindows(display);
-    if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    managing = managesWindows(display);
+    if (!managing) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (!managing && pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::stringstream said;
+  said << std::ifstream(log).rdbuf();
+  messages_ += said.str();
+  unlink(log);
+  return managing;
 }
 
 WindowManager::~WindowManager() {

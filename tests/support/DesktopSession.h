@@ -13,6 +13,7 @@
 
 // openbox on a display, waited for until it manages windows (it has set
 // _NET_SUPPORTING_WM_CHECK on the root window), stopped with the object.
+// One that ends before (a busy machine) is started again, twice at most.
 class WindowManager {
  public:
   explicit WindowManager(const std::string& display);
@@ -21,10 +22,15 @@ class WindowManager {
   WindowManager& operator=(const WindowManager&) = delete;
 
   bool running() const { return running_; }
+  // What openbox said on its error output when it did not start.
+  const std::string& messages() const { return messages_; }
 
  private:
+  bool start(const std::string& display);
+
   pid_t pid_ = -1;
   bool running_ = false;
+  std::string messages_;
 };
 
 struct DesktopRun {
