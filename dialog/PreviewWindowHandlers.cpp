@@ -1,5 +1,7 @@
 #include "dialog/PreviewWindowHandlers.h"
 
+#include <algorithm>
+
 #include "dialog/CommandEvents.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/PreviewViews.h"
@@ -33,12 +35,15 @@ bool sizeChanged(EventRef event) {
 }
 
 // The smallest window that still holds the whole preview with the margin
-// it has on its top and left.
+// it has on its top and left, and no smaller than the window's own minimum.
 void limitWindowSize(WindowRef window) {
   Rect preview{};
   if (!GetTarvelItemRect(window, kItemPreview, &preview)) return;
-  HISize minimum{CGFloat(preview.right + preview.left), CGFloat(preview.bottom + preview.top)};
-  SetWindowResizeLimits(window, &minimum, nullptr);
+  HISize minimum{}, maximum{};
+  GetWindowResizeLimits(window, &minimum, &maximum);
+  minimum.width = std::max(minimum.width, CGFloat(preview.right + preview.left));
+  minimum.height = std::max(minimum.height, CGFloat(preview.bottom + preview.top));
+  SetWindowResizeLimits(window, &minimum, maximum.width > 0 || maximum.height > 0 ? &maximum : nullptr);
 }
 
 void install(WindowRef window, QemZReply* reply, EventHandlerUPP handler, UInt32 count, const EventTypeSpec* events) {
@@ -73,7 +78,10 @@ OSStatus ProxyResizeWindowEventHandler(EventHandlerCallRef, EventRef event, void
   ControlRef preview = nullptr;
   if (GetEventKind(event) == kEventWindowBoundsChanged && sizeChanged(event)) {
     CopeWithProxiesSizeChange(window);
-    ResetProxyAndRepaintUnfiltered(previewGlobals(window, &preview), preview);
+    // previewGlobals finds the preview as well: it runs before the preview
+    // is handed on.
+    Globals* globals = previewGlobals(window, &preview);
+    ResetProxyAndRepaintUnfiltered(globals, preview);
     StandbyCursorForTarvelGUI(window, Button());
   } else if (GetEventKind(event) == kEventWindowResizeCompleted) {
     CopeWithProxiesSizeChange(window);

@@ -10,6 +10,9 @@ void onInterrupt(int) { interrupted = 1; }
 
 }  // namespace
 
-void InstallInterruptHandler() { std::signal(SIGINT, onInterrupt); }
+void InstallInterruptHandler() {
+  std::signal(SIGINT, onInterrupt);
+  std::signal(SIGTERM, onInterrupt);
+}
 
 bool InterruptRequested() { return interrupted != 0; }

@@ -13,10 +13,7 @@
 #include <string>
 
 #include "host/ImageFiles.h"
-#include "platform/cf/CFBundle.h"
-#include "platform/toolbox/Controls.h"
-#include "platform/toolbox/Nib.h"
-#include "platform/toolbox/Windows.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/Python.h"
 #include "tests/support/RecordedSettings.h"
 #include "tests/support/ScratchFolder.h"
@@ -25,87 +22,7 @@
 
 namespace {
 
-struct Spot {
-  int x, y;
-};
-
-// The centre of each item in the main window's content, as the nib places it.
-std::map<int, Spot> itemCentres(std::initializer_list<int> items) {
-  setenv("KESMARA_BUNDLE_DIR", BundleFolderOfModule(KESMARA_PLUGIN_MODULE).c_str(), 1);
-  IBNibRef nib = nullptr;
-  WindowRef window = nullptr;
-  std::map<int, Spot> centres;
-  if (CreateNibReferenceWithCFBundle(CFBundleGetMainPluginBundle(), CFSTR("kesma"), &nib) != noErr) return centres;
-  CreateWindowFromNib(nib, CFSTR("xparams"), &window);
-  DisposeNibReference(nib);
-  for (int item : items) {
-    HIRect frame{};
-    HIViewGetFrame(Item(window, item), &frame);
-    HIPoint centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-    HIViewConvertPoint(&centre, HIViewGetSuperview(Item(window, item)), nullptr);
-    centres[item] = Spot{int(centre.x), int(centre.y)};
-  }
-  DisposeWindow(window);
-  return centres;
-}
-
 class DialogScreen : public ToolboxTest {};
-
-// Starts kesmara with the arguments on the server's display, waits for its
-// main window ($wid in the actions), runs the shell actions and waits for
-// the program to end (120 s at most); false, with the script printed, when
-// the session failed. The actions wait on what the window shows, never on
-// fixed pauses (a sanitizer build on a busy machine is many times slower):
-//   preview FILE        the preview's pixels now, as a PPM picture
-//   settled FILE        waits until the preview shows a drawn picture (more
-//                       than 20 colours: a blank view has a few) and stops
-//                       changing, then keeps it in FILE
-//   changed_from FILE   waits until the preview differs from FILE in more
-//                       than 2000 pixels
-// Each wait gives up after 120 s, ending the session with a message.
-::testing::AssertionResult RunDesktopSession(const XvfbServer& server, const std::string& dir,
-                                             const std::string& arguments, const std::string& actions) {
-  std::string script =
-      "export DISPLAY=" + server.display() + "\n" + "dir=" + ShellQuote(dir) + "\n" +
-      // The display libraries keep a few blocks for the life of a process
-      // (SDL2's D-Bus connection), which a sanitizer build's leak check at
-      // the program's end would count.
-      "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
-      ShellQuote(KESMARA_PROGRAM) + " " + arguments + " & pid=$!\n" +
-      "give_up() { echo \"$1\" >&2; kill -KILL $pid; exit 90; }\n"
-      "wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
-      "[ -n \"$wid\" ] || give_up 'the main window did not open'\n"
-      // The preview view is 440 x 440 at (16, 16) of the window's content.
-      "preview() { import -window \"$wid\" -crop 440x440+16+16 +repage \"ppm:$1\"; }\n"
-      "settled() {\n"
-      "  local until=$(( $(date +%s) + 120 )) next=\"$1.next\"\n"
-      "  preview \"$1\"\n"
-      "  while [ \"$(date +%s)\" -lt $until ]; do\n"
-      "    sleep 0.5; preview \"$next\"\n"
-      "    if cmp -s \"$1\" \"$next\" && [ \"$(convert \"$1\" -format %k info:)\" -gt 20 ]; then return 0; fi\n"
-      "    mv \"$next\" \"$1\"\n"
-      "  done\n"
-      "  give_up 'the preview did not settle in 120 s'\n"
-      "}\n"
-      "changed_from() {\n"
-      "  local until=$(( $(date +%s) + 120 )) now=\"$1.now\"\n"
-      "  while [ \"$(date +%s)\" -lt $until ]; do\n"
-      "    preview \"$now\"\n"
-      "    differing=$(compare -metric AE -fuzz 5% \"$1\" \"$now\" null: 2>&1)\n"
-      "    awk -v n=\"$differing\" 'BEGIN { exit !(n + 0 > 2000) }' && return 0\n"
-      "    sleep 0.5\n"
-      "  done\n"
-      "  give_up 'the preview did not change in 120 s'\n"
-      "}\n" +
-      actions +
-      "( sleep 120; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
-      "wait $pid; status=$?\n"
-      "kill $watchdog 2>/dev/null\n"
-      "exit $status\n";
-  std::ofstream(dir + "/session.sh") << script;
-  if (RunCommand("bash " + ShellQuote(dir + "/session.sh") + " 2>&1")) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the session failed:\n" << script;
-}
 
 TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
   std::string missing;
@@ -115,7 +32,7 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
   std::string dir = folder.path();
-  auto at = itemCentres({37, 79, 52, 146});
+  auto at = MainWindowItemCentres({37, 79, 52, 146});
   ASSERT_EQ(at.size(), 4u);
   auto spot = [&](int item, int dx = 0) { return std::to_string(at[item].x + dx) + " " + std::to_string(at[item].y); };
   std::string window = "--window $wid ";
@@ -130,10 +47,11 @@ TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
       "xdotool mousemove " + window + spot(79) + " click 1 key BackSpace BackSpace type 90\n"
       "xdotool mousemove " + window + spot(52) + " click 1\n"
       "xdotool key Return\n";
-  ASSERT_TRUE(RunDesktopSession(server, dir,
-                                "render --size 16x16 --dialog --record " + ShellQuote(dir + "/screen.txt") + " -o " +
-                                    ShellQuote(dir + "/out.png"),
-                                actions));
+  DesktopRun run = RunDesktopSession(server.display(), dir,
+                                     "render --size 16x16 --dialog --record " + ShellQuote(dir + "/screen.txt") +
+                                         " -o " + ShellQuote(dir + "/out.png"),
+                                     actions);
+  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
   auto recorded = RecordedKeys(dir + "/screen.txt");
   EXPECT_EQ(recorded["0014"], " integer 100") << "Size dragged to its end";
   EXPECT_EQ(recorded["0010"], " integer 90") << "Thickness typed";
@@ -158,7 +76,7 @@ TEST_F(DialogScreen, DraggingASliderChangesThePreviewOnScreen) {
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
   std::string dir = folder.path();
-  auto at = itemCentres({37, 146});
+  auto at = MainWindowItemCentres({37, 146});
   ASSERT_EQ(at.size(), 2u);
   auto spot = [&](int item, int dx = 0) { return std::to_string(at[item].x + dx) + " " + std::to_string(at[item].y); };
   std::string window = "--window $wid ";
@@ -171,8 +89,9 @@ TEST_F(DialogScreen, DraggingASliderChangesThePreviewOnScreen) {
       "settled \"$dir/dragged.ppm\"\n"
       "import -window $wid " + ShellQuote(dir + "/after.png") + "\n"
       "xdotool key Return\n";
-  ASSERT_TRUE(RunDesktopSession(server, dir, "render --size 256x256 --dialog -o " + ShellQuote(dir + "/out.png"),
-                                actions));
+  DesktopRun run =
+      RunDesktopSession(server.display(), dir, "render --size 256x256 --dialog -o " + ShellQuote(dir + "/out.png"), actions);
+  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
   HostImage before, after;
   std::string error;
   ASSERT_TRUE(LoadImageFile(dir + "/before.png", &before, &error)) << error;
@@ -214,7 +133,7 @@ TEST_F(DialogScreen, ThePopUpMenuTakesItsKeysOnScreen) {
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
   std::string dir = folder.path();
-  auto at = itemCentres({73, 146});
+  auto at = MainWindowItemCentres({73, 146});
   ASSERT_EQ(at.size(), 2u);
   auto spot = [&](int item) { return std::to_string(at[item].x) + " " + std::to_string(at[item].y); };
   std::string window = "--window $wid ";
@@ -229,10 +148,11 @@ TEST_F(DialogScreen, ThePopUpMenuTakesItsKeysOnScreen) {
       "xdotool key Escape\n"
       "xdotool mousemove " + window + spot(73) + " click 1 key Down Down Return\n"
       "xdotool key Return\n";
-  ASSERT_TRUE(RunDesktopSession(server, dir,
-                                "render --size 256x256 --dialog --record " + ShellQuote(dir + "/screen.txt") +
-                                    " -o " + ShellQuote(dir + "/out.png"),
-                                actions));
+  DesktopRun run = RunDesktopSession(server.display(), dir,
+                                     "render --size 256x256 --dialog --record " + ShellQuote(dir + "/screen.txt") +
+                                         " -o " + ShellQuote(dir + "/out.png"),
+                                     actions);
+  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
   EXPECT_EQ(RecordedKeys(dir + "/screen.txt")["VQky"], " enum VQty:VQ03") << "Lit map picked by the keys";
   HostImage closed, open;
   std::string error;
@@ -251,9 +171,7 @@ TEST_F(DialogScreen, ThePopUpMenuTakesItsKeysOnScreen) {
       covered += difference > 30;
     }
   EXPECT_GT(covered, 216 * 280 / 2) << "the open menu shows in the picture";
-  if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR"))
-    std::filesystem::copy_file(dir + "/open.png", std::string(keep) + "/screen-popup-open.png",
-                               std::filesystem::copy_options::overwrite_existing);
+  KeepTestPicture(dir + "/open.png", "screen-popup-open.png");
 }
 
 }  // namespace

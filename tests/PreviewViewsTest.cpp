@@ -318,19 +318,35 @@ TEST_F(PreviewViews, TheMemoryWellClicksAndTakesOnlyPresetDrops) {
   SetMemorywellDragProcs(MemorywellDragProcs{});
 }
 
-// The window keeps the whole preview: a smaller size is held to the
-// preview's corner plus its margin, and the size change recomputes the
-// preview's geometry and marks the zoom buttons.
+// The window keeps room for the preview: a smaller size is held to the
+// nib's minimum (1040 x 672, which holds the preview's corner plus its
+// margin), the preview shrinks with the window to 440 x 396, and the size
+// change recomputes the preview's geometry and marks the zoom buttons.
 TEST_F(PreviewViews, TheWindowKeepsRoomForThePreview) {
   settings().zoomersDirty = 0;
   Rect tiny{100, 100, 110, 110};
   ASSERT_EQ(SetWindowBounds(window, kWindowContentRgn, &tiny), noErr);
   Rect now{};
   GetWindowBounds(window, kWindowContentRgn, &now);
-  EXPECT_EQ(now.right - now.left, 16 + 440 + 16);
-  EXPECT_EQ(now.bottom - now.top, 16 + 440 + 16);
+  EXPECT_EQ(now.right - now.left, 1040);
+  EXPECT_EQ(now.bottom - now.top, 672);
+  Rect preview{};
+  ASSERT_TRUE(GetTarvelItemRect(window, kItemPreview, &preview));
+  EXPECT_EQ(preview.right - preview.left, 440);
+  EXPECT_EQ(preview.bottom - preview.top, 440 - 44);
   EXPECT_EQ(settings().zoomersDirty, 1);
   EXPECT_GT(globals()->biggestProxyRect.right - globals()->biggestProxyRect.left, 8);
+}
+
+// A window made larger asks the host for the proxy of the larger preview at
+// once (at 100 %, the middle of the image), before the resize is over.
+TEST_F(PreviewViews, AResizedWindowAsksForAProxyOfTheNewSize) {
+  settings().zoomFactor = 1;
+  Rect larger{100, 100, 100 + 716 + 200, 100 + 1040 + 200};
+  ASSERT_EQ(SetWindowBounds(window, kWindowContentRgn, &larger), noErr);
+  const Rect& in = instance.record.inRect;
+  EXPECT_EQ(in.right - in.left, 440 + 200 - 8);
+  EXPECT_EQ(in.bottom - in.top, 440 + 200 - 8);
 }
 
 }  // namespace

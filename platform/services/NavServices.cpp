@@ -47,10 +47,18 @@ bool filterShows(const OpaqueNavDialog& dialog, const std::string& path) {
   return dialog.filter(&ref, &info, dialog.callBackUD, kNavFilteringBrowserList);
 }
 
+// The chooser's title: the client's name and what the chooser is for.
+std::string titleOf(const OpaqueNavDialog& dialog) {
+  const char* purpose = dialog.kind == ChooserKind::openFile       ? "Open"
+                        : dialog.kind == ChooserKind::chooseFolder ? "Choose a Folder"
+                                                                   : "Save";
+  return dialog.options.clientName.empty() ? purpose : dialog.options.clientName + ": " + purpose;
+}
+
 ChooserRequest requestOf(const OpaqueNavDialog& dialog) {
   ChooserRequest request;
   request.kind = dialog.kind;
-  request.title = dialog.options.clientName;
+  request.title = titleOf(dialog);
   request.message = dialog.options.message;
   request.defaultName = dialog.options.saveFileName;
   request.startFolder = lastFolder();

@@ -50,7 +50,7 @@ constexpr WindowModality kWindowModalityWindowModal = 3;
 
 struct NavDialogCreationOptions {
   uint32 optionFlags = 0;
-  std::string clientName;    // UTF-8, the window's title
+  std::string clientName;    // UTF-8, the window's title before what it is for ("NAME: Open")
   std::string message;       // UTF-8
   std::string saveFileName;  // UTF-8, a save's proposed name
   WindowModality modality = kWindowModalityAppModal;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -39,6 +40,9 @@ struct ModalLoop {
 };
 std::vector<ModalLoop> modalLoops;
 std::vector<WindowRef> modalStates;
+
+// Set from a signal handler: only ever written whole.
+volatile std::sig_atomic_t quitRequested = 0;
 
 bool isMouse(const RawInput& input) {
   return input.kind == RawInput::Kind::mouseDown || input.kind == RawInput::Kind::mouseUp ||
@@ -137,13 +141,30 @@ namespace {
 // end while it waited for input.
 bool innermostLoopQuit() { return !modalLoops.empty() && modalLoops.back().quit; }
 
+// After a quit request: the innermost modal window is closed as its close
+// box would close it, once; a window still up after that ends its loop, as
+// ended input does. Mouse tracking ends at once.
+bool closeForQuit(bool mouseOnly, RawInput* input) {
+  if (mouseOnly) return false;
+  WindowRef modal = ModalWindow();
+  if (!modal || modal->closedOnQuit) return false;
+  modal->closedOnQuit = true;
+  *input = RawInput{RawInput::Kind::closeWindow, {}, 0, 0, "", modal};
+  return true;
+}
+
 }  // namespace
+
+void ToolboxRequestQuit() { quitRequested = 1; }
+bool ToolboxQuitRequested() { return quitRequested != 0; }
+void ForgetQuitRequest() { quitRequested = 0; }
 
 bool TakeInput(EventTime deadline, bool mouseOnly, RawInput* input) {
   for (;;) {
     if (takeHeld(mouseOnly, input)) return true;
     RunDueTimers();
     if (!mouseOnly && innermostLoopQuit()) return false;
+    if (quitRequested) return closeForQuit(mouseOnly, input);
     RefreshScreen();
     InputBackend& backend = CurrentBackend();
     if (backend.wait(earliest(nextTimerTime(), deadline), input)) {
@@ -160,6 +181,7 @@ bool TakeInput(EventTime deadline, bool mouseOnly, RawInput* input) {
 
 bool PollInput(RawInput* input) {
   if (takeHeld(false, input)) return true;
+  if (quitRequested) return closeForQuit(false, input);
   if (!CurrentBackend().poll(input)) return false;
   applyMouse(*input);
   return true;
@@ -250,7 +272,7 @@ OSStatus TrackMouseLocation(GrafPtr port, Point* outPoint, MouseTrackingResult* 
 }
 
 Boolean StillDown() {
-  if (!buttonDown) return false;
+  if (!buttonDown || quitRequested) return false;
   RawInput input;
   if (!PollInput(&input)) return !InputEnded();
   if (input.kind == RawInput::Kind::mouseMove) return true;

@@ -6,7 +6,9 @@
 // running while a nested loop is up. A timer never fires again inside its
 // own callback. A modal loop ends when QuitAppModalLoopForWindow names its
 // window (noErr) or when the input ends, as a headless script does at its
-// last line (eventLoopQuitErr); every loop still running then ends too.
+// last line (eventLoopQuitErr); every loop still running then ends too. After
+// a quit request (Toolbox.h) each loop's window is closed by its cancel or
+// default button, innermost first.
 // Mouse tracking reads the same input stream: presses, moves and releases
 // are taken in order, and other input waits until tracking is over.
 #pragma once

@@ -23,6 +23,9 @@ void PutBackInput(const RawInput& input);
 // Whether the input has ended with nothing left to take.
 bool InputEnded();
 
+// Clears a quit request (toolkit teardown).
+void ForgetQuitRequest();
+
 // The mouse as the input taken so far left it.
 HIPoint CurrentGlobalMouse();
 bool CurrentButtonDown();

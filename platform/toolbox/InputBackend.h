@@ -6,7 +6,7 @@
 // reads the real mouse, keyboard and clock (SdlBackend.h). Input is raw:
 // presses, releases and moves of the mouse in global coordinates, keys
 // without a printed character, typed text, and files dropped from the
-// desktop.
+// desktop, and the desktop's resizing of a window.
 #pragma once
 
 #include <string>
@@ -16,14 +16,15 @@
 struct RawInput {
   enum class Kind {
     mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled, fileChosen, fileCancelled,
-    fileDropped
+    fileDropped, windowResized
   } kind;
   HIPoint where;    // global; mouse events and file drops
   UInt32 modifiers; // 'kmod' bits
   UInt16 key;       // key events: Return, Escape, Tab, Backspace, arrows...
   std::string text; // text events, UTF-8; fileChosen: the chosen path; fileDropped: the dropped file's path
-  WindowRef window; // closeWindow
+  WindowRef window; // closeWindow, windowResized
   RGBColor color{}; // colorChosen: a script's answer to the colour picker
+  HISize size{};    // windowResized: the window's new content size
 };
 
 class InputBackend {
@@ -44,6 +45,8 @@ class InputBackend {
   virtual void windowShown(WindowRef) {}
   virtual void windowHidden(WindowRef) {}
   virtual void windowDrawn(WindowRef) {}
+  // The window came to the front of the toolkit's windows.
+  virtual void windowRaised(WindowRef) {}
   virtual void cursorChanged(ThemeCursor) {}
   // The folder of the desktop's file manager under the mouse when a drag
   // ended outside every window (absolute); empty when there is none.

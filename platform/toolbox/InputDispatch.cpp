@@ -49,13 +49,17 @@ void sendMouse(WindowRef window, EventKind kind, const RawInput& input) {
   ReleaseEvent(event);
 }
 
-// The window a press may go to: the modal window alone while one is up.
+// The window a press may go to: the modal window alone while one is up; a
+// press on another window brings the modal one to the front.
 WindowRef pressTarget(HIPoint where) {
   WindowRef window = WindowAtGlobalPoint(where);
   WindowRef modal = ModalWindow();
   WindowRef active = ActiveNonFloatingWindow();
   if (!window) return nullptr;
-  if (modal && window != modal && window != active) return nullptr;
+  if (modal && window != modal && window != active) {
+    SelectWindow(modal);
+    return nullptr;
+  }
   if (window != active) SelectWindow(window);
   return window;
 }
@@ -209,6 +213,9 @@ void DispatchInput(const RawInput& input) {
       break;
     case RawInput::Kind::fileDropped:
       DesktopDropsFile(input.text, input.where);
+      break;
+    case RawInput::Kind::windowResized:
+      ResizeWindowFromDesktop(input.window, input.size);
       break;
     case RawInput::Kind::closeWindow:
       if (IsValidWindowPtr(input.window)) press(input.window->cancelButton ? input.window->cancelButton : input.window->defaultButton);

@@ -102,6 +102,22 @@ void setProperties(ControlRef view, const json& control) {
   }
 }
 
+// The parent's sides a control keeps its distance to: "bind" lists them
+// ("left", "top", "right", "bottom"); left and top when it is absent.
+UInt8 bindingsOf(const json& control) {
+  if (!control.contains("bind")) return kViewBindLeft | kViewBindTop;
+  UInt8 bindings = 0;
+  for (const json& side : control["bind"]) {
+    const std::string& name = side.get_ref<const std::string&>();
+    if (name == "left") bindings |= kViewBindLeft;
+    else if (name == "top") bindings |= kViewBindTop;
+    else if (name == "right") bindings |= kViewBindRight;
+    else if (name == "bottom") bindings |= kViewBindBottom;
+    else throw std::runtime_error("unknown side " + side.dump());
+  }
+  return bindings;
+}
+
 void buildControl(WindowBuild& build, ControlRef parent, const json& control, const std::string& folder) {
   auto kind = kindsByName().find(control.at("kind").get<std::string>());
   if (kind == kindsByName().end()) throw std::runtime_error("unknown control kind " + control["kind"].dump());
@@ -121,6 +137,8 @@ void buildControl(WindowBuild& build, ControlRef parent, const json& control, co
   if (kind->second == ViewKind::popupButton) view->maximum = SInt32(view->menuItems.size());
   view->value = std::clamp(control.value("value", view->minimum), view->minimum, std::max(view->minimum, view->maximum));
   view->iconID = SInt16(control.value("iconID", 0));
+  view->bindings = bindingsOf(control);
+  view->centredText = control.value("centred", false);
   view->visible = !control.value("hidden", false);
   view->active = !control.value("inactive", false);
   if (control.contains("command")) setCommand(view, control["command"]);
@@ -146,6 +164,8 @@ WindowRef buildWindow(const std::string& name, const json& description, const st
   window->resourcesFolder = folder;
   window->title = description.value("title", "");
   if (description.value("resizable", false)) window->attributes |= kWindowResizableAttribute;
+  if (description.contains("minimum"))
+    window->minSize = HISize{description["minimum"].at(0).get<CGFloat>(), description["minimum"].at(1).get<CGFloat>()};
   try {
     for (const json& control : description.value("controls", json::array()))
       buildControl(build, window->root, control, folder);

@@ -4,6 +4,7 @@
 // document: { "windows": { "window name": WINDOW, ... } }. A WINDOW has
 // "class" (a WindowClass number), "title", "size" [w, h], optional
 // "position" [x, y] (global; else centred on the screen), "resizable",
+// "minimum" [w, h] (the smallest size a resize gives it),
 // "default" and "cancel" (the "name" of a control, pressed by Return and
 // Escape) and "controls", a list of CONTROL objects: "kind" (push, bevel,
 // check, radio, radiogroup, slider, edit, static, popup, group, pane, icon,
@@ -15,8 +16,11 @@
 // number of an icon control), "class" (a view class ID), "params"
 // (initialise-event parameters: "name", "type" and "doubles", "int32s" or
 // "uint16s"), "properties" ("creator", "tag", "int32"), "hidden",
-// "inactive", "children" and, on an edit text, "password" (true: a password
-// field, Controls.h). Views of a class are made through the class's
+// "inactive", "children", "bind" (the sides of the parent the control keeps
+// its distance to when the parent is resized: a list of "left", "top",
+// "right" and "bottom"; left and top when absent), on a static text
+// "centred" (true: the text is centred in the frame) and, on an edit text,
+// "password" (true: a password field, Controls.h). Views of a class are made through the class's
 // object events when the class is registered, else as plain views.
 #pragma once
 

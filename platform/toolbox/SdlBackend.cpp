@@ -1,15 +1,21 @@
 #include "platform/toolbox/SdlBackend.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <map>
 
 #include "platform/toolbox/EventCodes.h"
+#include "platform/toolbox/Nib.h"
 #include "platform/toolbox/SdlLibrary.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/toolbox/X11WindowHints.h"
 
 namespace {
 
@@ -17,8 +23,16 @@ struct ScreenWindow {
   SDL_Window* window;
   SDL_Renderer* renderer;
   SDL_Texture* texture;
-  int width, height;
+  int width, height;             // the texture's, the window canvas's size
+  int shownWidth, shownHeight;  // the size last given to the screen or reported by it
 };
+
+// Room left around a window for the desktop's frame (title bar, borders)
+// when a window is fitted to the screen's usable area.
+constexpr int kFrameAllowanceWidth = 16, kFrameAllowanceHeight = 48;
+
+// Milliseconds between polls while waiting for input.
+constexpr int kPollRest = 8;
 
 std::map<WindowRef, ScreenWindow>* shown = nullptr;
 
@@ -28,7 +42,9 @@ const SdlLibrary& sdl() { return *SdlEntries(); }
 UInt32 modifiers() {
   SDL_Keymod mod = sdl().GetModState();
   UInt32 bits = 0;
-  if (mod & KMOD_SHIFT) bits |= shiftKey;
+  // Desktops take Alt-click for moving windows: Shift stands for the option
+  // key as well.
+  if (mod & KMOD_SHIFT) bits |= shiftKey | optionKey;
   if (mod & KMOD_ALT) bits |= optionKey;
   if (mod & KMOD_CTRL) bits |= controlKey;
   if (mod & KMOD_GUI) bits |= cmdKey;
@@ -51,13 +67,50 @@ UInt16 keyOf(SDL_Keycode key) {
   }
 }
 
+// SIGTERM (a logout, a window manager's kill) and SIGINT (Ctrl-C) ask the
+// toolkit to quit; whatever handled them before (the host's cancel) still
+// runs.
+struct sigaction previousInterrupt, previousTerminate;
+
+void onQuitSignal(int number) {
+  ToolboxRequestQuit();
+  const struct sigaction& previous = number == SIGINT ? previousInterrupt : previousTerminate;
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+    previous.sa_handler(number);
+}
+
+void watchQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &previousInterrupt);
+  sigaction(SIGTERM, &action, &previousTerminate);
+}
+
+void unwatchQuitSignals() {
+  sigaction(SIGINT, &previousInterrupt, nullptr);
+  sigaction(SIGTERM, &previousTerminate, nullptr);
+}
+
+// The window a new window opens over: a sheet's parent, else the front
+// window on the screen.
+WindowRef openedOver(WindowRef window, const std::map<WindowRef, ScreenWindow>& onScreen) {
+  if (window->sheetParent && onScreen.contains(window->sheetParent)) return window->sheetParent;
+  for (WindowRef other : WindowList())
+    if (other != window && other->visible && onScreen.contains(other)) return other;
+  return nullptr;
+}
+
 class SdlBackend : public InputBackend {
  public:
   SdlBackend() : start_(std::chrono::steady_clock::now()) {
     shown = &windows_;
     sdl().StartTextInput();
+    watchQuitSignals();
   }
   ~SdlBackend() override {
+    unwatchQuitSignals();
     for (auto& [window, screen] : windows_) destroy(screen);
     shown = nullptr;
     for (SDL_Cursor* cursor : cursors_) sdl().FreeCursor(cursor);
@@ -70,19 +123,24 @@ class SdlBackend : public InputBackend {
   bool ended() const override { return false; }
   bool drawsContinuously() const override { return true; }
 
+  // Polls, resting a moment between polls: SDL's own waiting wakes itself
+  // through a second display connection, and that wake-up can reach the X
+  // server after a window it names is gone, which ends the program.
   bool wait(EventTime deadline, RawInput* input) override {
+    if (takePending(input)) return true;
     for (;;) {
-      int timeout = deadline < 0 ? 100 : int(std::max(0.0, std::ceil((deadline - now()) * 1000)));
+      if (ToolboxQuitRequested()) return false;
       SDL_Event event;
-      if (sdl().WaitEventTimeout(&event, std::min(timeout, 100))) {
+      while (sdl().PollEvent(&event))
         if (translate(event, input)) return true;
-        continue;
-      }
       if (deadline >= 0 && now() >= deadline) return false;
+      int rest = deadline < 0 ? kPollRest : int(std::ceil((deadline - now()) * 1000));
+      sdl().Delay(Uint32(std::clamp(rest, 1, kPollRest)));
     }
   }
 
   bool poll(RawInput* input) override {
+    if (takePending(input)) return true;
     SDL_Event event;
     while (sdl().PollEvent(&event))
       if (translate(event, input)) return true;
@@ -91,17 +149,26 @@ class SdlBackend : public InputBackend {
 
   void windowShown(WindowRef window) override {
     auto found = windows_.find(window);
-    if (found != windows_.end() && sameSize(found->second, window)) {
-      sdl().SetWindowPosition(found->second.window, int(window->bounds.origin.x), int(window->bounds.origin.y));
-      sdl().SetWindowTitle(found->second.window, window->title.c_str());
-      sdl().ShowWindow(found->second.window);
+    if (found == windows_.end()) {
+      create(window);
       return;
     }
-    if (found != windows_.end()) {
-      destroy(found->second);
-      windows_.erase(found);
+    // A size the toolkit gave the window goes to the screen; one the desktop
+    // reported is there already (and may be older than the desktop's own).
+    ScreenWindow& screen = found->second;
+    int width = int(window->bounds.size.width), height = int(window->bounds.size.height);
+    if (width != screen.shownWidth || height != screen.shownHeight) {
+      sdl().SetWindowSize(screen.window, width, height);
+      screen.shownWidth = width;
+      screen.shownHeight = height;
     }
-    create(window);
+    sdl().SetWindowTitle(screen.window, window->title.c_str());
+    sdl().ShowWindow(screen.window);
+  }
+
+  void windowRaised(WindowRef window) override {
+    auto found = windows_.find(window);
+    if (found != windows_.end()) sdl().RaiseWindow(found->second.window);
   }
 
   void windowHidden(WindowRef window) override {
@@ -117,6 +184,7 @@ class SdlBackend : public InputBackend {
     int width, height, rowBytes;
     const uint8_t* pixels = WindowCanvasPixels(window, &width, &height, &rowBytes);
     ScreenWindow& screen = found->second;
+    if (!fitTexture(&screen, width, height)) return;
     sdl().UpdateTexture(screen.texture, nullptr, pixels, rowBytes);
     sdl().RenderClear(screen.renderer);
     sdl().RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
@@ -139,21 +207,92 @@ class SdlBackend : public InputBackend {
   std::map<WindowRef, ScreenWindow> windows_;
   std::vector<SDL_Cursor*> cursors_;
 
-  static bool sameSize(const ScreenWindow& screen, WindowRef window) {
-    return screen.width == int(window->bounds.size.width) && screen.height == int(window->bounds.size.height);
+  std::deque<RawInput> pending_;  // input the back end made itself
+
+  bool takePending(RawInput* input) {
+    if (pending_.empty()) return false;
+    *input = pending_.front();
+    pending_.pop_front();
+    return true;
   }
 
+  // The texture a window's canvas is copied into, remade at the canvas's size.
+  static bool fitTexture(ScreenWindow* screen, int width, int height) {
+    if (screen->texture && screen->width == width && screen->height == height) return true;
+    if (screen->texture) sdl().DestroyTexture(screen->texture);
+    screen->texture = screen->renderer ? sdl().CreateTexture(screen->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                             SDL_TEXTUREACCESS_STREAMING, width, height)
+                                       : nullptr;
+    screen->width = width;
+    screen->height = height;
+    return screen->texture != nullptr;
+  }
+
+  // The screen's usable area (less a panel); the whole first display when
+  // the desktop does not say.
+  static SDL_Rect usableArea() {
+    SDL_Rect usable{0, 0, kToolboxScreenWidth, kToolboxScreenHeight};
+    sdl().GetDisplayUsableBounds(0, &usable);
+    return usable;
+  }
+
+  // A resizable window's size within the usable area, never below its
+  // minimum; other windows keep theirs.
+  static void fitToScreen(WindowRef window, const SDL_Rect& usable, int* width, int* height) {
+    if (!(window->attributes & kWindowResizableAttribute)) return;
+    *width = std::max(int(window->minSize.width), std::min(*width, usable.w - kFrameAllowanceWidth));
+    *height = std::max(int(window->minSize.height), std::min(*height, usable.h - kFrameAllowanceHeight));
+  }
+
+  // Where a window's frame goes: centred on the window it opens over (a
+  // third of the way down), else in the usable area, within it.
+  SDL_Point placement(WindowRef parent, const SDL_Rect& usable, int width, int height) {
+    SDL_Rect over = usable;
+    if (parent) {
+      sdl().GetWindowPosition(windows_[parent].window, &over.x, &over.y);
+      sdl().GetWindowSize(windows_[parent].window, &over.w, &over.h);
+    }
+    int x = over.x + (over.w - width) / 2;
+    int y = over.y + (parent ? (over.h - height) / 3 : (over.h - height - kFrameAllowanceHeight) / 2);
+    x = std::clamp(x, usable.x, std::max(usable.x, usable.x + usable.w - width - kFrameAllowanceWidth));
+    y = std::clamp(y, usable.y, std::max(usable.y, usable.y + usable.h - height - kFrameAllowanceHeight));
+    return SDL_Point{x, y};
+  }
+
+  // A new screen window: a window opened over another is its modal dialog,
+  // a resizable one keeps its minimum size.
   void create(WindowRef window) {
     int width = int(window->bounds.size.width), height = int(window->bounds.size.height);
-    SDL_Window* made = sdl().CreateWindow(window->title.c_str(), int(window->bounds.origin.x),
-                                        int(window->bounds.origin.y), width, height, SDL_WINDOW_SHOWN);
+    bool resizable = window->attributes & kWindowResizableAttribute;
+    SDL_Rect usable = usableArea();
+    fitToScreen(window, usable, &width, &height);
+    WindowRef parent = openedOver(window, windows_);
+    SDL_Point at = placement(parent, usable, width, height);
+    SDL_Window* made = sdl().CreateWindow(window->title.c_str(), at.x, at.y, width, height,
+                                          SDL_WINDOW_HIDDEN | (resizable ? SDL_WINDOW_RESIZABLE : 0));
     if (!made) return;
+    // The renderer may make the window anew (for its drawing surface), so
+    // the window is marked after it.
     SDL_Renderer* renderer = sdl().CreateRenderer(made, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = renderer ? sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                        SDL_TEXTUREACCESS_STREAMING, width, height)
-                                    : nullptr;
-    windows_[window] = ScreenWindow{made, renderer, texture, width, height};
+    if (parent) {
+      sdl().SetWindowModalFor(made, windows_[parent].window);
+      MarkScreenWindowAsModalDialog(made);
+    }
+    windows_[window] = ScreenWindow{made, renderer, nullptr, 0, 0, width, height};
+    sdl().ShowWindow(made);
+    // Size hints given before the window is mapped are not kept.
+    if (resizable && window->minSize.width > 0 && window->minSize.height > 0)
+      sdl().SetWindowMinimumSize(made, int(window->minSize.width), int(window->minSize.height));
+    window->bounds.origin = HIPoint{CGFloat(at.x), CGFloat(at.y)};
     window->needsDraw = true;
+    if (width != int(window->bounds.size.width) || height != int(window->bounds.size.height))
+      pending_.push_back(resized(window, width, height));
+  }
+
+  static RawInput resized(WindowRef window, int width, int height) {
+    RawInput input{RawInput::Kind::windowResized, {}, 0, 0, "", window};
+    input.size = HISize{CGFloat(width), CGFloat(height)};
+    return input;
   }
 
   static void destroy(ScreenWindow& screen) {
@@ -204,6 +343,9 @@ class SdlBackend : public InputBackend {
         return windowEvent(event.window, input);
       case SDL_DROPFILE:
         return fileDrop(event.drop, input);
+      case SDL_QUIT:
+        ToolboxRequestQuit();
+        return false;
       default:
         return false;
     }
@@ -226,6 +368,12 @@ class SdlBackend : public InputBackend {
       *input = RawInput{RawInput::Kind::closeWindow, {}, 0, 0, "", window};
       return true;
     }
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      windows_[window].shownWidth = event.data1;
+      windows_[window].shownHeight = event.data2;
+      *input = resized(window, event.data1, event.data2);
+      return true;
+    }
     if (event.event == SDL_WINDOWEVENT_EXPOSED) windowDrawn(window);
     if (event.event == SDL_WINDOWEVENT_MOVED)
       window->bounds.origin = HIPoint{CGFloat(event.data1), CGFloat(event.data2)};
@@ -240,6 +388,10 @@ std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
     *error = "no display for the dialog: the SDL2 library cannot be loaded";
     return nullptr;
   }
+  // The first press on a window that has not the focus reaches it, so a
+  // drag can start there; quit signals are the toolkit's (above), not SDL's.
+  sdl().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (sdl().Init(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display for the dialog: ") + sdl().GetError();
     return nullptr;

@@ -2,6 +2,16 @@
 // desktop (SDL2) showing its canvas; mouse and keyboard go into the
 // toolkit's input queue and time is the real clock. A window's close box
 // presses its cancel button.
+//
+// It behaves as desktop applications do: the desktop places the windows; a
+// window opened over another is its modal dialog (transient for it, and on
+// X11 of the dialog type and modal state) and comes to the front when the
+// other is clicked; a resizable window fits the screen's usable area, keeps
+// its minimum size and follows the desktop's resizing; the first press on
+// a window without the focus goes through (a drag can start there); Shift
+// stands for the option key besides Alt, which desktops take for moving
+// windows; the desktop's quit, SIGTERM and SIGINT are a quit request
+// (Toolbox.h), and SIGINT's and SIGTERM's earlier handlers still run.
 #pragma once
 
 #include <memory>

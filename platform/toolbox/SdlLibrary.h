@@ -14,6 +14,7 @@
   X(CreateSystemCursor) \
   X(CreateTexture) \
   X(CreateWindow) \
+  X(Delay) \
   X(DestroyRenderer) \
   X(DestroyTexture) \
   X(DestroyWindow) \
@@ -22,20 +23,25 @@
   X(GetGlobalMouseState) \
   X(GetModState) \
   X(GetWindowID) \
+  X(GetDisplayUsableBounds) \
   X(GetWindowPosition) \
+  X(GetWindowSize) \
   X(Init) \
   X(PollEvent) \
   X(Quit) \
+  X(RaiseWindow) \
   X(RenderClear) \
   X(RenderCopy) \
   X(RenderPresent) \
   X(SetCursor) \
-  X(SetWindowPosition) \
+  X(SetHint) \
+  X(SetWindowMinimumSize) \
+  X(SetWindowModalFor) \
+  X(SetWindowSize) \
   X(SetWindowTitle) \
   X(ShowWindow) \
   X(StartTextInput) \
   X(UpdateTexture) \
-  X(WaitEventTimeout) \
   X(free)
 
 struct SdlLibrary {
@@ -43,6 +49,9 @@ struct SdlLibrary {
   KESMARA_SDL_ENTRIES(KESMARA_SDL_ENTRY)
 #undef KESMARA_SDL_ENTRY
 };
+
+// SDL2's library name, by the major version of its interface.
+inline constexpr const char kSdlLibrary[] = "libSDL2-2.0.so.0";
 
 // The entries, or null when the library cannot be opened or lacks one.
 const SdlLibrary* SdlEntries();

@@ -70,6 +70,15 @@ ControlRef addButton(WindowRef alert, DialogItemIndex item, CFStringRef title, U
   return button;
 }
 
+// What the alert's window is called on the desktop.
+std::string titleOf(AlertType type) {
+  switch (type) {
+    case kAlertStopAlert: return "Kesmara: Error";
+    case kAlertNoteAlert: return "Kesmara: Note";
+    default: return "Kesmara: Warning";
+  }
+}
+
 // The item a command of the alert's buttons stands for; 0 for others.
 DialogItemIndex itemOfCommand(UInt32 command) {
   if (command == kHICommandOK) return kAlertStdAlertOKButton;
@@ -109,7 +118,7 @@ int16 showAlertWindow(const RecordedAlert& shown) {
 
 }  // namespace
 
-OSStatus CreateStandardAlert(AlertType, CFStringRef message, CFStringRef explanation,
+OSStatus CreateStandardAlert(AlertType type, CFStringRef message, CFStringRef explanation,
                              const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
   if (!message || !outAlert) return paramErr;
   if (!DrawingLibraryOpened()) return ioErr;
@@ -121,6 +130,7 @@ OSStatus CreateStandardAlert(AlertType, CFStringRef message, CFStringRef explana
   CGFloat height = kMargin + textHeight + 16 + kButtonHeight + kMargin;
   WindowRef alert = NewToolboxWindow("", kMovableAlertWindowClass,
                                      HIRect{{(kToolboxScreenWidth - kAlertWidth) / 2, 160}, {kAlertWidth, height}});
+  alert->title = titleOf(type);
   CGFloat top = kMargin;
   for (size_t i = 0; i < lines.size(); ++i, top += kLineHeight) {
     if (i == messageLines) top += 8;

@@ -1,8 +1,8 @@
 // Standard alerts: a caution alert with a message, an explanation and its
 // buttons, shown as a toolkit window, and the program's caution alert.
 //
-// `CreateStandardAlert` makes a hidden movable alert window: the message in
-// bold, the explanation wrapped below it, the default button (item 1,
+// `CreateStandardAlert` makes a hidden movable alert window titled by its
+// type ("Kesmara: Warning" for a caution alert): the message in bold, the explanation wrapped below it, the default button (item 1,
 // command 'ok  ', pressed by Return) and, when asked for, a cancel button
 // (item 2, 'not!', pressed by Escape); ioErr when the drawing library cannot
 // be opened. `RunStandardAlert` shows it, runs its

@@ -70,16 +70,21 @@ double Text(cairo_t* cr, const std::string& utf8, double x, double baseline, dou
   return extents.x_advance;
 }
 
-void CenteredText(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h, double size, bool bold,
-                  bool active) {
+double TextWidth(cairo_t* cr, const std::string& utf8, double size, bool bold) {
   Cairo().select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   Cairo().set_font_size(cr, size);
   cairo_text_extents_t extents;
   Cairo().text_extents(cr, utf8.c_str(), &extents);
+  return extents.x_advance;
+}
+
+void CenteredText(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h, double size, bool bold,
+                  bool active) {
+  double width = TextWidth(cr, utf8, size, bold);
   cairo_font_extents_t font;
   Cairo().font_extents(cr, &font);
   double baseline = std::round(y + (h + font.ascent - font.descent) / 2);
-  Text(cr, utf8, std::round(x + (w - extents.x_advance) / 2), baseline, size, bold, active);
+  Text(cr, utf8, std::round(x + (w - width) / 2), baseline, size, bold, active);
 }
 
 void ReleaseFontCaches() {

@@ -53,6 +53,7 @@ void FocusRing(_cairo* cr, double x, double y, double w, double h, double radius
 void Well(_cairo* cr, double x, double y, double w, double h, bool pressed);
 // Text in UTF-8 at a baseline, or centred in a box; answers its width.
 double Text(_cairo* cr, const std::string& utf8, double x, double baseline, double size, bool bold, bool active);
+double TextWidth(_cairo* cr, const std::string& utf8, double size, bool bold);
 void CenteredText(_cairo* cr, const std::string& utf8, double x, double y, double w, double h, double size, bool bold,
                   bool active);
 // Frees the font caches that text drawing filled (cairo's and

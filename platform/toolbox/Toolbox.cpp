@@ -136,6 +136,7 @@ void ToolboxReset() {
   backend.reset();
   theme::ReleaseFontCaches();
   screenshotPath.clear();
+  ForgetQuitRequest();
   environmentRead = true;
   cursor = kThemeArrowCursor;
 }

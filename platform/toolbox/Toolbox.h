@@ -29,6 +29,14 @@ bool ToolboxUseHeadlessScript(const std::string& script, std::string* error);
 bool ToolboxUseHeadlessScriptFile(const std::string& path, std::string* error);
 // The screen; false with a message when no display can be opened.
 bool ToolboxUseScreen(std::string* error);
+// A quit request from the desktop (its quit message, SIGTERM, Ctrl-C): from
+// then on each modal window, innermost first, is closed as its close box
+// closes it (its cancel button, else its default button), so the dialog
+// ends as Cancel ends it; a window still up after that ends its modal loop
+// as ended input does, and mouse tracking ends. Safe in a signal handler.
+void ToolboxRequestQuit();
+bool ToolboxQuitRequested();
+
 // Asks for a picture of the window of the outermost modal loop when it ends.
 void ToolboxRequestScreenshot(const std::string& pngPath);
 void SaveRequestedScreenshot(WindowRef window);

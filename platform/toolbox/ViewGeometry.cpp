@@ -1,6 +1,8 @@
 // Geometry of views: frames, bounds, point conversion and redraw requests;
 // keyboard focus and simulated clicks.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/WindowObjects.h"
@@ -34,7 +36,32 @@ ControlPartCode askFocus(ControlRef view, ControlPartCode part) {
   return taken;
 }
 
+// One side of a frame after its parent's side grew by delta: a view bound
+// to both ends grows, one bound to the far end alone moves.
+void followParent(CGFloat* origin, CGFloat* size, CGFloat delta, bool nearBound, bool farBound) {
+  if (farBound && nearBound) *size = std::max<CGFloat>(0, *size + delta);
+  else if (farBound) *origin += delta;
+}
+
 }  // namespace
+
+void LayOutSubviews(ControlRef view, HISize previous) {
+  CGFloat dw = view->frame.size.width - previous.width, dh = view->frame.size.height - previous.height;
+  if (dw == 0 && dh == 0) return;
+  for (ControlRef child : std::vector<ControlRef>(view->children)) {
+    HIRect frame = child->frame;
+    followParent(&frame.origin.x, &frame.size.width, dw, child->bindings & kViewBindLeft,
+                 child->bindings & kViewBindRight);
+    followParent(&frame.origin.y, &frame.size.height, dh, child->bindings & kViewBindTop,
+                 child->bindings & kViewBindBottom);
+    if (frame.origin.x == child->frame.origin.x && frame.origin.y == child->frame.origin.y &&
+        frame.size.width == child->frame.size.width && frame.size.height == child->frame.size.height)
+      continue;
+    HISize before = child->frame.size;
+    HIViewSetFrame(child, &frame);
+    LayOutSubviews(child, before);
+  }
+}
 
 HIPoint ViewOriginInWindow(ControlRef view) {
   HIPoint origin{0, 0};

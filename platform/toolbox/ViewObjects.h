@@ -54,13 +54,25 @@ struct OpaqueControlRef {
   bool active, enabled, visible, needsDisplay, dragTracking;
   bool selectAllText;  // an edit text focused by Tab: typing replaces its text
   bool password;       // an edit text that shows its text as bullets
+  UInt8 bindings;      // the parent's sides the view keeps its distance to (kViewBind...)
+  bool centredText;    // a static text centred in its frame
   HIObjectClassRef objectClass;  // null for standard and plain base views
   void* instanceData;
   UInt32 features;
   std::string className;  // what the nib asked for, also when not registered
 };
 
+// Sides of its parent a view is bound to: when the parent's size changes the
+// view keeps its distance to each bound side, so a view bound to both sides
+// of a pair grows with the parent, one bound to the right or bottom side
+// alone moves with it, and one bound to neither stays. New views are bound
+// to the left and top.
+constexpr UInt8 kViewBindLeft = 1, kViewBindTop = 2, kViewBindRight = 4, kViewBindBottom = 8;
+
 ControlRef NewView(ViewKind kind, WindowRef window, ControlRef parent, const HIRect& frame);
+// Moves and sizes the subviews of a view whose size changed from previous,
+// by their bindings, and theirs in turn.
+void LayOutSubviews(ControlRef view, HISize previous);
 // Sends the destruct events and frees the view and its subviews.
 void DestroyViewTree(ControlRef view);
 bool ViewIsLive(ControlRef view);

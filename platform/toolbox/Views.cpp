@@ -55,6 +55,7 @@ ControlRef NewView(ViewKind kind, WindowRef window, ControlRef parent, const HIR
   view->parent = parent;
   view->frame = frame;
   view->maximum = 1;
+  view->bindings = kViewBindLeft | kViewBindTop;
   view->active = view->enabled = view->visible = view->needsDisplay = true;
   if (parent) parent->children.push_back(view);
   liveViews().insert(view);

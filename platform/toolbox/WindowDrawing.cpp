@@ -126,17 +126,32 @@ void drawEditText(cairo_t* cr, ControlRef view, const Box& b, bool active) {
     accent(cr, 0.3);
     Cairo().fill(cr);
   }
+  // Text and caret stay inside the box: while the box has the focus, text
+  // wider than the box is shifted left so that its end, where the caret
+  // is, stays in view; otherwise its start shows.
   Cairo().save(cr);
   Cairo().rectangle(cr, b.x + 2, b.y + 1, b.w - 4, b.h - 2);
   Cairo().clip(cr);
-  double width = theme::Text(cr, text, b.x + 4, std::round(b.y + b.h / 2 + 4), kFontSize, false, active);
+  double width = theme::TextWidth(cr, text, kFontSize, false);
+  double left = b.x + 4 - (focused ? std::max(0.0, width - (b.w - 9)) : 0);
+  theme::Text(cr, text, left, std::round(b.y + b.h / 2 + 4), kFontSize, false, active);
+  if (focused) {
+    double caret = std::round(left + width) + 0.5;
+    Cairo().move_to(cr, caret, b.y + 4);
+    Cairo().line_to(cr, caret, b.y + b.h - 4);
+    Cairo().set_source_rgb(cr, 0, 0, 0);
+    Cairo().set_line_width(cr, 1);
+    Cairo().stroke(cr);
+  }
   Cairo().restore(cr);
-  if (!focused) return;
-  Cairo().move_to(cr, std::round(b.x + 4 + width) + 0.5, b.y + 4);
-  Cairo().line_to(cr, std::round(b.x + 4 + width) + 0.5, b.y + b.h - 4);
-  Cairo().set_source_rgb(cr, 0, 0, 0);
-  Cairo().stroke(cr);
-  theme::FocusRing(cr, b.x, b.y, b.w, b.h, 1);
+  if (focused) theme::FocusRing(cr, b.x, b.y, b.w, b.h, 1);
+}
+
+void drawStaticText(cairo_t* cr, ControlRef view, const Box& b, bool active) {
+  std::string text = MacRomanToUTF8(view->text.empty() ? view->title : view->text);
+  double size = b.h < 16 ? kSmallFontSize - 1 : kSmallFontSize;
+  if (view->centredText) theme::CenteredText(cr, text, b.x, b.y, b.w, b.h, size, false, active);
+  else theme::Text(cr, text, b.x, b.y + b.h - 4, size, false, active);
 }
 
 void drawPopup(cairo_t* cr, ControlRef view, const Box& b, bool active) {
@@ -230,10 +245,7 @@ void drawView(cairo_t* cr, ControlRef view, HIPoint origin) {
     case ViewKind::radioButton: drawCheckOrRadio(cr, view, b, active); break;
     case ViewKind::slider: drawSlider(cr, view, b, active); break;
     case ViewKind::editText: drawEditText(cr, view, b, active); break;
-    case ViewKind::staticText:
-      theme::Text(cr, MacRomanToUTF8(view->text.empty() ? view->title : view->text), b.x, b.y + b.h - 4,
-                  b.h < 16 ? kSmallFontSize - 1 : kSmallFontSize, false, active);
-      break;
+    case ViewKind::staticText: drawStaticText(cr, view, b, active); break;
     case ViewKind::popupButton: drawPopup(cr, view, b, active); break;
     case ViewKind::groupBox: drawGroup(cr, view, b, active); break;
     case ViewKind::progressBar: drawProgress(cr, view, b); break;

@@ -24,6 +24,8 @@ struct OpaqueWindowPtr {
   ControlRef defaultButton, cancelButton, focus;
   WindowRef sheetParent;  // while shown as a sheet
   int modalState;         // Begin/EndAppModalStateForWindow nesting
+  bool closedOnQuit;      // closed once after a quit request (EventLoop)
+  EventLoopTimerRef resizeSettling;  // ends a resize by the desktop once it rests
   GrafPort* port;
   _cairo_surface* canvas;
   bool needsDraw;
@@ -39,5 +41,9 @@ const std::vector<WindowRef>& WindowList();
 int LiveWindowCount();
 // The visible window at a global point, front first, or null.
 WindowRef WindowAtGlobalPoint(HIPoint point);
+// The desktop resized the window's content: its views follow their
+// bindings, and the resize is over (kEventWindowResizeCompleted) once no
+// further resize came for a moment.
+void ResizeWindowFromDesktop(WindowRef window, HISize size);
 // Marks the window for drawing (a view changed).
 void InvalidateWindow(WindowRef window);

@@ -20,6 +20,9 @@ std::vector<WindowRef>& windows() {
 
 int liveWindows = 0;
 
+// How long a window's size rests before a resize by the desktop is over.
+constexpr EventTimerInterval kResizeSettles = 0.25;
+
 bool isSheet(WindowRef window) {
   return window->windowClass == kSheetWindowClass || window->windowClass == kSheetAlertWindowClass;
 }
@@ -51,6 +54,16 @@ void moveToFront(WindowRef window) {
   auto& list = windows();
   std::erase(list, window);
   list.insert(list.begin(), window);
+  if (window->visible && BackendChosen()) CurrentBackend().windowRaised(window);
+}
+
+void endResize(EventLoopTimerRef timer, void* userData) {
+  auto* window = static_cast<WindowRef>(userData);
+  RemoveEventLoopTimer(timer);
+  window->resizeSettling = nullptr;
+  EventRef event = MakeEvent(kEventClassWindow, kEventWindowResizeCompleted);
+  SendEventToEventTarget(event, &window->target);
+  ReleaseEvent(event);
 }
 
 void freeWindow(WindowRef window) {
@@ -130,6 +143,7 @@ void DisposeWindow(WindowRef window) {
   HideWindow(window);
   std::erase(windows(), window);
   ForgetWindowDragHandlers(window);
+  if (window->resizeSettling) RemoveEventLoopTimer(window->resizeSettling);
   while (EndAppModalStateForWindow(window) == noErr) {
   }
   DeferWhileDispatching([window] { freeWindow(window); });
@@ -206,8 +220,10 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode, const Rect* bounds)
                           {heldToLimits(bounds->right - bounds->left, window->minSize.width, window->maxSize.width),
                            heldToLimits(bounds->bottom - bounds->top, window->minSize.height, window->maxSize.height)}};
   window->root->frame.size = window->bounds.size;
-  if (previous.size.width != window->bounds.size.width || previous.size.height != window->bounds.size.height)
+  if (previous.size.width != window->bounds.size.width || previous.size.height != window->bounds.size.height) {
     makeCanvas(window);
+    LayOutSubviews(window->root, previous.size);
+  }
   EventRef event = MakeEvent(kEventClassWindow, kEventWindowBoundsChanged);
   SetParam(event, kEventParamPreviousBounds, typeHIRect, previous);
   SetParam(event, kEventParamCurrentBounds, typeHIRect, window->bounds);
@@ -217,10 +233,27 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode, const Rect* bounds)
   return noErr;
 }
 
+void ResizeWindowFromDesktop(WindowRef window, HISize size) {
+  if (!IsValidWindowPtr(window)) return;
+  const HIRect& b = window->bounds;
+  Rect bounds{int16(b.origin.y), int16(b.origin.x), int16(std::lround(b.origin.y + size.height)),
+              int16(std::lround(b.origin.x + size.width))};
+  SetWindowBounds(window, kWindowContentRgn, &bounds);
+  if (window->resizeSettling) SetEventLoopTimerNextFireTime(window->resizeSettling, kResizeSettles);
+  else InstallEventLoopTimer(GetMainEventLoop(), kResizeSettles, 0, endResize, window, &window->resizeSettling);
+}
+
 OSStatus SetWindowResizeLimits(WindowRef window, const HISize* minLimits, const HISize* maxLimits) {
   if (!IsValidWindowPtr(window)) return errInvalidWindowRef;
   window->minSize = minLimits ? *minLimits : HISize{0, 0};
   window->maxSize = maxLimits ? *maxLimits : HISize{0, 0};
+  return noErr;
+}
+
+OSStatus GetWindowResizeLimits(WindowRef window, HISize* outMinLimits, HISize* outMaxLimits) {
+  if (!IsValidWindowPtr(window)) return errInvalidWindowRef;
+  if (outMinLimits) *outMinLimits = window->minSize;
+  if (outMaxLimits) *outMaxLimits = window->maxSize;
   return noErr;
 }
 

@@ -55,13 +55,18 @@ OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes set, WindowAt
 OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title);
 OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle);
 
-// Bounds in global coordinates.
+// Bounds in global coordinates. A new size moves and sizes the views by the
+// sides of the window they are bound to (a nib's "bind") before the window
+// hears kEventWindowBoundsChanged.
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* outBounds);
 OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds);
 // The smallest and largest content size SetWindowBounds gives the window
 // (null: no limit on that side); a size outside is held to them, keeping the
 // top-left corner.
 OSStatus SetWindowResizeLimits(WindowRef window, const HISize* minLimits, const HISize* maxLimits);
+// The limits as set (a nib's "minimum", or SetWindowResizeLimits); 0 sides:
+// no limit.
+OSStatus GetWindowResizeLimits(WindowRef window, HISize* outMinLimits, HISize* outMaxLimits);
 
 // Buttons pressed by Return (default) and Escape (cancel).
 OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button);

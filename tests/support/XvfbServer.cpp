@@ -43,7 +43,7 @@ bool XvfbServer::ToolsPresent(std::string* missing) {
 
 // The server picks a free display number itself (-displayfd) and writes it
 // once it accepts clients, so tests running side by side never share one.
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const char* screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
   pid_ = fork();
@@ -52,7 +52,7 @@ XvfbServer::XvfbServer() {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr);
     _exit(127);
   }
   close(fds[1]);

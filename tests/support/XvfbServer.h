@@ -13,7 +13,8 @@ class XvfbServer {
   // names the missing one.
   static bool ToolsPresent(std::string* missing);
 
-  XvfbServer();
+  // A screen of that size and depth ("WxHxD").
+  explicit XvfbServer(const char* screen = "1280x1024x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

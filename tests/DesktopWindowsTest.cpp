@@ -1,0 +1,334 @@
+// The dialog on a desktop with a window manager (openbox under Xvfb), driven
+// from outside with xdotool and read back with xprop and screenshots, as a
+// user at a Linux desktop meets it:
+// - every window the dialog opens over its main window is transient for it,
+//   a modal dialog, titled by what it is, and stays on top when the main
+//   window is clicked; the main window fits a 1366 x 768 screen with a panel;
+// - SIGTERM and Ctrl-C while the file chooser is up end the run as Cancel
+//   does;
+// - Shift-click empties a memory dot, the first press on the dialog while
+//   another program has the focus starts a drag, and the window resized from
+//   outside shows a larger preview.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/StateFileNames.h"
+#include "host/ImageFiles.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/Python.h"
+#include "tests/support/RecordedSettings.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolboxTestSupport.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+constexpr int kPanelHeight = 40;
+
+// A desktop panel: a window along the bottom of the screen that reserves
+// its strip (_NET_WM_STRUT), so the window manager's work area excludes it.
+class Panel {
+ public:
+  Panel(const std::string& display, int screenWidth, int screenHeight) : display_(display) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      setenv("DISPLAY", display.c_str(), 1);
+      std::string geometry = std::to_string(screenWidth) + "x" + std::to_string(kPanelHeight) + "+0+" +
+                             std::to_string(screenHeight - kPanelHeight);
+      execlp("xmessage", "xmessage", "-name", "panel", "-geometry", geometry.c_str(), "panel", nullptr);
+      _exit(127);
+    }
+    std::string on = "DISPLAY=" + display + " ";
+    auto window = RunCommand(on + "timeout 15 xdotool search --sync --name '^panel$' | head -n 1");
+    if (!window || window->empty()) return;
+    std::string id = window->substr(0, window->find('\n'));
+    std::string strut = "0,0,0," + std::to_string(kPanelHeight);
+    RunCommand(on + "xprop -id " + id + " -f _NET_WM_STRUT 32c -set _NET_WM_STRUT " + strut);
+    RunCommand(on + "xprop -id " + id + " -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL " + strut +
+               ",0,0,0,0,0,0,0," + std::to_string(screenWidth - 1));
+    // The window manager takes the strut in when the property changes.
+    for (int tries = 0; tries < 100 && !reserved_; ++tries) {
+      auto area = RunCommand(on + "xprop -root _NET_WORKAREA");
+      reserved_ = area && area->find(", " + std::to_string(screenHeight - kPanelHeight) + ",") != std::string::npos;
+      if (!reserved_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~Panel() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Panel(const Panel&) = delete;
+  Panel& operator=(const Panel&) = delete;
+
+  bool reserved() const { return reserved_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+  bool reserved_ = false;
+};
+
+// The numbers after "=" or "#" or ":" on an xprop or xwininfo line naming
+// the key, in order (decimal or 0x hexadecimal).
+std::vector<long> numbersAfter(const std::string& text, const std::string& key) {
+  std::vector<long> numbers;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(key) == std::string::npos) continue;
+    size_t start = line.find_first_of("=#:", line.find(key) + key.size());
+    if (start == std::string::npos) continue;
+    std::string rest = line.substr(start + 1);
+    std::replace(rest.begin(), rest.end(), ',', ' ');
+    std::istringstream words(rest);
+    for (std::string word; words >> word;)
+      if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+        numbers.push_back(std::stol(word, nullptr, 0));
+  }
+  return numbers;
+}
+
+// Skips without Xvfb or xdotool; the window manager and the X tools the
+// checks read with are installed by tools/install-deps and must be there.
+#define SKIP_WITHOUT_A_DISPLAY_SERVER()                                                                   \
+  do {                                                                                                    \
+    std::string missing;                                                                                  \
+    if (!XvfbServer::ToolsPresent(&missing))                                                              \
+      GTEST_SKIP() << missing << " is not installed (tools/install-deps installs xvfb and xdotool)";     \
+    for (const char* tool : {"openbox", "xprop", "xwininfo", "xmessage", "import"})                       \
+      ASSERT_TRUE(RunCommand(std::string("command -v ") + tool + " >/dev/null"))                          \
+          << tool << " is missing: tools/install-deps installs openbox, x11-utils and imagemagick";       \
+  } while (0)
+
+class DesktopWindows : public ToolboxTest {
+ protected:
+  std::string spot(int item, int dx = 0) {
+    if (centres_.empty())
+      centres_ = MainWindowItemCentres({7, 17, 25, 34, 35, 37, 116, 125, 126});
+    return std::to_string(centres_[item].x + dx) + " " + std::to_string(centres_[item].y);
+  }
+  std::string path(const std::string& name) const { return folder_.pathOf(name); }
+
+  // What a cancelled run leaves: no image written, no settings cached, the
+  // memory-dot map written.
+  void expectEndedAsCancel(const DesktopRun& run) {
+    EXPECT_EQ(run.status, 1) << run.log << "\nthe session:\n" << run.script;
+    EXPECT_FALSE(folder_.exists("out.png")) << "the image was written";
+    EXPECT_FALSE(folder_.exists(std::string("prefs/") + kCachedSettingsFileName)) << "the settings were cached";
+    EXPECT_TRUE(folder_.exists(std::string("prefs/") + kMemoryDotMapFileName)) << "the memory-dot map is missing";
+  }
+
+  ScratchFolder folder_;
+  std::map<int, ItemSpot> centres_;
+};
+
+std::string click(const std::string& at) { return "xdotool mousemove --window $wid " + at + " click 1\n"; }
+
+// Waits for a child window, keeps its properties in $dir/child-NAME.txt and
+// closes it with a key, once it has the focus (the window manager gives it
+// a moment after the window shows).
+std::string recordAndClose(const std::string& title, const std::string& name, const std::string& closeKey) {
+  return "c=$(window_named '^" + title + "$') || exit 90\n"
+         "xprop -id $c WM_NAME WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE > \"$dir/child-" + name + ".txt\"\n"
+         "xdotool windowactivate --sync $c key " + closeKey + "\n"
+         "gone $c\n";
+}
+
+// The chooser of Load, with the focus on its name field.
+std::string openTheChooser(const std::string& load) {
+  return click(load) +
+         "chooser=$(window_named '^Kesmara: Open$') || exit 90\n"
+         "xdotool mousemove --window $chooser 267 363 click 1\n";
+}
+
+struct ChildWindow {
+  const char* name;
+  const char* title;
+};
+constexpr ChildWindow kChildren[] = {{"info", "Quick info"},       {"about", "About Kesmara"},
+                                     {"colours", "Colors"},        {"clouds", "Real satellite clouds"},
+                                     {"alert", "Kesmara: Warning"}, {"chooser", "Kesmara: Open"}};
+
+TEST_F(DesktopWindows, ChildWindowsAreModalDialogsOfTheMainWindowWhichFitsASmallScreen) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  XvfbServer server("1366x768x24");
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  Panel panel(server.display(), 1366, 768);
+  ASSERT_TRUE(panel.reserved()) << "the panel's strip is not reserved";
+  folder_.write("empty.q1q", "");
+  std::string actions =
+      "printf 'main = 0x%x\\n' $wid > \"$dir/main.txt\"\n"
+      "xwininfo -id $wid >> \"$dir/main.txt\"\n"
+      "xprop -id $wid WM_NAME _NET_FRAME_EXTENTS WM_NORMAL_HINTS >> \"$dir/main.txt\"\n"
+      "xprop -root _NET_WORKAREA >> \"$dir/main.txt\"\n"
+      "import -window root \"$dir/screen.png\"\n" +
+      click(spot(116)) + recordAndClose("Quick info", "info", "Return") + click(spot(25)) +
+      recordAndClose("About Kesmara", "about", "Return") + click(spot(7)) + recordAndClose("Colors", "colours", "Escape") +
+      click(spot(17)) + recordAndClose("Real satellite clouds", "clouds", "Escape") +
+      // An empty file is no preset: its alert opens over the main window.
+      openTheChooser(spot(35)) + "xdotool type \"$dir/empty.q1q\"\nxdotool key Return\n" +
+      recordAndClose("Kesmara: Warning", "alert", "Return") + "gone $chooser\n" +
+      // The chooser again; a click on the main window leaves it in front.
+      openTheChooser(spot(35)) +
+      "xprop -id $chooser WM_NAME WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE > \"$dir/child-chooser.txt\"\n"
+      "xdotool mousemove --window $wid 100 100 click 1\n"
+      "for i in $(seq 100); do\n"
+      "  xprop -root _NET_ACTIVE_WINDOW | grep -q \"$(printf '0x%x' $chooser)\" && break; sleep 0.1\n"
+      "done\n"
+      "printf 'chooser = 0x%x\\n' $chooser > \"$dir/stacking.txt\"\n"
+      "xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW >> \"$dir/stacking.txt\"\n"
+      "import -window root \"$dir/chooser-front.png\"\n"
+      "kill -TERM $pid\n";
+  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
+                                     "render --size 96x96 --dialog -o " + ShellQuote(path("out.png")), actions);
+  expectEndedAsCancel(run);
+
+  std::string geometry = folder_.read("main.txt");
+  ASSERT_EQ(numbersAfter(geometry, "main").size(), 1u) << geometry << run.log;
+  long main = numbersAfter(geometry, "main")[0];
+  for (const ChildWindow& child : kChildren) {
+    SCOPED_TRACE(child.name);
+    std::string properties = folder_.read(std::string("child-") + child.name + ".txt");
+    EXPECT_NE(properties.find(std::string("WM_NAME(STRING) = \"") + child.title + "\""), std::string::npos)
+        << properties;
+    EXPECT_EQ(numbersAfter(properties, "WM_TRANSIENT_FOR"), std::vector<long>{main}) << properties;
+    EXPECT_NE(properties.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << properties;
+    EXPECT_NE(properties.find("_NET_WM_STATE_MODAL"), std::string::npos) << properties;
+  }
+  // Front last: the chooser above the main window, and active.
+  std::string stacking = folder_.read("stacking.txt");
+  ASSERT_EQ(numbersAfter(stacking, "chooser").size(), 1u) << stacking;
+  long chooser = numbersAfter(stacking, "chooser")[0];
+  std::vector<long> order = numbersAfter(stacking, "_NET_CLIENT_LIST_STACKING");
+  auto mainAt = std::find(order.begin(), order.end(), main), chooserAt = std::find(order.begin(), order.end(), chooser);
+  ASSERT_NE(chooserAt, order.end()) << stacking;
+  EXPECT_LT(mainAt, chooserAt) << stacking;
+  EXPECT_EQ(numbersAfter(stacking, "_NET_ACTIVE_WINDOW"), std::vector<long>{chooser}) << stacking;
+
+  // The main window with its frame lies in the work area above the panel,
+  // no smaller than its minimum.
+  std::vector<long> top = numbersAfter(geometry, "Absolute upper-left Y"), height = numbersAfter(geometry, "Height"),
+                    width = numbersAfter(geometry, "Width");
+  ASSERT_TRUE(top.size() == 1 && height.size() == 1 && width.size() == 1) << geometry;
+  std::vector<long> frame = numbersAfter(geometry, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+  ASSERT_EQ(frame.size(), 4u) << geometry;
+  EXPECT_GE(top[0] - frame[2], 0) << geometry;
+  EXPECT_LE(top[0] + height[0] + frame[3], 768 - kPanelHeight) << geometry;
+  EXPECT_EQ(width[0], 1040);
+  EXPECT_GE(height[0], 672);
+  EXPECT_NE(geometry.find("program specified minimum size: 1040 by 672"), std::string::npos) << geometry;
+  KeepTestPicture(path("screen.png"), "desktop-small-screen.png");
+  KeepTestPicture(path("chooser-front.png"), "desktop-chooser-front.png");
+}
+
+// Ctrl-C ends the run as SIGTERM does (above).
+TEST_F(DesktopWindows, CtrlCWhileTheChooserIsUpEndsTheRunAsCancel) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  std::string actions = openTheChooser(spot(35)) + "kill -INT $pid\n";
+  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
+                                     "render --size 32x32 --dialog -o " + ShellQuote(path("out.png")), actions);
+  expectEndedAsCancel(run);
+}
+
+// How wide the image shows along a row of the preview (x from left to
+// right, window pixels): from its first to its last pixel that is not the
+// preview well's light grey.
+int imageExtent(const HostImage& picture, int y, int left, int right) {
+  int first = -1, last = -1;
+  for (int x = left; x < right && x < picture.width; ++x) {
+    bool well = true;
+    for (int c = 0; c < 3; ++c) well = well && std::abs(int(*picture.sampleAddress(x, y, c)) - 238) <= 12;
+    if (well) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_F(DesktopWindows, ShiftFirstClicksAndResizingWorkAsOnADesktop) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  std::string actions =
+      "settled \"$dir/shown.ppm\"\n"
+      // Dot 4 stored, then emptied by Shift-click; dot 5 stored.
+      "xdotool mousemove --window $wid " + spot(125) + " click 1\n"
+      "xdotool mousemove --window $wid " + spot(125) + " keydown shift click 1 keyup shift\n"
+      "xdotool mousemove --window $wid " + spot(126) + " click 1\n"
+      // Another program takes the focus; the first press on the dialog
+      // drags the Size slider to its end.
+      "xmessage -name other 'another program' & other=$!\n"
+      "o=$(window_named '^other$') || exit 90\n"
+      "xdotool windowactivate --sync $o\n"
+      "xprop -root _NET_ACTIVE_WINDOW > \"$dir/active.txt\"\n"
+      "printf 'other = 0x%x\\n' $o >> \"$dir/active.txt\"\n"
+      "xdotool mousemove --window $wid " + spot(37) + " mousedown 1 mousemove --window $wid " + spot(37, 200) +
+      " mouseup 1\n"
+      "kill $other\n"
+      "changed_from \"$dir/shown.ppm\"\n"
+      // At 100 % the 512-pixel image shows its middle; resized from outside,
+      // the preview grows and shows it whole.
+      + click(spot(34)) + "settled \"$dir/zoomed.ppm\"\n"
+      "import -window $wid \"$dir/before.png\"\n"
+      "xdotool windowsize $wid 1200 900\n"
+      "changed_from \"$dir/zoomed.ppm\"\n"
+      "settled \"$dir/resized.ppm\"\n"
+      "import -window $wid \"$dir/after.png\"\n"
+      "xdotool windowactivate --sync $wid key Return\n";
+  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
+                                     "render --size 512x512 --dialog --record " + ShellQuote(path("record.txt")) +
+                                         " -o " + ShellQuote(path("out.png")),
+                                     actions);
+  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
+  std::string active = folder_.read("active.txt");
+  EXPECT_EQ(numbersAfter(active, "_NET_ACTIVE_WINDOW"), numbersAfter(active, "other")) << "the press came unfocused";
+  EXPECT_EQ(RecordedKeys(path("record.txt"))["0014"], " integer 100") << "the first press dragged Size to its end";
+
+  std::optional<std::string> python = FindPython();
+  ASSERT_TRUE(python) << "no python3";
+  std::string flags = RunCommand(ShellQuote(*python) + " -c " +
+                                 ShellQuote("import struct,sys; w=struct.unpack('>26i', open(sys.argv[1],'rb').read()); "
+                                            "print(''.join(str(f) for f in w[1:]))") +
+                                 " " + ShellQuote(path(std::string("prefs/") + kMemoryDotMapFileName)))
+                          .value_or("(unreadable)");
+  EXPECT_EQ(flags, "0000010000000000000000000\n") << "Shift-click emptied dot 4; dot 5 is kept";
+
+  HostImage before, after;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(path("before.png"), &before, &error)) << error;
+  ASSERT_TRUE(LoadImageFile(path("after.png"), &after, &error)) << error;
+  EXPECT_EQ(after.width, 1200);
+  EXPECT_EQ(after.height, 900);
+  // The preview (at 16, 16) shows the image within 4 pixels of its edges:
+  // 432 of its 512 columns in the 440-pixel view, all of them once the view
+  // is 160 pixels wider.
+  EXPECT_EQ(imageExtent(before, 16 + 220, 18, 16 + 440 - 2), 432);
+  EXPECT_EQ(imageExtent(after, 16 + (440 + 184) / 2, 18, 16 + 600 - 2), 512);
+  KeepTestPicture(path("before.png"), "desktop-before-resize.png");
+  KeepTestPicture(path("after.png"), "desktop-after-resize.png");
+}
+
+}  // namespace

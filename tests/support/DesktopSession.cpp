@@ -1,0 +1,171 @@
+#include "tests/support/DesktopSession.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/cf/CFBundle.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/Nib.h"
+#include "platform/toolbox/Windows.h"
+#include "tests/support/Python.h"
+#include "tests/support/ToolboxTestSupport.h"
+
+namespace {
+
+constexpr auto kWindowManagerTimeout = std::chrono::seconds(15);
+
+bool managesWindows(const std::string& display) {
+  auto answer = RunCommand("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+  return answer && answer->find("window id") != std::string::npos;
+}
+
+// The shell functions the actions may call (DesktopSession.h).
+const char kHelpers[] = R"sh(give_up() { echo "$1" >&2; kill -KILL $pid; exit 90; }
+preview() { import -window "$wid" -crop 440x440+16+16 +repage "ppm:$1"; }
+settled() {
+  local until=$(( $(date +%s) + 120 )) next="$1.next"
+  preview "$1"
+  while [ "$(date +%s)" -lt $until ]; do
+    sleep 0.5; preview "$next"
+    if cmp -s "$1" "$next" && [ "$(convert "$1" -format %k info:)" -gt 20 ]; then return 0; fi
+    mv "$next" "$1"
+  done
+  give_up 'the preview did not settle in 120 s'
+}
+changed_from() {
+  local until=$(( $(date +%s) + 120 )) now="$1.now"
+  while [ "$(date +%s)" -lt $until ]; do
+    preview "$now"
+    differing=$(compare -metric AE -fuzz 5% "$1" "$now" null: 2>&1)
+    awk -v n="$differing" 'BEGIN { exit !(n + 0 > 2000) }' && return 0
+    sleep 0.5
+  done
+  give_up 'the preview did not change in 120 s'
+}
+window_named() {
+  local until=$(( $(date +%s) + 120 )) found
+  while [ "$(date +%s)" -lt $until ]; do
+    # A search fails when a window goes while it looks: it is asked again.
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  give_up "no window titled $1 opened"
+}
+gone() {
+  local until=$(( $(date +%s) + 120 ))
+  while [ "$(date +%s)" -lt $until ]; do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.2
+  done
+  give_up "the window $1 stayed up"
+}
+)sh";
+
+}  // namespace
+
+WindowManager::WindowManager(const std::string& display) {
+  for (int attempt = 0; attempt < 3 && !display.empty() && !running_; ++attempt) running_ = start(display);
+}
+
+bool WindowManager::start(const std::string& display) {
+  char log[] = "/tmp/kesmara-openbox-XXXXXX";
+  int fd = mkstemp(log);
+  if (fd < 0) return false;
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(fd, STDERR_FILENO);
+    setenv("DISPLAY", display.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", nullptr);
+    _exit(127);
+  }
+  close(fd);
+  bool managing = false;
+  auto deadline = std::chrono::steady_clock::now() + kWindowManagerTimeout;
+  while (pid_ > 0 && !managing && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+    managing = managesWindows(display);
+    if (!managing) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!managing && pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::stringstream said;
+  said << std::ifstream(log).rdbuf();
+  messages_ += said.str();
+  unlink(log);
+  return managing;
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+DesktopRun RunDesktopSession(const std::string& display, const std::string& dir, const std::string& arguments,
+                             const std::string& actions) {
+  DesktopRun run{};
+  run.script =
+      "export DISPLAY=" + display + "\n" + "dir=" + ShellQuote(dir) + "\n" +
+      // The display libraries keep a few blocks for the life of a process
+      // (SDL2's D-Bus connection), which a sanitizer build's leak check at
+      // the program's end would count.
+      "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
+      ShellQuote(KESMARA_PROGRAM) + " " + arguments + " & pid=$!\n" + kHelpers +
+      "wid=$(window_named '^Kesmara$') || exit 90\n" + actions +
+      "( sleep 120; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
+      "wait $pid; status=$?\n"
+      "kill $watchdog 2>/dev/null\n"
+      "exit $status\n";
+  std::ofstream(dir + "/session.sh") << run.script;
+  int status = std::system(("bash " + ShellQuote(dir + "/session.sh") + " >" + ShellQuote(dir + "/session.log") +
+                            " 2>&1").c_str());
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream log;
+  log << std::ifstream(dir + "/session.log").rdbuf();
+  run.log = log.str();
+  return run;
+}
+
+std::map<int, ItemSpot> MainWindowItemCentres(std::initializer_list<int> items) {
+  setenv("KESMARA_BUNDLE_DIR", BundleFolderOfModule(KESMARA_PLUGIN_MODULE).c_str(), 1);
+  IBNibRef nib = nullptr;
+  WindowRef window = nullptr;
+  std::map<int, ItemSpot> centres;
+  if (CreateNibReferenceWithCFBundle(CFBundleGetMainPluginBundle(), CFSTR("kesma"), &nib) != noErr) return centres;
+  CreateWindowFromNib(nib, CFSTR("xparams"), &window);
+  DisposeNibReference(nib);
+  for (int item : items) {
+    HIRect frame{};
+    HIViewGetFrame(Item(window, item), &frame);
+    HIPoint centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    HIViewConvertPoint(&centre, HIViewGetSuperview(Item(window, item)), nullptr);
+    centres[item] = ItemSpot{int(centre.x), int(centre.y)};
+  }
+  DisposeWindow(window);
+  return centres;
+}
+
+void KeepTestPicture(const std::string& file, const std::string& name) {
+  const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR");
+  if (!keep || !*keep) return;
+  std::error_code error;
+  std::filesystem::copy_file(file, std::string(keep) + "/" + name, std::filesystem::copy_options::overwrite_existing,
+                             error);
+}

@@ -1,0 +1,68 @@
+// On-screen sessions of the program on a private desktop: an X server
+// (XvfbServer.h) with a window manager (openbox), and the real `kesmara`
+// driven from outside by a shell script of xdotool and xprop actions.
+#pragma once
+
+#include <sys/types.h>
+
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "tests/support/XvfbServer.h"
+
+// openbox on a display, waited for until it manages windows (it has set
+// _NET_SUPPORTING_WM_CHECK on the root window), stopped with the object.
+// One that ends before (a busy machine) is started again, twice at most.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  bool running() const { return running_; }
+  // What openbox said on its error output when it did not start.
+  const std::string& messages() const { return messages_; }
+
+ private:
+  bool start(const std::string& display);
+
+  pid_t pid_ = -1;
+  bool running_ = false;
+  std::string messages_;
+};
+
+struct DesktopRun {
+  int status;          // the program's exit code; 90 when an action gave up
+  std::string script;  // the session's shell script
+  std::string log;     // what the session printed (a give-up's reason)
+};
+
+// Starts kesmara with the arguments on the display, waits for its main
+// window ($wid in the actions), runs the shell actions and waits for the
+// program to end (120 s at most). The program's process is $pid. The
+// actions wait on what the screen shows, never on fixed pauses (a sanitizer
+// build on a busy machine is many times slower); give_up MESSAGE ends the
+// session with status 90. Helpers the actions may call:
+//   preview FILE        the preview's pixels now (440 x 440 at 16, 16), PPM
+//   settled FILE        waits until the preview shows a drawn picture (more
+//                       than 20 colours) and stops changing; keeps it in FILE
+//   changed_from FILE   waits until the preview differs from FILE in more
+//                       than 2000 pixels
+//   window_named REGEX  waits for a visible window of that title; its id
+//   gone ID             waits until the window ID is no longer mapped
+// Each wait gives up after 120 s.
+DesktopRun RunDesktopSession(const std::string& display, const std::string& dir, const std::string& arguments,
+                             const std::string& actions);
+
+// The centre of each item in the main window's content ("xparams" at the
+// nib's size), as the nib places it; empty when the nib cannot be read.
+struct ItemSpot {
+  int x, y;
+};
+std::map<int, ItemSpot> MainWindowItemCentres(std::initializer_list<int> items);
+
+// Copies a picture a test took into $KESMARA_TEST_SAVE_DIR as NAME, when
+// that is set, for a person to look at.
+void KeepTestPicture(const std::string& file, const std::string& name);
