@@ -10,10 +10,12 @@
 #include "platform/files/Sidecar.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/DesktopWindowHandle.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/InputDispatch.h"
 #include "platform/toolbox/Nib.h"
+#include "platform/toolbox/PortalChooser.h"
 #include "platform/toolbox/Windows.h"
 
 namespace fs = std::filesystem;
@@ -238,6 +240,11 @@ WindowRef makeChooserWindow(const ChooserRequest& request) {
   return window;
 }
 
+// The window the portal's chooser belongs to: the parent, else the active one.
+std::string portalParent(const ChooserRequest& request) {
+  return DesktopWindowHandle(IsValidWindowPtr(request.parent) ? request.parent : ActiveNonFloatingWindow());
+}
+
 }  // namespace
 
 std::string ChooserRefusal(const ChooserRequest& request, const std::string& path) {
@@ -258,6 +265,9 @@ std::string ChooserRefusal(const ChooserRequest& request, const std::string& pat
 }
 
 ChooserAnswer RunFileChooser(const ChooserRequest& request) {
+  ChooserAnswer portalAnswer;
+  if (CurrentBackend().drawsContinuously() && AskPortalChooser(request, portalParent(request), &portalAnswer))
+    return portalAnswer;
   ChooserRun run{&request, makeChooserWindow(request), "", {}, 0, false, {}};
   if (!run.window) return ChooserAnswer{};
   EventTypeSpec command{kEventClassCommand, kEventCommandProcess};

@@ -1,7 +1,9 @@
 // The file chooser: asks the user for a file to open, a folder, or the place
 // and name of a file to save.
 //
-// A modal window of the toolkit (a sheet on the parent when one is given)
+// On a desktop the desktop's own chooser is asked first, through its portal
+// (PortalChooser.h); where none answers, and always headless, a modal
+// window of the toolkit (a sheet on the parent when one is given)
 // shows the message, the folder being looked at, the items of that folder
 // the caller's filter shows (folders first; a click on a folder goes into
 // it, a click on a file takes its name), a name field and Cancel and OK. OK
@@ -27,6 +29,7 @@ struct ChooserRequest {
   std::string message;      // shown at the top; may be empty
   std::string defaultName;  // a save's proposed file name
   std::string startFolder;  // absolute; the working folder when empty or missing
+  std::string namePattern;  // the files offered, as a desktop's chooser filters them ("*.q1q"); may be empty
   WindowRef parent = nullptr;
   // Whether an item of a folder is shown (and may be opened); folders are
   // always shown. Null shows everything.

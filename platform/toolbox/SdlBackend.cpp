@@ -252,3 +252,9 @@ bool SdlWindowPosition(WindowRef window, int* x, int* y) {
   sdl().GetWindowPosition(found->second.window, x, y);
   return true;
 }
+
+SDL_Window* SdlScreenWindow(WindowRef window) {
+  if (!shown) return nullptr;
+  auto found = shown->find(window);
+  return found == shown->end() ? nullptr : found->second.window;
+}

@@ -4,12 +4,9 @@
 
 namespace {
 
-// SDL2's library name, by the major version of its interface.
-constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
-
 bool lookUpAll(SdlLibrary* sdl) {
   bool found = true;
-#define KESMARA_SDL_LOOK_UP(name) found = found && LookUpSharedLibraryEntry(kSdlLibrary, "SDL_" #name, &sdl->name);
+#define KESMARA_SDL_LOOK_UP(name) found = found && LookUpSharedLibraryEntry(kSdlLibraryName, "SDL_" #name, &sdl->name);
   KESMARA_SDL_ENTRIES(KESMARA_SDL_LOOK_UP)
 #undef KESMARA_SDL_LOOK_UP
   return found;
