@@ -170,5 +170,7 @@ constexpr UInt16 kReturnCharCode = 13;
 constexpr UInt16 kEscapeCharCode = 27;
 constexpr UInt16 kLeftArrowCharCode = 28;
 constexpr UInt16 kRightArrowCharCode = 29;
+constexpr UInt16 kUpArrowCharCode = 30;
+constexpr UInt16 kDownArrowCharCode = 31;
 constexpr UInt16 kSpaceCharCode = 32;
 constexpr UInt16 kDeleteCharCode = 127;

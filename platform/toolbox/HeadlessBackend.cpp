@@ -63,7 +63,8 @@ const std::map<std::string, UInt16>& keysByName() {
   static const std::map<std::string, UInt16> keys{
       {"return", kReturnCharCode}, {"enter", kEnterCharCode},         {"escape", kEscapeCharCode},
       {"tab", kTabCharCode},       {"backspace", kBackspaceCharCode}, {"delete", kDeleteCharCode},
-      {"left", kLeftArrowCharCode}, {"right", kRightArrowCharCode},   {"space", kSpaceCharCode}};
+      {"left", kLeftArrowCharCode}, {"right", kRightArrowCharCode},   {"space", kSpaceCharCode},
+      {"up", kUpArrowCharCode},     {"down", kDownArrowCharCode}};
   return keys;
 }
 

@@ -5,8 +5,8 @@
 // screen one shows every visible window in a real window of the desktop and
 // reads the real mouse, keyboard and clock (SdlBackend.h). Input is raw:
 // presses, releases and moves of the mouse in global coordinates, keys
-// without a printed character, typed text, and files dropped from the
-// desktop.
+// without a printed character, typed text, turns of the mouse wheel, and
+// files dropped from the desktop.
 #pragma once
 
 #include <string>
@@ -16,7 +16,7 @@
 struct RawInput {
   enum class Kind {
     mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled, fileChosen, fileCancelled,
-    fileDropped
+    fileDropped, scroll
   } kind;
   HIPoint where;    // global; mouse events and file drops
   UInt32 modifiers; // 'kmod' bits
@@ -24,6 +24,7 @@ struct RawInput {
   std::string text; // text events, UTF-8; fileChosen: the chosen path; fileDropped: the dropped file's path
   WindowRef window; // closeWindow
   RGBColor color{}; // colorChosen: a script's answer to the colour picker
+  int lines = 0;    // scroll: the mouse wheel's turn, in lines (positive: toward the top)
 };
 
 class InputBackend {

@@ -45,6 +45,8 @@ UInt16 keyOf(SDL_Keycode key) {
     case SDLK_DELETE: return kDeleteCharCode;
     case SDLK_LEFT: return kLeftArrowCharCode;
     case SDLK_RIGHT: return kRightArrowCharCode;
+    case SDLK_UP: return kUpArrowCharCode;
+    case SDLK_DOWN: return kDownArrowCharCode;
     default: return 0;
   }
 }
@@ -189,6 +191,10 @@ class SdlBackend : public InputBackend {
       case SDL_MOUSEMOTION:
         *input = mouse(RawInput::Kind::mouseMove, event.motion.windowID, event.motion.x, event.motion.y);
         return true;
+      case SDL_MOUSEWHEEL:
+        *input = RawInput{RawInput::Kind::scroll, {}, modifiers(), 0, "", nullptr};
+        input->lines = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        return input->lines != 0;
       case SDL_TEXTINPUT:
         *input = RawInput{RawInput::Kind::text, {}, modifiers(), 0, event.text.text, nullptr};
         return true;
