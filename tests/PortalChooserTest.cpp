@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,60 @@ TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
       << "the window mapped again while the portal's chooser was up is drawn as before";
   if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR"))
     std::filesystem::copy_file(dir + "/during.png", std::string(keep) + "/portal-during.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a portal on the bus the toolkit's own chooser comes up, and a
+// user works its list on screen: a click gives the list the keys, typing
+// selects by name, Down moves on, Return opens the selected preset.
+TEST_F(PortalChooser, WithoutAPortalTheBuiltInListIsWorkedOnScreen) {
+  std::string missing = DesktopSessionToolsMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  std::filesystem::create_directories(dir + "/list/a folder");
+  // A preset with Size 90 and a plain one, saved headless (each with its
+  // "._" companion, which the list hides), and copies of the plain one.
+  std::ofstream(dir + "/size.txt") << "0014 integer 90\n";
+  for (const char* made : {"planet 11.q1q", "plain.q1q"}) {
+    std::ofstream(dir + "/save.txt") << "click 26\nchoose " << dir << "/list/" << made << "\nkey return\n";
+    std::string play = made == std::string("plain.q1q") ? "" : " --play " + ShellQuote(dir + "/size.txt");
+    ASSERT_TRUE(RunCommand("KESMARA_PREFS_DIR=" + ShellQuote(dir + "/made") + " " + ShellQuote(KESMARA_PROGRAM) +
+                           " render --size 16x16" + play + " --dialog-script " + ShellQuote(dir + "/save.txt") +
+                           " -o " + ShellQuote(dir + "/made.png")));
+  }
+  for (const char* name : {"planet 1.q1q", "planet 10.q1q", "planet 12.q1q", "planet 2.q1q"})
+    std::filesystem::copy_file(dir + "/list/plain.q1q", dir + "/list/" + name);
+  std::ofstream(dir + "/list/notes.txt") << "not a preset\n";
+  WindowSpot ok = MainWindowItemCentre(kOk);
+  // The chooser's list lies at (16, 58) of its window; its name field at (70, 352).
+  std::string actions =
+      "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n"
+      "at " + MainWindowItemCentre(kLoad).text() + "; xdotool click 1\n"
+      "wait_window '^Kesmara$'\n"
+      "xdotool mousemove --window $other 200 363 click 1 key ctrl+a BackSpace type --delay 20 " +
+      ShellQuote(dir + "/list") + "\nxdotool key Return\n"
+      "xdotool mousemove --window $other 200 300 click 1 type --delay 20 'planet 1'\n"
+      "xdotool key Down Down\nsleep 0.5\n"
+      "shot $other \"$dir/chooser.png\"\n"
+      "xdotool key Return\nwait_alone\n"
+      "at " + ok.text() + "; xdotool click 1\n";
+  ASSERT_TRUE(RunDesktopSession(server, dir, "",
+                                ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog --record " +
+                                    ShellQuote(dir + "/r.txt") + " -o " + ShellQuote(dir + "/out.png"),
+                                actions));
+  std::ifstream recorded(dir + "/r.txt");
+  std::string all((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("0014 integer 90"), std::string::npos) << "the preset chosen in the list was loaded:\n" << all;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/chooser.png"));
+  if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR"))
+    std::filesystem::copy_file(dir + "/chooser.png", std::string(keep) + "/builtin-chooser.png",
                                std::filesystem::copy_options::overwrite_existing);
 }
 

@@ -86,7 +86,7 @@ void drawList(ControlRef view, CGContextRef context) {
   }
   CGContextSetGrayStrokeColor(context, 0.55f, 1);
   CGContextStrokeRectWithWidth(context, CGRect{{0.5f, 0.5f}, {bounds.size.width - 1, bounds.size.height - 1}}, 1);
-  if (list && list->focused) theme::FocusRing(CGContextCairo(context), 0, 0, bounds.size.width, bounds.size.height, 2);
+  if (list && list->focused) theme::FocusRing(CGContextCairo(context), 2, 2, bounds.size.width - 4, bounds.size.height - 4, 2);
 }
 
 OSStatus listEvent(EventHandlerCallRef, EventRef event, void* view) {
