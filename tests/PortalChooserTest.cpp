@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/ImageFiles.h"
-#include "platform/toolbox/PortalChooser.h"
+#include "platform/files/FileUris.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
@@ -205,6 +205,9 @@ TEST(PortalAnswers, OnlyLocalFileUrisGiveAPath) {
       {"file://", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(PathOfFileUri(c.uri), c.path) << c.uri;
+  for (const char* path : {"/tmp/a b%c.q1q", "/tmp/\xC3\xA9t\xC3\xA9 #1?.psd", "/"})
+    EXPECT_EQ(PathOfFileUri(FileUriOfPath(path)), path) << "there and back";
+  EXPECT_EQ(FileUriOfPath("/tmp/a b"), "file:///tmp/a%20b");
 }
 
 }  // namespace

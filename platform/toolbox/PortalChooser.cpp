@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/files/FileUris.h"
 #include "platform/services/SdBusLibrary.h"
+#include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
 
@@ -169,34 +171,7 @@ ChooserAnswer answerOf(const ChooserRequest& request, const PortalCall& call) {
   return ChooserAnswer{true, path, request.kind == ChooserKind::saveFile && access(path.c_str(), F_OK) == 0};
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::string PathOfFileUri(const std::string& uri) {
-  const std::string scheme = "file://";
-  if (uri.compare(0, scheme.size(), scheme) != 0) return "";
-  size_t start = uri.find('/', scheme.size());
-  std::string host = uri.substr(scheme.size(), start == std::string::npos ? std::string::npos : start - scheme.size());
-  if (start == std::string::npos || (!host.empty() && host != "localhost")) return "";
-  std::string path;
-  for (size_t i = start; i < uri.size(); ++i) {
-    if (uri[i] != '%') {
-      path += uri[i];
-      continue;
-    }
-    int high = i + 2 < uri.size() ? hexDigit(uri[i + 1]) : -1, low = i + 2 < uri.size() ? hexDigit(uri[i + 2]) : -1;
-    if (high < 0 || low < 0 || (high == 0 && low == 0)) return "";
-    path += char(high * 16 + low);
-    i += 2;
-  }
-  return path;
-}
 
 bool AskPortalChooser(const ChooserRequest& request, const std::string& parentWindow, ChooserAnswer* answer) {
   sd_bus* connection = nullptr;

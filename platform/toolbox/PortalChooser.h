@@ -21,7 +21,3 @@
 // answered, *answer then holding the choice (not chosen: cancelled).
 // parentWindow is the desktop's handle of the parent ("x11:XID"), or empty.
 bool AskPortalChooser(const ChooserRequest& request, const std::string& parentWindow, ChooserAnswer* answer);
-
-// The local path of a file:// URI (percent escapes decoded); empty for any
-// other URI or an escape that is not two hex digits or decodes to NUL.
-std::string PathOfFileUri(const std::string& uri);
