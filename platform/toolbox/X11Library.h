@@ -6,8 +6,17 @@
 // up the entries by their X names; they are Xlib's own.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+// Xlib's macros of these names stand for the entries of the same names,
+// which are looked up instead.
+#undef ConnectionNumber
+#undef DefaultDepth
+#undef DefaultRootWindow
+#undef DefaultScreen
+#undef DefaultVisual
 
 #define KESMARA_X11_ENTRIES(X) \
   X(ChangeProperty) \
