@@ -241,7 +241,7 @@ OSErr SetDragImage(DragRef drag, PixMapHandle image, RgnHandle, Point offset, Dr
   const PixMap& map = **image;
   int width = map.bounds.right - map.bounds.left, height = map.bounds.bottom - map.bounds.top;
   if (width <= 0 || height <= 0 || map.rowBytes < width * 4) return paramErr;
-  DragImagePixels copy{std::vector<uint32_t>(size_t(width) * size_t(height)), width, height, offset, flags};
+  DragImagePixels copy{std::vector<uint32_t>(size_t(width) * size_t(height)), width, height, offset, flags, true};
   for (int row = 0; row < height; ++row)
     std::memcpy(&copy.pixels[size_t(row) * size_t(width)], static_cast<const uint8_t*>(map.baseAddr) + size_t(row) * size_t(map.rowBytes),
                 size_t(width) * 4);

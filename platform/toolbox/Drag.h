@@ -136,6 +136,7 @@ struct DragImagePixels {
   int width, height;
   Point offset;
   DragImageFlags flags;
+  bool offsetIsGlobal = false;  // SetDragImage's offset; else from the mouse
 };
 OSErr GetDragImagePixels(DragRef drag, DragImagePixels* outImage);
 int LiveDragCount();

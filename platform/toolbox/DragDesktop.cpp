@@ -124,7 +124,13 @@ OSErr dropThroughProtocol(DragRef drag, std::unique_ptr<XdndSource> source) {
 void DesktopDragBegins(DragRef drag) {
   if (!CurrentBackend().drawsContinuously()) return;
   DragImagePixels image{};
+  Point mouse{};
   GetDragImagePixels(drag, &image);
+  GetDragMouse(drag, &mouse, nullptr);
+  if (image.offsetIsGlobal) {
+    image.offset = Point{int16(image.offset.v - mouse.v), int16(image.offset.h - mouse.h)};
+    image.offsetIsGlobal = false;
+  }
   desktopDrag() = XdndSource::Start(image);
 }
 

@@ -278,11 +278,12 @@ bool pumpUntil(State& s, std::chrono::milliseconds patience, const std::function
 }
 
 // The drag image on the dialog's background, as the pixels of a 24-bit
-// TrueColor picture.
+// TrueColor picture; an opaque image's alpha is not looked at.
 std::vector<uint32_t> imageOnBackdrop(const DragImagePixels& image) {
   std::vector<uint32_t> out(image.pixels.size());
+  bool opaque = image.flags == kDragOpaqueTranslucency;
   for (size_t i = 0; i < out.size(); ++i) {
-    uint32_t p = image.pixels[i], alpha = p >> 24, pixel = 0;
+    uint32_t p = image.pixels[i], alpha = opaque ? 255 : p >> 24, pixel = 0;
     for (int shift : {16, 8, 0}) {
       uint32_t channel = (p >> shift & 0xFF) + (255 - alpha) * kImageBackdrop / 255;
       pixel |= std::min(channel, 255u) << shift;

@@ -21,7 +21,8 @@ struct DragImagePixels;
 
 class XdndSource {
  public:
-  // Null when no X display can be opened.
+  // Null when no X display can be opened. The image's offset is from the
+  // pointer to its top-left corner.
   static std::unique_ptr<XdndSource> Start(const DragImagePixels& image);
   ~XdndSource();
   XdndSource(const XdndSource&) = delete;
