@@ -135,8 +135,9 @@ TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
 namespace {
 
 // Without a portal on the bus the toolkit's own chooser comes up, and a
-// user works its list on screen: a click gives the list the keys, typing
-// selects by name, Down moves on, Return opens the selected preset.
+// user works its list on screen: the mouse wheel scrolls it, a click gives
+// the list the keys, typing selects by name, Down moves on, Return opens
+// the selected preset.
 TEST_F(PortalChooser, WithoutAPortalTheBuiltInListIsWorkedOnScreen) {
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
@@ -157,6 +158,7 @@ TEST_F(PortalChooser, WithoutAPortalTheBuiltInListIsWorkedOnScreen) {
   }
   for (const char* name : {"planet 1.q1q", "planet 10.q1q", "planet 12.q1q", "planet 2.q1q"})
     std::filesystem::copy_file(dir + "/list/plain.q1q", dir + "/list/" + name);
+  for (int i = 10; i < 26; ++i) std::ofstream(dir + "/list/sky " + std::to_string(i) + ".q1q") << "not read\n";
   std::ofstream(dir + "/list/notes.txt") << "not a preset\n";
   WindowSpot ok = MainWindowItemCentre(kOk);
   // The chooser's list lies at (16, 58) of its window; its name field at (70, 352).
@@ -165,7 +167,10 @@ TEST_F(PortalChooser, WithoutAPortalTheBuiltInListIsWorkedOnScreen) {
       "at " + MainWindowItemCentre(kLoad).text() + "; xdotool click 1\n"
       "wait_window '^Kesmara$'\n"
       "xdotool mousemove --window $other 200 363 click 1 key ctrl+a BackSpace type --delay 20 " +
-      ShellQuote(dir + "/list") + "\nxdotool key Return\n"
+      ShellQuote(dir + "/list") + "\nxdotool key Return\nsleep 0.5\n"
+      "shot $other \"$dir/top.png\"\n"
+      "xdotool mousemove --window $other 200 200 click 5 click 5\nsleep 0.5\n"
+      "shot $other \"$dir/wheeled.png\"\n"
       "xdotool mousemove --window $other 200 300 click 1 type --delay 20 'planet 1'\n"
       "xdotool key Down Down\nsleep 0.5\n"
       "shot $other \"$dir/chooser.png\"\n"
@@ -179,9 +184,16 @@ TEST_F(PortalChooser, WithoutAPortalTheBuiltInListIsWorkedOnScreen) {
   std::string all((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find("0014 integer 90"), std::string::npos) << "the preset chosen in the list was loaded:\n" << all;
   EXPECT_TRUE(std::filesystem::exists(dir + "/chooser.png"));
+  HostImage top, wheeled;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir + "/top.png", &top, &error)) << error;
+  ASSERT_TRUE(LoadImageFile(dir + "/wheeled.png", &wheeled, &error)) << error;
+  ASSERT_EQ(top.width, wheeled.width);
+  EXPECT_GT(differingPixels(top, wheeled), 500) << "the mouse wheel scrolled the list";
   if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR"))
-    std::filesystem::copy_file(dir + "/chooser.png", std::string(keep) + "/builtin-chooser.png",
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* picture : {"chooser.png", "wheeled.png"})
+      std::filesystem::copy_file(dir + "/" + picture, std::string(keep) + "/builtin-" + picture,
+                                 std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
