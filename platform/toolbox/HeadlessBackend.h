@@ -8,7 +8,7 @@
 //   click ITEM | click X Y            press and release
 //   drag ITEM DX DY | drag X Y X2 Y2  press, move there in steps, release
 //   press X Y / move X Y / release X Y
-//   key return|enter|escape|tab|backspace|delete|left|right|space
+//   key return|enter|escape|tab|backspace|delete|left|right|up|down|space
 //   type TEXT                         the rest of the line, one key a character
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window
