@@ -21,13 +21,14 @@
 #include "tests/support/Oracle.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SettingsEncoder.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOk = 1, kPsdButton = 71, kMemoryWell = 119, kPresetLabel = 146;
+constexpr int kOk = 1, kPreview = 18, kPsdButton = 71, kMemoryWell = 119, kPresetLabel = 146;
 // Where the targets' windows lie on the 1280 x 1024 screen, below the
 // dialog's window, and the points the drags end at.
 constexpr int kTargetTop = 900;
@@ -149,6 +150,33 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
       << "the PSD icon follows the pointer over the target";
   if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR"))
     fs::copy_file(dir + "/dragging.png", std::string(keep) + "/drag-out.png", fs::copy_options::overwrite_existing);
+}
+
+// A preset dragged in from the desktop (a file manager's drag, by the
+// protocol's source in tests/tools/xdnd_source.py) onto the preview loads,
+// with the drag-out machinery in place.
+TEST_F(DragOutScreen, APresetDraggedInFromTheDesktopLoads) {
+  std::string missing = DesktopSessionToolsMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
+  auto python = FindPython("Xlib");
+  if (!python) GTEST_SKIP() << "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
+  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  ASSERT_EQ(EncodeSettingsFile("--set planetSize=90", dir + "/big moon.q1q"), std::nullopt);
+  WindowSpot preview = MainWindowItemCentre(kPreview);
+  std::string actions = onto(preview) +
+                        "read x y <<< \"$(xdotool getmouselocation | sed 's/x:\\([0-9]*\\) y:\\([0-9]*\\).*/\\1 \\2/')\"\n" +
+                        ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_source.py") +
+                        " \"$dir/big moon.q1q\" $wid $x $y || give_up 'the window refused the drop'\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(RunDesktopSession(server, dir, "",
+                                ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog --record " +
+                                    ShellQuote(dir + "/r.txt") + " -o " + ShellQuote(dir + "/out.png"),
+                                actions));
+  EXPECT_NE(fileText(dir + "/r.txt").find("0014 integer 90"), std::string::npos) << fileText(dir + "/r.txt");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SettingsEncoder.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {
@@ -146,18 +147,13 @@ TEST_F(PortalChooser, WithoutAPortalTheBuiltInListIsWorkedOnScreen) {
   ScratchFolder folder;
   std::string dir = folder.path();
   std::filesystem::create_directories(dir + "/list/a folder");
-  // A preset with Size 90 and a plain one, saved headless (each with its
-  // "._" companion, which the list hides), and copies of the plain one.
-  std::ofstream(dir + "/size.txt") << "0014 integer 90\n";
-  for (const char* made : {"planet 11.q1q", "plain.q1q"}) {
-    std::ofstream(dir + "/save.txt") << "click 26\nchoose " << dir << "/list/" << made << "\nkey return\n";
-    std::string play = made == std::string("plain.q1q") ? "" : " --play " + ShellQuote(dir + "/size.txt");
-    ASSERT_TRUE(RunCommand("KESMARA_PREFS_DIR=" + ShellQuote(dir + "/made") + " " + ShellQuote(KESMARA_PROGRAM) +
-                           " render --size 16x16" + play + " --dialog-script " + ShellQuote(dir + "/save.txt") +
-                           " -o " + ShellQuote(dir + "/made.png")));
-  }
-  for (const char* name : {"planet 1.q1q", "planet 10.q1q", "planet 12.q1q", "planet 2.q1q"})
-    std::filesystem::copy_file(dir + "/list/plain.q1q", dir + "/list/" + name);
+  // A preset with Size 90 among plain ones, written by the independent
+  // encoder (with a "._" companion for one, which the list hides).
+  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
+  ASSERT_EQ(EncodeSettingsFile("--set planetSize=90", dir + "/list/planet 11.q1q"), std::nullopt);
+  for (const char* name : {"plain.q1q", "planet 1.q1q", "planet 10.q1q", "planet 12.q1q", "planet 2.q1q"})
+    ASSERT_EQ(EncodeSettingsFile("", dir + "/list/" + name), std::nullopt);
+  std::ofstream(dir + "/list/._planet 11.q1q") << "a companion";
   for (int i = 10; i < 26; ++i) std::ofstream(dir + "/list/sky " + std::to_string(i) + ".q1q") << "not read\n";
   std::ofstream(dir + "/list/notes.txt") << "not a preset\n";
   WindowSpot ok = MainWindowItemCentre(kOk);
