@@ -5,6 +5,8 @@
 // only text/uri-list. The memory well and the PSD button are dragged onto
 // each with xdotool; each target gets the preset and the layered PSD, and a
 // picture of the screen during a drag shows the drag image at the pointer.
+// The direct-save target hears the protocol only through its proxy window
+// (XdndProxy), as desktop windows do.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -104,7 +106,8 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
   fs::create_directory(dir + "/copied");
   std::string target = ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py");
   std::string top = " " + std::to_string(kTargetTop) + " &\n";
-  std::string setup = target + " directsave \"$dir/saved\" \"$dir/a\" 150" + top + "a=$!\n" + target +
+  std::string setup = target + " directsave \"$dir/saved\" \"$dir/a\" 150 " + std::to_string(kTargetTop) +
+                      " proxy &\na=$!\n" + target +
                       " urilist \"$dir/copied\" \"$dir/b\" 700" + top + "b=$!\n"
                       "trap 'kill $a $b' EXIT\n"
                       "wait_for \"$dir/a.ready\"; wait_for \"$dir/b.ready\"\n";

@@ -48,7 +48,7 @@ struct XdndSource::State {
   Window root = 0, source = 0, image = 0;
   Pixmap picture = 0;
   int imageLeft = 0, imageTop = 0;  // the image's corner from the pointer
-  Window target = 0;
+  Window target = 0, deliverTo = 0;  // deliverTo: the target's proxy, or the target itself
   long version = 0;
   bool accepted = false, awaitingStatus = false, positionPending = false, finished = false, finishedWell = false;
   int x = 0, y = 0;
@@ -74,7 +74,7 @@ void sendMessage(State& s, const char* type, long l1, long l2, long l3, long l4)
   event.xclient.data.l[2] = l2;
   event.xclient.data.l[3] = l3;
   event.xclient.data.l[4] = l4;
-  xlib().SendEvent(s.display, s.target, False, NoEventMask, &event);
+  xlib().SendEvent(s.display, s.deliverTo, False, NoEventMask, &event);
 }
 
 // A window's property as bytes (format 8) or longs (format 32); false
@@ -126,13 +126,25 @@ Window topLevelAt(State& s, int x, int y) {
   return found;
 }
 
+// The window a target's messages go to: the proxy its XdndProxy names when
+// that window names itself as well (else the proxy is stale), else itself.
+Window deliveryWindow(State& s, Window window) {
+  std::vector<long> proxy, proxyOfProxy;
+  if (!readProperty(s, window, s.atom("XdndProxy"), XA_WINDOW, 1, &proxy, nullptr) || proxy.empty()) return window;
+  bool valid = readProperty(s, Window(proxy[0]), s.atom("XdndProxy"), XA_WINDOW, 1, &proxyOfProxy, nullptr) &&
+               !proxyOfProxy.empty() && proxyOfProxy[0] == proxy[0];
+  return valid ? Window(proxy[0]) : window;
+}
+
 // The first XdndAware window on the way down from the top-level under
-// the point; none over this process's own windows.
-Window targetAt(State& s, int x, int y, long* version) {
+// the point (awareness read from its proxy when it has one); none over
+// this process's own windows.
+Window targetAt(State& s, int x, int y, long* version, Window* deliverTo) {
   Window window = topLevelAt(s, x, y);
   for (int depth = 0; window && depth < kDeepestWindow; ++depth) {
     if (ownedByThisProcess(s, window)) return 0;
-    if ((*version = awareVersion(s, window))) return window;
+    *deliverTo = deliveryWindow(s, window);
+    if ((*version = awareVersion(s, *deliverTo))) return window;
     int localX = 0, localY = 0;
     Window child = 0;
     if (!xlib().TranslateCoordinates(s.display, s.root, window, x, y, &localX, &localY, &child)) return 0;
@@ -148,9 +160,10 @@ void sendPosition(State& s) {
   s.positionPending = false;
 }
 
-void enterTarget(State& s, Window target, long version) {
+void enterTarget(State& s, Window target, Window deliverTo, long version) {
   if (s.target) sendMessage(s, "XdndLeave", 0, 0, 0, 0);
   s.target = target;
+  s.deliverTo = deliverTo;
   s.version = version;
   s.accepted = s.awaitingStatus = s.positionPending = false;
   if (target)
@@ -242,7 +255,8 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
 }
 
 void takeMessage(State& s, const XClientMessageEvent& message) {
-  if (Window(message.data.l[0]) != s.target || !s.target) return;
+  Window from = Window(message.data.l[0]);
+  if (!s.target || (from != s.target && from != s.deliverTo)) return;
   if (message.message_type == s.atom("XdndStatus")) {
     s.accepted = (message.data.l[1] & 1) != 0;
     s.awaitingStatus = false;
@@ -356,8 +370,9 @@ void XdndSource::moved(bool overOwnWindow) {
   if (!pointer(&s.x, &s.y, &buttonDown)) return;
   if (s.image) xlib().MoveWindow(s.display, s.image, s.x + s.imageLeft, s.y + s.imageTop);
   long version = 0;
-  Window target = overOwnWindow ? 0 : targetAt(s, s.x, s.y, &version);
-  if (target != s.target) enterTarget(s, target, version);
+  Window deliverTo = 0;
+  Window target = overOwnWindow ? 0 : targetAt(s, s.x, s.y, &version, &deliverTo);
+  if (target != s.target) enterTarget(s, target, deliverTo, version);
   if (s.target && s.awaitingStatus) s.positionPending = true;
   else if (s.target) sendPosition(s);
   pump(s);
@@ -421,6 +436,6 @@ void XdndSource::releaseButtonIn(unsigned long window) {
 
 void XdndSource::cancel() {
   State& s = *state_;
-  enterTarget(s, 0, 0);
+  enterTarget(s, 0, 0, 0);
   xlib().Flush(s.display);
 }

@@ -7,7 +7,8 @@
 // owns the XdndSelection, follows the pointer with a small window showing
 // the drag image, and tells the target under the pointer (the deepest
 // window there that is XdndAware, never one of this process) that the drag
-// enters, moves and leaves. At the drop the caller has made the drag's
+// enters, moves and leaves (through the proxy the target names in its
+// XdndProxy, as desktop windows do). At the drop the caller has made the drag's
 // files; the target takes them by the direct-save protocol
 // (XdndDirectSave0: it names a place, the file is moved there, under a
 // free name when that is taken) or as text/uri-list. Every wait is bounded.

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """A drop target of the desktop's drag-and-drop protocol (XDND) for tests.
 
-xdnd_target.py MODE FOLDER LOG X Y
+xdnd_target.py MODE FOLDER LOG X Y [proxy]
 
 Shows a 360 x 140 window named "Drop target MODE" at (X, Y) that is
 XdndAware (version 5) and takes every drop over it, as a file manager's
-folder window does:
+folder window does. With "proxy" the window is not XdndAware itself but
+names (XdndProxy) an unmapped window of another connection that is, and
+only messages sent to that proxy are heard. The ways:
   directsave  when the source offers XdndDirectSave0, names FOLDER/NAME (NAME
               from the source's XdndDirectSave0 property) and asks for the
               save; else as urilist
@@ -28,7 +30,7 @@ from Xlib.protocol import event
 
 
 class Target:
-    def __init__(self, mode, folder, log, x, y):
+    def __init__(self, mode, folder, log, x, y, proxy):
         self.mode, self.folder, self.log = mode, folder, log
         self.d = display.Display()
         screen = self.d.screen()
@@ -36,7 +38,17 @@ class Target:
             x, y, 360, 140, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
             background_pixel=screen.white_pixel, override_redirect=True, event_mask=X.StructureNotifyMask)
         self.window.set_wm_name("Drop target " + mode)
-        self.window.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [5])
+        self.messages = self.d
+        if proxy:
+            self.messages = display.Display()
+            hearer = self.messages.screen().root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent, X.InputOnly,
+                                                               X.CopyFromParent)
+            hearer.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [5])
+            hearer.change_property(self.atom("XdndProxy"), Xatom.WINDOW, 32, [hearer.id])
+            self.window.change_property(self.atom("XdndProxy"), Xatom.WINDOW, 32, [hearer.id])
+            self.messages.sync()
+        else:
+            self.window.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [5])
         self.window.map()
         self.d.sync()
         self.types, self.source, self.drops = [], None, 0
@@ -46,6 +58,7 @@ class Target:
 
     def name_of(self, atom):
         return self.d.get_atom_name(atom) if atom else ""
+
 
     def send(self, kind, data):
         source = self.d.create_resource_object("window", self.source)
@@ -121,8 +134,8 @@ class Target:
         open(self.log + ".ready", "w").close()
         deadline = time.time() + 60
         while time.time() < deadline:
-            if self.d.pending_events():
-                e = self.d.next_event()
+            if self.messages.pending_events():
+                e = self.messages.next_event()
                 if e.type == X.ClientMessage:
                     self.message(e)
             else:
@@ -130,4 +143,4 @@ class Target:
 
 
 if __name__ == "__main__":
-    Target(sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])).run()
+    Target(sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), sys.argv[6:] == ["proxy"]).run()
