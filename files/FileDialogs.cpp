@@ -30,9 +30,10 @@ constexpr EventTimerInterval kDialogWaitSeconds = 0.1;
 constexpr char kSaveFailedMessage[] = "The file could not be saved.";
 constexpr char kLoadFailedMessage[] = "The preset could not be loaded.";
 
-NavDialogCreationOptions creationOptions(WindowRef parent, const char* message) {
+NavDialogCreationOptions creationOptions(WindowRef parent, const char* message, int32 kind) {
   NavDialogCreationOptions options;
   NavGetDefaultDialogCreationOptions(&options);
+  if (kind == kNavKindSettings) options.filterPattern = std::string("*") + kPresetExtension;
   if (parent) {
     options.modality = kWindowModalityWindowModal;
     options.parentWindow = parent;
@@ -146,7 +147,7 @@ Boolean Presets_FilterProc(const FSRef* item, const FSCatalogInfo* info, void*, 
 
 OSErr PromptSaveWithNav(Globals* globals, OSType type, OSType creator, int32 kind, const char* defaultName,
                         void* extra, WindowRef parent) {
-  NavDialogCreationOptions options = creationOptions(parent, nullptr);
+  NavDialogCreationOptions options = creationOptions(parent, nullptr, kind);
   options.optionFlags |= kPutFileOptions;
   if (defaultName) options.saveFileName = defaultName;
   CrucialNavContext context = contextFor(globals, kind, extra, type, creator);
@@ -169,7 +170,7 @@ OSErr PromptAndSavePSDFile(Globals* globals, const char* defaultName, WindowRef 
 bool PromptAndLoadSomethingNavServices(Globals* globals, int32 kind, WindowRef parent, FSRef* out,
                                        const char* message) {
   if (!message && kind == kNavKindSettings) message = kOpenSettingsMessage;
-  NavDialogCreationOptions options = creationOptions(parent, message);
+  NavDialogCreationOptions options = creationOptions(parent, message, kind);
   CrucialNavContext context = contextFor(globals, kind, nullptr, 0, 0);
   NavDialogRef dialog = nullptr;
   OSStatus made = kind == kNavKindSettings

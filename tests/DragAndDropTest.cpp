@@ -24,6 +24,7 @@
 #include "files/StateFileNames.h"
 #include "platform/files/ClassicFileRefs.h"
 #include "platform/toolbox/Drag.h"
+#include "platform/toolbox/Icons.h"
 #include "platform/toolbox/StandardAlert.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/Python.h"
@@ -240,6 +241,27 @@ TEST_F(DragFiles, AFlavourTooShortForItsNameIsUnreadable) {
   folder_.write("a.q1q", "1234");
   ASSERT_EQ(AddDragItemFlavor(drag_, 1, flavorTypeHFS, &flavor, 17 + 4, 0), noErr);
   EXPECT_FALSE(DragRefContainsAtLeastOnePreset(drag_)) << "17 bytes and 4 of the 5-byte name";
+}
+
+// The memory well's drag shows the system's generic document icon, which
+// needs no registration: a page, opaque in its middle and clear in its
+// corners, given afresh and gone once released.
+TEST_F(DragFiles, TheWellsGenericDocumentIconIsTheDragImage) {
+  IconRef icon = nullptr;
+  ASSERT_EQ(GetIconRef(0, kSystemIconsCreator, kGenericDocumentIcon, &icon), noErr);
+  EXPECT_EQ(LiveIconCount(), 1);
+  AddDragImage_CGImage_icon(drag_, icon);
+  ReleaseIconRef(icon);
+  EXPECT_EQ(LiveIconCount(), 0);
+  DragImagePixels image{};
+  ASSERT_EQ(GetDragImagePixels(drag_, &image), noErr);
+  ASSERT_EQ(image.width, 48);
+  ASSERT_EQ(image.height, 48);
+  EXPECT_EQ(image.offset.h, -24);
+  EXPECT_FALSE(image.offsetIsGlobal);
+  EXPECT_EQ(image.pixels[24 * 48 + 24] >> 24, 0xFFu) << "the page is opaque";
+  EXPECT_EQ(image.pixels[24 * 48 + 24] & 0xFFFFFF, 0xFFFFFFu) << "and white";
+  EXPECT_EQ(image.pixels[0] >> 24, 0u) << "its corner is clear";
 }
 
 }  // namespace

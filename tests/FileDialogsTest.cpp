@@ -197,27 +197,42 @@ TEST_F(FileDialogs, AFileThatCannotBeReadKeepsTheSettings) {
 
 // The chooser as a user works it: the folder typed into the name field is
 // gone into; its list holds the subfolder, then the preset, and hides the
-// text file; a click on the preset takes its name and Return opens it.
+// text file (a third Down stays on the preset); the selected preset's name
+// goes into the name field and Return opens it.
 TEST_F(FileDialogs, TheChooserListsTheFolderThroughTheFilter) {
   writePreset("a.Q1Q");
   folder_.write("a.txt", "text");
   ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
   UseScript("click 3\ntype " + folder_.path() + "\nkey return\nscreenshot " + path("chooser.png") +
-            "\nclick 11\nkey return\n");
+            "\nkey down\nkey down\nkey down\nkey return\n");
   ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
   EXPECT_STREQ(settings().presetName, "a.Q1Q");
   EXPECT_TRUE(folder_.exists("chooser.png"));
 }
 
-// A folder holding more presets than the list's rows: Later shows the next
-// page, Earlier the one before, and a row of a later page takes that page's
-// entry.
-TEST_F(FileDialogs, TheChooserPagesThroughAFolderLongerThanItsList) {
+// A folder holding more presets than the list's rows: a click on the list
+// selects the row under it and gives the list the keys, typed letters
+// select the first name they begin, the arrows move on past the last row
+// shown, and Return opens the selection.
+TEST_F(FileDialogs, TheChooserListScrollsAndTakesTypeAhead) {
   for (int i = 1; i <= 15; ++i) writePreset((i < 10 ? "p0" : "p") + std::to_string(i) + ".q1q");
-  UseScript("click 3\ntype " + folder_.path() + "\nkey return\nclick 6\nclick 5\nclick 6\nscreenshot " +
-            path("page2.png") + "\nclick 11\nkey return\n");
+  UseScript("click 3\ntype " + folder_.path() + "\nkey return\nclick 10\ntype p1\ntype 2\nkey down\nkey down\n"
+            "key down\nscreenshot " + path("scrolled.png") + "\nkey up\nkey return\n");
   ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
   EXPECT_STREQ(settings().presetName, "p14.q1q");
+}
+
+// Backspace goes to the enclosing folder, Return on a selected folder
+// goes into it, and two clicks on a row open it.
+TEST_F(FileDialogs, TheChooserListOpensByKeysAndDoubleClicks) {
+  writePreset("top.q1q");
+  ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+  writePreset("sub/deep.q1q");
+  // The list's first row lies at (16, 58) of the window, 20 high.
+  UseScript("click 3\ntype " + path("sub") + "\nkey return\nclick 10\nkey backspace\ntype su\nkey return\n"
+            "click 100 68\nclick 100 68\n");
+  ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
+  EXPECT_STREQ(settings().presetName, "deep.q1q");
 }
 
 }  // namespace

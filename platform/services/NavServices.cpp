@@ -62,6 +62,7 @@ ChooserRequest requestOf(const OpaqueNavDialog& dialog) {
   request.message = dialog.options.message;
   request.defaultName = dialog.options.saveFileName;
   request.startFolder = lastFolder();
+  request.namePattern = dialog.options.filterPattern;
   if (dialog.options.modality == kWindowModalityWindowModal) request.parent = dialog.options.parentWindow;
   request.showsFile = [&dialog](const std::string& path) { return filterShows(dialog, path); };
   return request;

@@ -2,8 +2,9 @@
 //
 // A dialog is made with its options, an event callback and the caller's
 // context, and runs modally in the file chooser of the toolkit
-// (platform/toolbox/FileChooser.h), as a sheet of the parent window when one
-// is given. When the user confirms or cancels, the run sends the callback a
+// (platform/toolbox/FileChooser.h: on a desktop the portal's chooser, else
+// the toolkit's own window, a sheet of the parent window when one is
+// given). When the user confirms or cancels, the run sends the callback a
 // user-action message (the reply can be had during it), then the terminate
 // message, after which the dialog belongs to the callback to dispose of;
 // NavDialogRun returns only after both. The object filter of an open dialog
@@ -53,6 +54,9 @@ struct NavDialogCreationOptions {
   std::string clientName;    // UTF-8, the window's title before what it is for ("NAME: Open")
   std::string message;       // UTF-8
   std::string saveFileName;  // UTF-8, a save's proposed name
+  // The files offered, as a desktop's chooser filters them ("*.q1q"); the
+  // object filter still has the last word. Empty: no filter.
+  std::string filterPattern;
   WindowModality modality = kWindowModalityAppModal;
   WindowRef parentWindow = nullptr;  // the sheet's parent, window-modal only
 };

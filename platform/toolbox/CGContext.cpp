@@ -136,3 +136,5 @@ void PaintImageInRect(CGContextRef c, cairo_surface_t* image, const CGRect& rect
   }
   Cairo().restore(cr);
 }
+
+cairo_t* CGContextCairo(CGContextRef context) { return context ? context->cr : nullptr; }

@@ -38,5 +38,7 @@ void CGContextStrokeRectWithWidth(CGContextRef context, CGRect rect, CGFloat wid
 // platform's image convention when asked; darkened for a pressed look).
 CGContextRef NewCGContext(_cairo* cr);
 void DisposeCGContext(CGContextRef context);
+// The cairo drawing a context draws with, for text and the theme's shapes.
+_cairo* CGContextCairo(CGContextRef context);
 void PaintImageInRect(CGContextRef context, _cairo_surface* image, const CGRect& rect, double alpha, bool flipped,
                       bool darken);

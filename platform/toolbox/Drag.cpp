@@ -241,7 +241,7 @@ OSErr SetDragImage(DragRef drag, PixMapHandle image, RgnHandle, Point offset, Dr
   const PixMap& map = **image;
   int width = map.bounds.right - map.bounds.left, height = map.bounds.bottom - map.bounds.top;
   if (width <= 0 || height <= 0 || map.rowBytes < width * 4) return paramErr;
-  DragImagePixels copy{std::vector<uint32_t>(size_t(width) * size_t(height)), width, height, offset, flags};
+  DragImagePixels copy{std::vector<uint32_t>(size_t(width) * size_t(height)), width, height, offset, flags, true};
   for (int row = 0; row < height; ++row)
     std::memcpy(&copy.pixels[size_t(row) * size_t(width)], static_cast<const uint8_t*>(map.baseAddr) + size_t(row) * size_t(map.rowBytes),
                 size_t(width) * 4);
@@ -383,16 +383,47 @@ OSErr drop(const DragPlace& place, DragRef drag) {
   return userCanceledErr;
 }
 
-// The drop outside every window: the desktop's folder under the mouse
-// takes the drag's promised files.
-OSErr dropOnDesktop(DragRef drag) {
-  std::string folder = DesktopFolderUnderMouse();
-  if (folder.empty()) return userCanceledErr;
-  if (OSErr error = AECreateDesc(typeAlias, folder.data(), long(folder.size()), &drag->dropLocation)) return error;
-  return DeliverPromisedFiles(drag);
+// The desktop's side of a tracked drag, ended however the tracking ends.
+struct DesktopDragScope {
+  explicit DesktopDragScope(DragRef drag) { DesktopDragBegins(drag); }
+  ~DesktopDragScope() { DesktopDragEnds(); }
+  DesktopDragScope(const DesktopDragScope&) = delete;
+  DesktopDragScope& operator=(const DesktopDragScope&) = delete;
+};
+
+// How often the desktop's pointer is looked at while a drag is out there.
+constexpr EventTime kDesktopPointerPoll = 0.05;
+
+// The next move of a tracked drag; false once the button is up. The
+// desktop's own view of the pointer counts too: over other programs'
+// windows the screen back end may not hear the release.
+bool nextDragMove(HIPoint* where) {
+  HIPoint desktop = *where;
+  bool buttonDown = true;
+  for (RawInput input;;) {
+    bool polling = DesktopDragPointer(&desktop, &buttonDown);
+    if (polling && !buttonDown) return false;
+    if (polling && (desktop.x != where->x || desktop.y != where->y)) {
+      *where = desktop;
+      return true;
+    }
+    if (TakeInput(polling ? GetCurrentEventTime() + kDesktopPointerPoll : -1, true, &input)) {
+      if (input.kind == RawInput::Kind::mouseUp) return false;
+      if (input.kind != RawInput::Kind::mouseMove) continue;
+      *where = input.where;
+      return true;
+    }
+    if (InputEnded() || !polling) return false;
+  }
 }
 
 }  // namespace
+
+OSErr SetDropFolder(DragRef drag, const std::string& folder) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  AEDisposeDesc(&drag->dropLocation);
+  return AECreateDesc(typeAlias, folder.data(), long(folder.size()), &drag->dropLocation);
+}
 
 OSErr DropDragAt(DragRef drag, HIPoint global) {
   if (!liveDrag(drag)) return badDragRefErr;
@@ -410,24 +441,29 @@ OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle) {
   DispatchScope scope;
   drag->mouse = HIPoint{CGFloat(startEvent->where.h), CGFloat(startEvent->where.v)};
   DragPlace place = placeAt(drag->mouse);
+  DesktopDragScope desktop(drag);
+  DesktopDragMoved(place.window != nullptr);
   enter(DragPlace{}, &place, drag);
-  for (RawInput input; TakeInput(-1, true, &input) && input.kind != RawInput::Kind::mouseUp;) {
-    if (input.kind != RawInput::Kind::mouseMove) continue;
-    drag->mouse = input.where;
+  for (HIPoint where = drag->mouse; nextDragMove(&where);) {
+    drag->mouse = where;
     DragPlace next = placeAt(drag->mouse);
+    DesktopDragMoved(next.window != nullptr);
     leave(place, next, drag);
     enter(place, &next, drag);
     place = next;
   }
   // The drop goes where the mouse is now; a view hears leave first, so that
   // it drops its highlight, then receive.
-  DragPlace next = placeAt(drag->mouse = CurrentGlobalMouse());
+  HIPoint released = CurrentGlobalMouse();
+  bool buttonDown = false;
+  DesktopDragPointer(&released, &buttonDown);
+  DragPlace next = placeAt(drag->mouse = released);
   if (next.view != place.view || next.window != place.window) {
     leave(place, next, drag);
     enter(place, &next, drag);
     place = next;
   }
   leave(place, DragPlace{}, drag);
-  if (!place.window) return dropOnDesktop(drag);
+  if (!place.window) return DropOnDesktop(drag);
   return drop(place, drag);
 }

@@ -136,6 +136,7 @@ struct DragImagePixels {
   int width, height;
   Point offset;
   DragImageFlags flags;
+  bool offsetIsGlobal = false;  // SetDragImage's offset; else from the mouse
 };
 OSErr GetDragImagePixels(DragRef drag, DragImagePixels* outImage);
 int LiveDragCount();
@@ -147,9 +148,24 @@ OSErr DropDragAt(DragRef drag, HIPoint global);
 // Inside the toolkit: asks the drag's send procedure for a flavour's data;
 // cantGetFlavorErr without a procedure.
 OSErr CallDragSendProc(DragRef drag, DragItemRef item, FlavorType type);
-// Inside the toolkit (DragDesktop.cpp): the desktop's folder under the
-// mouse (empty: none), the making of a drag's promised files once its drop
-// location is set, and a file of the desktop dropped on a window.
-std::string DesktopFolderUnderMouse();
+// Inside the toolkit: makes a folder the drop location (an alias to it).
+OSErr SetDropFolder(DragRef drag, const std::string& folder);
+// Inside the toolkit (DragDesktop.cpp): the desktop's side of a drag that
+// is tracked: it begins (on a screen, the desktop's drag protocol starts
+// and shows the drag image), the mouse moves (over a window of the toolkit
+// or not), it ends over a window (the desktop hears it went elsewhere) or
+// outside every window, where the desktop takes the promised files: the
+// program under the mouse through the drag protocol, else the folder under
+// the mouse (a script's, or the one the user is asked for).
+void DesktopDragBegins(DragRef drag);
+void DesktopDragMoved(bool overOwnWindow);
+// Where the desktop's pointer is and whether its button is down; false
+// (nothing changed) when no drag is out on the desktop.
+bool DesktopDragPointer(HIPoint* where, bool* buttonDown);
+void DesktopDragEnds();
+OSErr DropOnDesktop(DragRef drag);
+// Inside the toolkit (DragDesktop.cpp): the making of a drag's promised
+// files once its drop location is set, and a file of the desktop dropped
+// on a window.
 OSErr DeliverPromisedFiles(DragRef drag);
 void DesktopDropsFile(const std::string& path, HIPoint global);

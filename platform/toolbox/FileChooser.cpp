@@ -9,11 +9,18 @@
 #include "platform/cf/CFString.h"
 #include "platform/files/Sidecar.h"
 #include "platform/toolbox/CarbonEvents.h"
+#include "platform/toolbox/ChooserList.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/DesktopWindowHandle.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoopInternals.h"
+#include "platform/toolbox/HIObjectClasses.h"
 #include "platform/toolbox/InputDispatch.h"
 #include "platform/toolbox/Nib.h"
+#include "platform/toolbox/PortalChooser.h"
+#include "platform/toolbox/ToolboxObjects.h"
+#include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 
 namespace fs = std::filesystem;
@@ -21,9 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Items of the chooser window.
-constexpr int kMessage = 1, kFolderText = 2, kNameField = 3, kUpButton = 4, kEarlierButton = 5, kLaterButton = 6,
-              kFirstRow = 10;
-constexpr int kRows = 12;
+constexpr int kMessage = 1, kFolderText = 2, kNameField = 3, kUpButton = 4, kList = 10;
+// Two presses on one row within this time open it.
+constexpr EventTime kDoubleClickTime = 0.5;
 
 // The window's nib with its class ("%d": 11 for a sheet, 4 for a modal window).
 const char kChooserNib[] = R"({"windows": {"chooser": {
@@ -31,23 +38,17 @@ const char kChooserNib[] = R"({"windows": {"chooser": {
   "controls": [
     {"kind": "static", "id": 1, "frame": [16, 12, 448, 16], "text": ""},
     {"kind": "static", "id": 2, "frame": [16, 34, 448, 16], "text": ""},
-    %s
+    {"kind": "view", "id": 10, "class": "com.kesmara.chooserlist", "frame": [16, 58, 448, 282]},
     {"kind": "static", "frame": [16, 356, 50, 16], "text": "Name:"},
     {"kind": "edit", "id": 3, "frame": [70, 352, 394, 22], "command": 3},
     {"kind": "push", "id": 4, "title": "Enclosing Folder", "frame": [16, 400, 150, 24], "command": 4},
-    {"kind": "push", "id": 5, "title": "Earlier", "frame": [172, 400, 58, 24], "command": 5},
-    {"kind": "push", "id": 6, "title": "Later", "frame": [234, 400, 58, 24], "command": 6},
     {"kind": "push", "name": "cancel", "title": "Cancel", "frame": [296, 400, 80, 24], "command": "not!"},
     {"kind": "push", "name": "ok", "title": "OK", "frame": [384, 400, 80, 24], "command": "ok  "}
   ]}}})";
 
 std::string chooserNibText(bool sheet) {
-  std::string rows;
-  for (int i = 0; i < kRows; ++i)
-    rows += "{\"kind\": \"bevel\", \"id\": " + std::to_string(kFirstRow + i) + ", \"frame\": [16, " +
-            std::to_string(58 + 24 * i) + ", 448, 22], \"command\": " + std::to_string(kFirstRow + i) + "},\n";
-  std::vector<char> text(sizeof kChooserNib + rows.size() + 8);
-  std::snprintf(text.data(), text.size(), kChooserNib, sheet ? 11 : 4, rows.c_str());
+  std::vector<char> text(sizeof kChooserNib + 8);
+  std::snprintf(text.data(), text.size(), kChooserNib, sheet ? 11 : 4);
   return text.data();
 }
 
@@ -85,22 +86,17 @@ bool shownFile(const ChooserRequest& request, const std::string& path) {
   return !IsSidecarName(fs::path(path).filename().string()) && (!request.showsFile || request.showsFile(path));
 }
 
-struct Entry {
-  std::string name;
-  bool folder;
-};
-
 // The folder's items the chooser shows: folders first, then by name.
-std::vector<Entry> shownEntries(const ChooserRequest& request, const std::string& folder) {
-  std::vector<Entry> entries;
+std::vector<ChooserEntry> shownEntries(const ChooserRequest& request, const std::string& folder) {
+  std::vector<ChooserEntry> entries;
   std::error_code error;
   for (const auto& item : fs::directory_iterator(folder, error)) {
     std::string name = item.path().filename().string(), path = item.path().string();
     if (IsSidecarName(name)) continue;
-    if (isFolder(path)) entries.push_back(Entry{name, true});
-    else if (request.kind != ChooserKind::chooseFolder && shownFile(request, path)) entries.push_back(Entry{name, false});
+    if (isFolder(path)) entries.push_back(ChooserEntry{name, true});
+    else if (request.kind != ChooserKind::chooseFolder && shownFile(request, path)) entries.push_back(ChooserEntry{name, false});
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  std::sort(entries.begin(), entries.end(), [](const ChooserEntry& a, const ChooserEntry& b) {
     return a.folder != b.folder ? a.folder : a.name < b.name;
   });
   return entries;
@@ -110,47 +106,19 @@ struct ChooserRun {
   const ChooserRequest* request;
   WindowRef window;
   std::string folder;
-  std::vector<Entry> entries;
-  size_t first = 0;  // the entry the list's first row shows
+  ChooserList list;
   bool done = false;
   ChooserAnswer answer;
+  long pressedEntry = -1;  // the row last pressed, and when: a second press opens it
+  EventTime pressedAt = -1;
 };
 
-// Shows the page of entries from run->first on; Earlier and Later are
-// active while there is a page before or after it.
-void showRows(ChooserRun* run) {
-  for (int i = 0; i < kRows; ++i) {
-    ControlRef row = chooserItem(run->window, kFirstRow + i);
-    size_t index = run->first + size_t(i);
-    bool used = index < run->entries.size();
-    std::string title = used ? run->entries[index].name + (run->entries[index].folder ? "/" : "") : "";
-    CFStringRef text = CFStringCreateWithCString(nullptr, title.c_str(), kCFStringEncodingUTF8);
-    SetControlTitleWithCFString(row, text);
-    if (text) CFRelease(text);
-    SetControlVisibility(row, used, true);
-  }
-  auto activate = [run](int item, bool active) {
-    ControlRef button = chooserItem(run->window, item);
-    if (active) ActivateControl(button);
-    else DeactivateControl(button);
-  };
-  activate(kEarlierButton, run->first > 0);
-  activate(kLaterButton, run->first + kRows < run->entries.size());
-}
+ControlRef listView(ChooserRun* run) { return chooserItem(run->window, kList); }
 
 void showFolder(ChooserRun* run, const std::string& folder) {
   run->folder = folder;
-  run->entries = shownEntries(*run->request, folder);
-  run->first = 0;
+  ShowEntries(listView(run), &run->list, shownEntries(*run->request, folder));
   setText(run->window, kFolderText, folder);
-  showRows(run);
-}
-
-// Moves the list a page earlier (-1) or later (+1), within the entries.
-void turnPage(ChooserRun* run, int direction) {
-  if (direction < 0) run->first = run->first > size_t(kRows) ? run->first - kRows : 0;
-  else if (run->first + kRows < run->entries.size()) run->first += kRows;
-  showRows(run);
 }
 
 std::string absoluteIn(const std::string& folder, const std::string& name) {
@@ -182,12 +150,93 @@ void confirm(ChooserRun* run) {
   answerWith(run, path);
 }
 
-void rowClicked(ChooserRun* run, int row) {
-  size_t index = run->first + size_t(row);
-  if (row < 0 || index >= run->entries.size()) return;
-  const Entry& entry = run->entries[index];
-  if (entry.folder && run->request->kind != ChooserKind::chooseFolder) showFolder(run, absoluteIn(run->folder, entry.name));
-  else setText(run->window, kNameField, entry.name);
+// A selected file's name goes into the name field (a save keeps its name
+// until a file is picked).
+void selected(ChooserRun* run, long index) {
+  SelectEntry(listView(run), &run->list, index);
+  if (index < 0 || size_t(index) >= run->list.entries.size()) return;
+  const ChooserEntry& entry = run->list.entries[size_t(index)];
+  if (!entry.folder || run->request->kind == ChooserKind::chooseFolder) setText(run->window, kNameField, entry.name);
+}
+
+// Opens an entry: a folder is entered, a file (or, when a folder is asked
+// for, a folder) is the answer.
+void openEntry(ChooserRun* run, long index) {
+  if (index < 0 || size_t(index) >= run->list.entries.size()) return;
+  const ChooserEntry& entry = run->list.entries[size_t(index)];
+  std::string path = absoluteIn(run->folder, entry.name);
+  if (entry.folder) {
+    showFolder(run, path);
+    if (run->request->kind != ChooserKind::saveFile) setText(run->window, kNameField, "");
+  } else {
+    answerWith(run, path);
+  }
+}
+
+void giveListTheKeys(ChooserRun* run, bool focused) {
+  if (run->list.focused == focused) return;
+  run->list.focused = focused;
+  if (focused) ClearKeyboardFocus(run->window);
+  HIViewSetNeedsDisplay(listView(run), true);
+}
+
+// A press on the list selects its row; a second press on the same row
+// soon after opens it. False for a press elsewhere.
+bool listPressed(ChooserRun* run, HIPoint global) {
+  HIRect frame{};
+  HIViewGetFrame(listView(run), &frame);
+  HIPoint local{global.x - run->window->bounds.origin.x - frame.origin.x,
+                global.y - run->window->bounds.origin.y - frame.origin.y};
+  if (local.x < 0 || local.y < 0 || local.x >= frame.size.width || local.y >= frame.size.height) {
+    giveListTheKeys(run, false);
+    return false;
+  }
+  giveListTheKeys(run, true);
+  long index = EntryAtPoint(listView(run), run->list, local);
+  EventTime now = GetCurrentEventTime();
+  bool second = index >= 0 && index == run->pressedEntry && now - run->pressedAt < kDoubleClickTime;
+  run->pressedEntry = second ? -1 : index;
+  run->pressedAt = now;
+  if (second) openEntry(run, index);
+  else selected(run, index);
+  return true;
+}
+
+// Keys the list takes: the arrows always; Return, Enter and Backspace
+// while it has the keys (and, for Return, a selection).
+bool listKey(ChooserRun* run, UInt16 key) {
+  ChooserList& list = run->list;
+  if (key == kUpArrowCharCode || key == kDownArrowCharCode) {
+    long next = list.selected < 0 ? 0 : list.selected + (key == kUpArrowCharCode ? -1 : 1);
+    selected(run, std::max(0L, next));
+    return true;
+  }
+  if (!list.focused) return false;
+  if ((key == kReturnCharCode || key == kEnterCharCode) && list.selected >= 0) {
+    openEntry(run, list.selected);
+    return true;
+  }
+  if (key == kBackspaceCharCode) {
+    showFolder(run, fs::path(run->folder).parent_path().string());
+    return true;
+  }
+  return false;
+}
+
+// The list's share of the input; false leaves it to the window.
+bool listTakes(ChooserRun* run, const RawInput& input) {
+  switch (input.kind) {
+    case RawInput::Kind::mouseDown: return listPressed(run, input.where);
+    case RawInput::Kind::scroll: ScrollRows(listView(run), &run->list, -3L * input.lines); return true;
+    case RawInput::Kind::key: return listKey(run, input.key);
+    case RawInput::Kind::text: {
+      if (!run->list.focused) return false;
+      long index = TypeAhead(&run->list, input.text, GetCurrentEventTime());
+      if (index >= 0) selected(run, index);
+      return true;
+    }
+    default: return false;
+  }
 }
 
 OSStatus chooserCommand(EventHandlerCallRef, EventRef event, void* userData) {
@@ -196,16 +245,7 @@ OSStatus chooserCommand(EventHandlerCallRef, EventRef event, void* userData) {
   if (command == kHICommandOK) confirm(run);
   else if (command == kHICommandCancel) run->done = true;
   else if (command == NumericCommandOfItem(kUpButton)) showFolder(run, fs::path(run->folder).parent_path().string());
-  else if (command == NumericCommandOfItem(kEarlierButton)) turnPage(run, -1);
-  else if (command == NumericCommandOfItem(kLaterButton)) turnPage(run, +1);
-  else {
-    for (int i = 0; i < kRows; ++i)
-      if (command == NumericCommandOfItem(kFirstRow + i)) {
-        rowClicked(run, i);
-        return noErr;
-      }
-    return eventNotHandledErr;
-  }
+  else return eventNotHandledErr;
   return noErr;
 }
 
@@ -238,6 +278,11 @@ WindowRef makeChooserWindow(const ChooserRequest& request) {
   return window;
 }
 
+// The window the portal's chooser belongs to: the parent, else the active one.
+std::string portalParent(const ChooserRequest& request) {
+  return DesktopWindowHandle(IsValidWindowPtr(request.parent) ? request.parent : ActiveNonFloatingWindow());
+}
+
 }  // namespace
 
 std::string ChooserRefusal(const ChooserRequest& request, const std::string& path) {
@@ -258,20 +303,35 @@ std::string ChooserRefusal(const ChooserRequest& request, const std::string& pat
 }
 
 ChooserAnswer RunFileChooser(const ChooserRequest& request) {
-  ChooserRun run{&request, makeChooserWindow(request), "", {}, 0, false, {}};
-  if (!run.window) return ChooserAnswer{};
+  ChooserAnswer portalAnswer;
+  if (CurrentBackend().drawsContinuously() && AskPortalChooser(request, portalParent(request), &portalAnswer))
+    return portalAnswer;
+  HIObjectClassRef listClass = RegisterChooserListClass();
+  ChooserRun run{&request, makeChooserWindow(request), "", {}, false, {}};
+  // The class goes once its view is gone, which may wait for the dispatch
+  // under way to end.
+  auto forgetClass = [listClass] {
+    if (listClass) HIObjectUnregisterClass(listClass);
+  };
+  if (!run.window) {
+    forgetClass();
+    return ChooserAnswer{};
+  }
+  AttachChooserList(listView(&run), &run.list);
   EventTypeSpec command{kEventClassCommand, kEventCommandProcess};
   InstallEventHandler(GetWindowEventTarget(run.window), chooserCommand, 1, &command, &run, nullptr);
   showFolder(&run, startFolderOf(request));
+  giveListTheKeys(&run, request.kind != ChooserKind::saveFile);
   BeginAppModalStateForWindow(run.window);
   while (!run.done) {
     RawInput input;
     if (!TakeInput(-1, false, &input) || input.kind == RawInput::Kind::fileCancelled) break;
     if (input.kind == RawInput::Kind::fileChosen) answerWith(&run, input.text);
-    else DispatchInput(input);
+    else if (!listTakes(&run, input)) DispatchInput(input);
   }
   EndAppModalStateForWindow(run.window);
   if (IsValidWindowPtr(request.parent)) HideSheetWindow(run.window);
   DisposeWindow(run.window);
+  DeferWhileDispatching(forgetClass);
   return run.answer;
 }

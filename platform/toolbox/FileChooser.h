@@ -1,17 +1,25 @@
 // The file chooser: asks the user for a file to open, a folder, or the place
 // and name of a file to save.
 //
-// A modal window of the toolkit (a sheet on the parent when one is given)
-// shows the message, the folder being looked at, the items of that folder
-// the caller's filter shows (folders first; a click on a folder goes into
-// it, a click on a file takes its name), a name field and Cancel and OK. OK
-// takes the name field: a folder's name goes into that folder (when a file
-// is wanted), anything else is the answer when it fits the request. A
-// headless script answers with a line "choose PATH" or "choose cancel"; a
-// path that does not fit the request (a missing file, a file the filter
-// hides, a save into a missing folder) is refused with a message and the
-// chooser stays up. The input ending while the chooser is up cancels it.
-// Not the place for what the choice is used for: the caller does that.
+// On a desktop the desktop's own chooser is asked first, through its portal
+// (PortalChooser.h); where none answers, and always headless, a modal
+// window of the toolkit (a sheet on the parent when one is given) shows the
+// message, the folder being looked at, one scrolling list of the items of
+// that folder the caller's filter shows (ChooserList.h: folders first, "._"
+// companions never), a name field and Cancel and OK. A click on a row
+// selects it (a file's name goes into the name field), a second click on
+// it opens it: a folder is gone into, a file is the answer. While the list
+// has the keys (from the start of an open or folder question, and after a
+// click on it) Return opens the selection, Backspace goes to the enclosing
+// folder and typed letters select by name; Up and Down always move the
+// selection and the mouse wheel scrolls. OK takes the name field: a
+// folder's name goes into that folder (when a file is wanted), anything
+// else is the answer when it fits the request. A headless script answers
+// with a line "choose PATH" or "choose cancel"; a path that does not fit
+// the request (a missing file, a file the filter hides, a save into a
+// missing folder) is refused with a message and the chooser stays up. The
+// input ending while the chooser is up cancels it. Not the place for what
+// the choice is used for: the caller does that.
 #pragma once
 
 #include <functional>
@@ -27,6 +35,7 @@ struct ChooserRequest {
   std::string message;      // shown at the top; may be empty
   std::string defaultName;  // a save's proposed file name
   std::string startFolder;  // absolute; the working folder when empty or missing
+  std::string namePattern;  // the files offered, as a desktop's chooser filters them ("*.q1q"); may be empty
   WindowRef parent = nullptr;
   // Whether an item of a folder is shown (and may be opened); folders are
   // always shown. Null shows everything.

@@ -21,6 +21,43 @@ std::map<std::pair<OSType, OSType>, IconRef>& registry() {
   return *registered;
 }
 
+// The system's generic document icon (creator 'macs', type 'docu'): a
+// white page with its corner folded, 64 pixels square, drawn once and kept
+// for the life of the process as icon files are.
+constexpr double kPageLeft = 12, kPageRight = 52, kPageTop = 4, kPageBottom = 60, kCorner = 14;
+
+void pagePath(cairo_t* cr) {
+  Cairo().move_to(cr, kPageLeft, kPageTop);
+  Cairo().line_to(cr, kPageRight - kCorner, kPageTop);
+  Cairo().line_to(cr, kPageRight, kPageTop + kCorner);
+  Cairo().line_to(cr, kPageRight, kPageBottom);
+  Cairo().line_to(cr, kPageLeft, kPageBottom);
+  Cairo().close_path(cr);
+}
+
+cairo_surface_t* drawGenericDocument() {
+  cairo_surface_t* image = Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+  cairo_t* cr = Cairo().create(image);
+  pagePath(cr);
+  Cairo().set_source_rgb(cr, 1, 1, 1);
+  Cairo().fill_preserve(cr);
+  Cairo().set_source_rgb(cr, 0.45, 0.45, 0.45);
+  Cairo().set_line_width(cr, 2);
+  Cairo().stroke(cr);
+  Cairo().move_to(cr, kPageRight - kCorner, kPageTop);
+  Cairo().line_to(cr, kPageRight - kCorner, kPageTop + kCorner);
+  Cairo().line_to(cr, kPageRight, kPageTop + kCorner);
+  Cairo().stroke(cr);
+  Cairo().destroy(cr);
+  Cairo().surface_flush(image);
+  return image;
+}
+
+cairo_surface_t* genericDocumentImage() {
+  static cairo_surface_t* image = drawGenericDocument();
+  return image;
+}
+
 }  // namespace
 
 cairo_surface_t* IconFileImage(const std::string& pngPath) {
@@ -62,9 +99,14 @@ OSStatus RegisterIconRefFromPath(OSType creator, OSType iconType, const char* pn
 OSStatus GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* outIcon) {
   if (!outIcon) return paramErr;
   auto found = registry().find({creator, iconType});
-  if (found == registry().end()) return errIconNotFound;
-  *outIcon = found->second;
-  return AcquireIconRef(*outIcon);
+  if (found != registry().end()) {
+    *outIcon = found->second;
+    return AcquireIconRef(*outIcon);
+  }
+  if (creator != kSystemIconsCreator || iconType != kGenericDocumentIcon) return errIconNotFound;
+  ++liveIcons;
+  *outIcon = new OpaqueIconRef{genericDocumentImage(), 1};
+  return noErr;
 }
 
 OSStatus UnregisterIconRef(OSType creator, OSType iconType) {

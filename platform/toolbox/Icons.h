@@ -24,6 +24,10 @@ constexpr IconTransformType kTransformSelected = 0x4000;
 using PlotIconRefFlags = UInt32;
 
 OSStatus RegisterIconRefFromPath(OSType creator, OSType iconType, const char* pngPath, IconRef* outIcon);
+// The system's icons need no registration: the generic document icon
+// (kSystemIconsCreator, kGenericDocumentIcon) is always there.
+constexpr OSType kSystemIconsCreator = FourCC("macs");
+constexpr OSType kGenericDocumentIcon = FourCC("docu");
 OSStatus GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* outIcon);
 OSStatus UnregisterIconRef(OSType creator, OSType iconType);
 OSStatus AcquireIconRef(IconRef icon);

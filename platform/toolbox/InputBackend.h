@@ -5,8 +5,8 @@
 // screen one shows every visible window in a real window of the desktop and
 // reads the real mouse, keyboard and clock (SdlBackend.h). Input is raw:
 // presses, releases and moves of the mouse in global coordinates, keys
-// without a printed character, typed text, and files dropped from the
-// desktop, and the desktop's resizing of a window.
+// without a printed character, typed text, turns of the mouse wheel, files
+// dropped from the desktop, and the desktop's resizing of a window.
 #pragma once
 
 #include <string>
@@ -16,7 +16,7 @@
 struct RawInput {
   enum class Kind {
     mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled, fileChosen, fileCancelled,
-    fileDropped, windowResized
+    fileDropped, windowResized, scroll
   } kind;
   HIPoint where;    // global; mouse events and file drops
   UInt32 modifiers; // 'kmod' bits
@@ -25,6 +25,7 @@ struct RawInput {
   WindowRef window; // closeWindow, windowResized
   RGBColor color{}; // colorChosen: a script's answer to the colour picker
   HISize size{};    // windowResized: the window's new content size
+  int lines = 0;    // scroll: the mouse wheel's turn, in lines (positive: toward the top)
 };
 
 class InputBackend {

@@ -195,6 +195,7 @@ void DispatchInput(const RawInput& input) {
       if (WindowRef window = ActiveNonFloatingWindow()) sendMouse(window, kEventMouseMoved, input);
       break;
     case RawInput::Kind::mouseUp:
+    case RawInput::Kind::scroll:  // only lists scroll, in their own loops
       break;
     case RawInput::Kind::key:
       if (WindowRef window = ActiveNonFloatingWindow()) sendText(window, input.key, input.modifiers);

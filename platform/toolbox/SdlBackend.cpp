@@ -330,6 +330,10 @@ class SdlBackend : public InputBackend {
       case SDL_MOUSEMOTION:
         *input = mouse(RawInput::Kind::mouseMove, event.motion.windowID, event.motion.x, event.motion.y);
         return true;
+      case SDL_MOUSEWHEEL:
+        *input = RawInput{RawInput::Kind::scroll, {}, modifiers(), 0, "", nullptr};
+        input->lines = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        return input->lines != 0;
       case SDL_TEXTINPUT:
         *input = RawInput{RawInput::Kind::text, {}, modifiers(), 0, event.text.text, nullptr};
         return true;
@@ -405,4 +409,10 @@ bool SdlWindowPosition(WindowRef window, int* x, int* y) {
   if (found == shown->end()) return false;
   sdl().GetWindowPosition(found->second.window, x, y);
   return true;
+}
+
+SDL_Window* SdlScreenWindow(WindowRef window) {
+  if (!shown) return nullptr;
+  auto found = shown->find(window);
+  return found == shown->end() ? nullptr : found->second.window;
 }

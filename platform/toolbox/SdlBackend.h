@@ -25,3 +25,7 @@ std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error);
 // Where a toolkit window's screen window is (global), for tests that click
 // it from outside; false when it is not on screen.
 bool SdlWindowPosition(WindowRef window, int* x, int* y);
+
+// The SDL window that shows a toolkit window; null when it is not on screen.
+struct SDL_Window;
+SDL_Window* SdlScreenWindow(WindowRef window);

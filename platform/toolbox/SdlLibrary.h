@@ -9,6 +9,9 @@
 
 #include <SDL2/SDL.h>
 
+// SDL2's library name, by the major version of its interface.
+inline constexpr char kSdlLibraryName[] = "libSDL2-2.0.so.0";
+
 #define KESMARA_SDL_ENTRIES(X) \
   X(CreateRenderer) \
   X(CreateSystemCursor) \

@@ -1,0 +1,27 @@
+#include "platform/toolbox/DesktopWindowHandle.h"
+
+#include <SDL2/SDL_syswm.h>
+
+#include <cstdio>
+
+#include "platform/services/SharedLibraries.h"
+#include "platform/toolbox/SdlBackend.h"
+#include "platform/toolbox/SdlLibrary.h"
+
+unsigned long DesktopX11Window(WindowRef window) {
+  decltype(&SDL_GetWindowWMInfo) wmInfo = nullptr;
+  SDL_Window* screen = SdlScreenWindow(window);
+  if (!screen || !LookUpSharedLibraryEntry(kSdlLibraryName, "SDL_GetWindowWMInfo", &wmInfo)) return 0;
+  SDL_SysWMinfo info{};
+  SDL_VERSION(&info.version);
+  if (!wmInfo(screen, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<unsigned long>(info.info.x11.window);
+}
+
+std::string DesktopWindowHandle(WindowRef window) {
+  unsigned long x11 = DesktopX11Window(window);
+  if (!x11) return "";
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "x11:%lx", x11);
+  return handle;
+}

@@ -1,0 +1,23 @@
+// The desktop's own file chooser, through the XDG desktop portal.
+//
+// On a desktop the open, choose-folder and save questions go to the
+// portal's FileChooser (org.freedesktop.portal.FileChooser on the session
+// bus): OpenFile, with "directory" for a folder, or SaveFile with the
+// proposed name; the caller's filter pattern as the one filter, the
+// caller's message as the title, the folder last looked at as the current
+// folder, modal for the parent window. While the portal's window is up the
+// toolkit keeps running (timers fire, windows are drawn) but takes no
+// user input. The answer is checked as a chooser of the toolkit checks a
+// typed path. Not the place for the toolkit's own chooser (FileChooser.h),
+// which is used where no portal answers.
+#pragma once
+
+#include <string>
+
+#include "platform/toolbox/FileChooser.h"
+
+// Asks the portal. False when no portal answers (no session bus, no portal
+// on it, or the portal could not show a chooser); true when the user
+// answered, *answer then holding the choice (not chosen: cancelled).
+// parentWindow is the desktop's handle of the parent ("x11:XID"), or empty.
+bool AskPortalChooser(const ChooserRequest& request, const std::string& parentWindow, ChooserAnswer* answer);

@@ -1,0 +1,441 @@
+#include "platform/toolbox/XdndSource.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "platform/files/FileUris.h"
+#include "platform/files/Sidecar.h"
+#include "platform/toolbox/Drag.h"
+#include "platform/toolbox/X11Library.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kXdndVersion = 5, kOldestXdndVersion = 3;
+// How long a target may take to answer a move, and to take a drop.
+constexpr auto kStatusWait = std::chrono::milliseconds(1000);
+constexpr auto kDropWait = std::chrono::milliseconds(10000);
+// The longest direct-save place a target may name.
+constexpr long kLongestPlace = 16384;
+// How deep the windows under the pointer are searched for a target.
+constexpr int kDeepestWindow = 32;
+// The colour the drag image is laid on (the dialog's background).
+constexpr unsigned kImageBackdrop = 0xEE;
+
+const X11Library& xlib() { return *X11Entries(); }
+
+// Errors of this connection (a target that went away meanwhile) are
+// expected and passed over; any other connection's go on to the handler
+// that was there before.
+Display* gSourceDisplay = nullptr;
+XErrorHandler gEarlierHandler = nullptr;
+int passOverOwnErrors(Display* display, XErrorEvent* error) {
+  if (display == gSourceDisplay) return 0;
+  return gEarlierHandler ? gEarlierHandler(display, error) : 0;
+}
+
+}  // namespace
+
+struct XdndSource::State {
+  Display* display = nullptr;
+  Window root = 0, source = 0, image = 0;
+  Pixmap picture = 0;
+  int imageLeft = 0, imageTop = 0;  // the image's corner from the pointer
+  Window target = 0, deliverTo = 0;  // deliverTo: the target's proxy, or the target itself
+  long version = 0;
+  bool accepted = false, awaitingStatus = false, positionPending = false, finished = false, finishedWell = false;
+  int x = 0, y = 0;
+  const std::vector<std::string>* files = nullptr;  // during the drop
+  bool savedDirectly = false;
+
+  Atom atom(const char* name) const { return xlib().InternAtom(display, name, False); }
+  ~State();
+};
+
+namespace {
+
+using State = XdndSource::State;
+
+void sendMessage(State& s, const char* type, long l1, long l2, long l3, long l4) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = s.target;
+  event.xclient.message_type = s.atom(type);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(s.source);
+  event.xclient.data.l[1] = l1;
+  event.xclient.data.l[2] = l2;
+  event.xclient.data.l[3] = l3;
+  event.xclient.data.l[4] = l4;
+  xlib().SendEvent(s.display, s.deliverTo, False, NoEventMask, &event);
+}
+
+// A window's property as bytes (format 8) or longs (format 32); false
+// when it is missing or of another type (AnyPropertyType takes any).
+bool readProperty(State& s, Window window, Atom property, Atom type, long longest, std::vector<long>* longs,
+                  std::string* bytes) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (xlib().GetWindowProperty(s.display, window, property, 0, longest, False, type, &actualType, &format, &count,
+                               &after, &data) != Success)
+    return false;
+  bool found = data && actualType != None && (type == AnyPropertyType || actualType == type);
+  if (found && format == 32 && longs) longs->assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+  else if (found && format == 8 && bytes) bytes->assign(reinterpret_cast<char*>(data), count);
+  else found = false;
+  if (data) xlib().Free(data);
+  return found;
+}
+
+bool ownedByThisProcess(State& s, Window window) {
+  std::vector<long> pid;
+  return readProperty(s, window, s.atom("_NET_WM_PID"), XA_CARDINAL, 1, &pid, nullptr) && !pid.empty() &&
+         pid[0] == long(getpid());
+}
+
+long awareVersion(State& s, Window window) {
+  std::vector<long> version;
+  if (!readProperty(s, window, s.atom("XdndAware"), XA_ATOM, 1, &version, nullptr) || version.empty()) return 0;
+  return version[0] < kOldestXdndVersion ? 0 : std::min(version[0], kXdndVersion);
+}
+
+// The top-level window under the point, passing over the drag's own.
+Window topLevelAt(State& s, int x, int y) {
+  Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!xlib().QueryTree(s.display, s.root, &rootReturn, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = count; i-- > 0 && !found;) {
+    XWindowAttributes a{};
+    if (children[i] == s.image || children[i] == s.source ||
+        !xlib().GetWindowAttributes(s.display, children[i], &a) || a.map_state != IsViewable || a.c_class == InputOnly)
+      continue;
+    if (x >= a.x && y >= a.y && x < a.x + a.width + 2 * a.border_width && y < a.y + a.height + 2 * a.border_width)
+      found = children[i];
+  }
+  if (children) xlib().Free(children);
+  return found;
+}
+
+// The window a target's messages go to: the proxy its XdndProxy names when
+// that window names itself as well (else the proxy is stale), else itself.
+Window deliveryWindow(State& s, Window window) {
+  std::vector<long> proxy, proxyOfProxy;
+  if (!readProperty(s, window, s.atom("XdndProxy"), XA_WINDOW, 1, &proxy, nullptr) || proxy.empty()) return window;
+  bool valid = readProperty(s, Window(proxy[0]), s.atom("XdndProxy"), XA_WINDOW, 1, &proxyOfProxy, nullptr) &&
+               !proxyOfProxy.empty() && proxyOfProxy[0] == proxy[0];
+  return valid ? Window(proxy[0]) : window;
+}
+
+// The first XdndAware window on the way down from the top-level under
+// the point (awareness read from its proxy when it has one); none over
+// this process's own windows.
+Window targetAt(State& s, int x, int y, long* version, Window* deliverTo) {
+  Window window = topLevelAt(s, x, y);
+  for (int depth = 0; window && depth < kDeepestWindow; ++depth) {
+    if (ownedByThisProcess(s, window)) return 0;
+    *deliverTo = deliveryWindow(s, window);
+    if ((*version = awareVersion(s, *deliverTo))) return window;
+    int localX = 0, localY = 0;
+    Window child = 0;
+    if (!xlib().TranslateCoordinates(s.display, s.root, window, x, y, &localX, &localY, &child)) return 0;
+    window = child;
+  }
+  return 0;
+}
+
+void sendPosition(State& s) {
+  sendMessage(s, "XdndPosition", 0, long((unsigned(s.x) & 0xFFFF) << 16 | (unsigned(s.y) & 0xFFFF)), CurrentTime,
+              long(s.atom("XdndActionCopy")));
+  s.awaitingStatus = true;
+  s.positionPending = false;
+}
+
+void enterTarget(State& s, Window target, Window deliverTo, long version) {
+  if (s.target) sendMessage(s, "XdndLeave", 0, 0, 0, 0);
+  s.target = target;
+  s.deliverTo = deliverTo;
+  s.version = version;
+  s.accepted = s.awaitingStatus = s.positionPending = false;
+  if (target)
+    sendMessage(s, "XdndEnter", version << 24, long(s.atom("XdndDirectSave0")), long(s.atom("text/uri-list")), 0);
+}
+
+// Moves a file made for the drag (and its "._" companion) to another
+// place, copying across file systems.
+bool moveFile(const std::string& from, const std::string& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error) {
+    error.clear();
+    if (!fs::copy_file(from, to, error) || error) return false;
+    fs::remove(from, error);
+  }
+  if (fs::exists(SidecarPath(from), error)) {
+    fs::rename(SidecarPath(from), SidecarPath(to), error);
+    if (error) {
+      error.clear();
+      fs::copy_file(SidecarPath(from), SidecarPath(to), fs::copy_options::overwrite_existing, error);
+      fs::remove(SidecarPath(from), error);
+    }
+  }
+  return true;
+}
+
+// A free name in the folder: the name itself, else "name 2.ext", ...
+std::string freePlace(const fs::path& wanted) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(wanted, error))) return wanted.string();
+  for (int n = 2; n < 10000; ++n) {
+    fs::path next = wanted.parent_path() / (wanted.stem().string() + " " + std::to_string(n) + wanted.extension().string());
+    if (!fs::exists(fs::symlink_status(next, error))) return next.string();
+  }
+  return "";
+}
+
+// The direct save: the target wrote the place into the source's
+// XdndDirectSave0 property; the first file goes there. "S" or "E".
+std::string saveDirectly(State& s) {
+  std::string uri;
+  if (s.files->empty() ||
+      !readProperty(s, s.source, s.atom("XdndDirectSave0"), AnyPropertyType, kLongestPlace / 4, nullptr, &uri))
+    return "E";
+  fs::path place(PathOfFileUri(uri));
+  std::error_code error;
+  if (place.empty() || !place.has_filename() || IsSidecarName(place.filename().string()) ||
+      !fs::is_directory(place.parent_path(), error))
+    return "E";
+  std::string free = freePlace(place);
+  if (free.empty() || !moveFile(s.files->front(), free)) return "E";
+  s.savedDirectly = true;
+  return "S";
+}
+
+std::string uriList(const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& file : files) list += FileUriOfPath(file) + "\r\n";
+  return list;
+}
+
+void answerRequest(State& s, const XSelectionRequestEvent& request) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.time = request.time;
+  reply.xselection.property = request.property ? request.property : request.target;
+  auto put = [&](Atom type, const std::string& text) {
+    xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, type, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  };
+  if (!s.files || request.selection != s.atom("XdndSelection")) {
+    reply.xselection.property = None;
+  } else if (request.target == s.atom("TARGETS")) {
+    Atom targets[] = {s.atom("TARGETS"), s.atom("text/uri-list"), s.atom("XdndDirectSave0")};
+    xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(targets), 3);
+  } else if (request.target == s.atom("text/uri-list")) {
+    put(s.atom("text/uri-list"), uriList(*s.files));
+  } else if (request.target == s.atom("XdndDirectSave0")) {
+    put(XA_STRING, saveDirectly(s));
+  } else {
+    reply.xselection.property = None;
+  }
+  xlib().SendEvent(s.display, request.requestor, False, NoEventMask, &reply);
+}
+
+void takeMessage(State& s, const XClientMessageEvent& message) {
+  Window from = Window(message.data.l[0]);
+  if (!s.target || (from != s.target && from != s.deliverTo)) return;
+  if (message.message_type == s.atom("XdndStatus")) {
+    s.accepted = (message.data.l[1] & 1) != 0;
+    s.awaitingStatus = false;
+    if (s.positionPending) sendPosition(s);
+  } else if (message.message_type == s.atom("XdndFinished")) {
+    s.finished = true;
+    s.finishedWell = s.version < 5 || (message.data.l[1] & 1) != 0;
+  }
+}
+
+// Handles what has come in on the connection.
+void pump(State& s) {
+  while (xlib().Pending(s.display) > 0) {
+    XEvent event{};
+    xlib().NextEvent(s.display, &event);
+    if (event.type == ClientMessage) takeMessage(s, event.xclient);
+    else if (event.type == SelectionRequest) answerRequest(s, event.xselectionrequest);
+  }
+  xlib().Flush(s.display);
+}
+
+// Handles the connection until done says so or the time is up.
+bool pumpUntil(State& s, std::chrono::milliseconds patience, const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    pump(s);
+    if (done()) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{xlib().ConnectionNumber(s.display), POLLIN, 0};
+    poll(&ready, 1, int(std::min<long>(left.count(), 50)));
+  }
+}
+
+// The drag image on the dialog's background, as the pixels of a 24-bit
+// TrueColor picture; an opaque image's alpha is not looked at.
+std::vector<uint32_t> imageOnBackdrop(const DragImagePixels& image) {
+  std::vector<uint32_t> out(image.pixels.size());
+  bool opaque = image.flags == kDragOpaqueTranslucency;
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint32_t p = image.pixels[i], alpha = opaque ? 255 : p >> 24, pixel = 0;
+    for (int shift : {16, 8, 0}) {
+      uint32_t channel = (p >> shift & 0xFF) + (255 - alpha) * kImageBackdrop / 255;
+      pixel |= std::min(channel, 255u) << shift;
+    }
+    out[i] = pixel;
+  }
+  return out;
+}
+
+// A window without decorations that shows the drag image.
+void makeImageWindow(State& s, const DragImagePixels& image) {
+  int screen = xlib().DefaultScreen(s.display);
+  if (image.pixels.empty() || xlib().DefaultDepth(s.display, screen) != 24) return;
+  std::vector<uint32_t> pixels = imageOnBackdrop(image);
+  XImage* picture = xlib().CreateImage(s.display, xlib().DefaultVisual(s.display, screen), 24, ZPixmap, 0,
+                                       reinterpret_cast<char*>(pixels.data()), unsigned(image.width),
+                                       unsigned(image.height), 32, 0);
+  if (!picture) return;
+  s.picture = xlib().CreatePixmap(s.display, s.root, unsigned(image.width), unsigned(image.height), 24);
+  GC gc = xlib().CreateGC(s.display, s.picture, 0, nullptr);
+  xlib().PutImage(s.display, s.picture, gc, picture, 0, 0, 0, 0, unsigned(image.width), unsigned(image.height));
+  xlib().FreeGC(s.display, gc);
+  picture->data = nullptr;  // the vector's
+  xlib().Free(picture);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixmap = s.picture;
+  s.image = xlib().CreateWindow(s.display, s.root, -image.width, -image.height, unsigned(image.width),
+                                unsigned(image.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixmap, &attributes);
+  s.imageLeft = image.offset.h;
+  s.imageTop = image.offset.v;
+  xlib().MapRaised(s.display, s.image);
+}
+
+}  // namespace
+
+XdndSource::State::~State() {
+  if (!display) return;
+  if (image) xlib().DestroyWindow(display, image);
+  if (picture) xlib().FreePixmap(display, picture);
+  if (source) xlib().DestroyWindow(display, source);
+  xlib().CloseDisplay(display);
+  xlib().SetErrorHandler(gEarlierHandler);
+  gSourceDisplay = nullptr;
+}
+
+std::unique_ptr<XdndSource> XdndSource::Start(const DragImagePixels& image) {
+  if (!X11Entries() || gSourceDisplay) return nullptr;
+  auto state = std::make_unique<State>();
+  state->display = xlib().OpenDisplay(nullptr);
+  if (!state->display) return nullptr;
+  gSourceDisplay = state->display;
+  gEarlierHandler = xlib().SetErrorHandler(passOverOwnErrors);
+  State& s = *state;
+  s.root = xlib().DefaultRootWindow(s.display);
+  s.source = xlib().CreateWindow(s.display, s.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+  xlib().SetSelectionOwner(s.display, s.atom("XdndSelection"), s.source, CurrentTime);
+  makeImageWindow(s, image);
+  xlib().Flush(s.display);
+  return std::unique_ptr<XdndSource>(new XdndSource(std::move(state)));
+}
+
+XdndSource::XdndSource(std::unique_ptr<State> state) : state_(std::move(state)) {}
+XdndSource::~XdndSource() = default;
+
+void XdndSource::moved(bool overOwnWindow) {
+  State& s = *state_;
+  bool buttonDown = false;
+  if (!pointer(&s.x, &s.y, &buttonDown)) return;
+  if (s.image) xlib().MoveWindow(s.display, s.image, s.x + s.imageLeft, s.y + s.imageTop);
+  long version = 0;
+  Window deliverTo = 0;
+  Window target = overOwnWindow ? 0 : targetAt(s, s.x, s.y, &version, &deliverTo);
+  if (target != s.target) enterTarget(s, target, deliverTo, version);
+  if (s.target && s.awaitingStatus) s.positionPending = true;
+  else if (s.target) sendPosition(s);
+  pump(s);
+}
+
+bool XdndSource::pointer(int* x, int* y, bool* buttonDown) {
+  State& s = *state_;
+  Window rootReturn = 0, child = 0;
+  int windowX = 0, windowY = 0;
+  unsigned buttons = 0;
+  if (!xlib().QueryPointer(s.display, s.root, &rootReturn, &child, x, y, &windowX, &windowY, &buttons)) return false;
+  *buttonDown = (buttons & Button1Mask) != 0;
+  return true;
+}
+
+bool XdndSource::targetAccepts() {
+  State& s = *state_;
+  if (!s.target) return false;
+  pumpUntil(s, kStatusWait, [&s] { return !s.awaitingStatus && !s.positionPending; });
+  return s.accepted && !s.awaitingStatus;
+}
+
+bool XdndSource::drop(const std::vector<std::string>& files) {
+  State& s = *state_;
+  if (!s.target || files.empty()) return false;
+  std::string name = fs::path(files.front()).filename().string();
+  xlib().ChangeProperty(s.display, s.source, s.atom("XdndDirectSave0"), s.atom("text/plain"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+  s.files = &files;
+  sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
+  pumpUntil(s, kDropWait, [&s] { return s.finished; });
+  xlib().DeleteProperty(s.display, s.source, s.atom("XdndDirectSave0"));
+  xlib().Flush(s.display);
+  s.files = nullptr;
+  bool taken = s.savedDirectly || (s.finished && s.finishedWell);
+  s.target = 0;
+  return taken;
+}
+
+void XdndSource::releaseButtonIn(unsigned long window) {
+  State& s = *state_;
+  bool buttonDown = true;
+  if (!window || !pointer(&s.x, &s.y, &buttonDown) || buttonDown) return;
+  int localX = 0, localY = 0;
+  Window child = 0;
+  xlib().TranslateCoordinates(s.display, s.root, window, s.x, s.y, &localX, &localY, &child);
+  XEvent release{};
+  release.xbutton.type = ButtonRelease;
+  release.xbutton.window = window;
+  release.xbutton.root = s.root;
+  release.xbutton.x = localX;
+  release.xbutton.y = localY;
+  release.xbutton.x_root = s.x;
+  release.xbutton.y_root = s.y;
+  release.xbutton.state = Button1Mask;
+  release.xbutton.button = Button1;
+  release.xbutton.same_screen = True;
+  xlib().SendEvent(s.display, window, False, ButtonReleaseMask, &release);
+  xlib().Flush(s.display);
+}
+
+void XdndSource::cancel() {
+  State& s = *state_;
+  enterTarget(s, 0, 0, 0);
+  xlib().Flush(s.display);
+}

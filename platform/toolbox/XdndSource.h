@@ -1,0 +1,56 @@
+// The desktop's drag-and-drop protocol (XDND, version 5) for drags that
+// leave the toolkit's windows on an X display, so that they reach other
+// programs such as the file manager.
+//
+// A source works over a connection of its own to the display (the windows'
+// connection belongs to SDL, whose event loop would take its messages): it
+// owns the XdndSelection, follows the pointer with a small window showing
+// the drag image, and tells the target under the pointer (the deepest
+// window there that is XdndAware, never one of this process) that the drag
+// enters, moves and leaves (through the proxy the target names in its
+// XdndProxy, as desktop windows do). At the drop the caller has made the drag's
+// files; the target takes them by the direct-save protocol
+// (XdndDirectSave0: it names a place, the file is moved there, under a
+// free name when that is taken) or as text/uri-list. Every wait is bounded.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct DragImagePixels;
+
+class XdndSource {
+ public:
+  // Null when no X display can be opened. The image's offset is from the
+  // pointer to its top-left corner.
+  static std::unique_ptr<XdndSource> Start(const DragImagePixels& image);
+  ~XdndSource();
+  XdndSource(const XdndSource&) = delete;
+  XdndSource& operator=(const XdndSource&) = delete;
+
+  // The pointer moved; over one of the toolkit's windows no target of the
+  // desktop is told.
+  void moved(bool overOwnWindow);
+  // Where the pointer is on the screen and whether its first button is
+  // down; false when it cannot be asked.
+  bool pointer(int* x, int* y, bool* buttonDown);
+  // Whether the target under the pointer said it takes the drop (waits a
+  // moment for its answer to the last move).
+  bool targetAccepts();
+  // Drops on the target, offering the files made for the drag; whether the
+  // target took them (it said it finished, or a direct save succeeded).
+  bool drop(const std::vector<std::string>& files);
+  // Tells the target that the drag ended elsewhere.
+  void cancel();
+  // Tells a window of this program that the button came up: a release
+  // over another program's window may have gone there, and the window's
+  // own library would otherwise take the button as still down.
+  void releaseButtonIn(unsigned long window);
+
+  struct State;
+
+ private:
+  explicit XdndSource(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,262 @@
+// The desktop's own file chooser on screen: kesmara runs under a private X
+// display and a private session bus on which a fake portal
+// (tests/tools/fake_file_portal.py) answers OpenFile and SaveFile. Save,
+// Load, the PSD export and the gallery's two questions (its folder of
+// presets and its page) each reach it with their options, and their answers do what the user
+// asked; while the portal's chooser is up the dialog keeps drawing (its
+// window, unmapped and mapped again, is drawn anew).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/ImageFiles.h"
+#include "platform/files/FileUris.h"
+#include "tests/support/BusSession.h"
+#include "tests/support/Python.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SettingsEncoder.h"
+#include "tests/support/ToolboxTestSupport.h"
+
+namespace {
+
+constexpr int kOk = 1, kSave = 26, kLoad = 35, kPsd = 71, kWebPage = 150, kPresetLabel = 146;
+
+class PortalChooser : public ToolboxTest {};
+
+std::vector<nlohmann::json> calls(const std::string& log) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+// Pixels of the two pictures that differ clearly.
+int differingPixels(const HostImage& a, const HostImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      int difference = 0;
+      for (int c = 0; c < 3; ++c) difference += std::abs(int(*a.sampleAddress(x, y, c)) - int(*b.sampleAddress(x, y, c)));
+      count += difference > 30;
+    }
+  return count;
+}
+
+// The session's setup lines: the fake portal started on the session bus,
+// logging each call to $dir/log and answering from $dir/answers, one line
+// a call, once $dir/answers.go appears.
+std::string portalSetup(const std::string& python) {
+  return ShellQuote(python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/fake_file_portal.py") +
+         " \"$dir/log\" \"$dir/answers\" & portal=$!\n"
+         "trap 'kill $portal' EXIT\n"
+         "wait_for \"$dir/log.ready\"\n";
+}
+
+// Clicks the item, then waits until the portal has logged call number N.
+std::string press(int item, int call) {
+  return "at " + MainWindowItemCentre(item).text() + "; xdotool click 1\nwait_for \"$dir/log." +
+         std::to_string(call) + "\"\n";
+}
+
+const nlohmann::json kPresetFilter = nlohmann::json::parse(R"([["*.q1q", [[0, "*.q1q"]]]])");
+
+TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
+  std::string missing = DesktopSessionToolsMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
+  auto python = FindPython("dbus gi");
+  if (!python) GTEST_SKIP() << "no python3 imports dbus and gi (tools/install-deps installs python3-dbus, python3-gi)";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  std::filesystem::create_directory(dir + "/presets");
+  std::ofstream(dir + "/answers") << dir << "/saved.q1q\n" << dir << "/saved.q1q\n" << dir << "/planet.psd\n"
+                                  << dir << "/presets\n" << dir << "/page.html\n";
+  std::string setup = portalSetup(*python);
+  auto answer = [](int call) {
+    return "touch \"$dir/answers.go\"\nwait_for \"$dir/log." + std::to_string(call) + ".done\"\n";
+  };
+  std::string actions =
+      "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1; sleep 1\n"
+      "shot $wid \"$dir/before.png\"\n" +
+      press(kSave, 1) +
+      // The portal's chooser is up: the dialog is drawn anew when shown again.
+      "xdotool windowunmap --sync $wid windowmap --sync $wid; sleep 1\n"
+      "shot $wid \"$dir/during.png\"\n" + answer(1) + press(kLoad, 2) + answer(2) + press(kPsd, 3) + answer(3) +
+      "wait_for \"$dir/planet.psd\"\nwait_alone\n" +
+      press(kWebPage, 4) + answer(4) + "wait_for \"$dir/log.5\"\n" + answer(5) +
+      "at " + MainWindowItemCentre(kOk).text() + "; xdotool click 1\n";
+  ASSERT_TRUE(RunBusSession(server, dir, setup, "KESMARA_OPENER=true " + ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog -o " + ShellQuote(dir + "/out.png"),
+                                actions));
+
+  auto log = calls(dir + "/log");
+  ASSERT_EQ(log.size(), 5u);
+  for (const auto& call : log) {
+    EXPECT_EQ(call["parent"].get<std::string>().rfind("x11:", 0), 0u) << call.dump();
+    EXPECT_EQ(call["options"]["modal"], true) << call.dump();
+  }
+  EXPECT_EQ(log[0]["method"], "SaveFile");
+  EXPECT_EQ(log[0]["title"], "Kesmara: Save") << "a save has no message: the chooser's own title";
+  EXPECT_EQ(log[0]["options"]["current_name"], "Kesmara settings.q1q");
+  EXPECT_EQ(log[0]["options"]["filters"], kPresetFilter);
+  EXPECT_EQ(log[1]["method"], "OpenFile");
+  EXPECT_EQ(log[1]["title"], "Open a settings file");
+  EXPECT_EQ(log[1]["options"]["filters"], kPresetFilter);
+  EXPECT_EQ(log[1]["options"]["current_folder"], dir) << "the next question starts where the last one ended";
+  EXPECT_FALSE(log[1]["options"].contains("directory"));
+  EXPECT_EQ(log[2]["method"], "SaveFile");
+  EXPECT_EQ(log[2]["options"]["current_name"], "Kesmara layers.psd");
+  EXPECT_FALSE(log[2]["options"].contains("filters"));
+  EXPECT_EQ(log[3]["method"], "OpenFile");
+  EXPECT_EQ(log[3]["title"], "Choose a folder of Kesmara presets");
+  EXPECT_EQ(log[3]["options"]["directory"], true);
+  EXPECT_EQ(log[4]["method"], "SaveFile");
+  EXPECT_EQ(log[4]["options"]["current_name"], "Kesmara presets.html");
+
+  std::ifstream psd(dir + "/planet.psd", std::ios::binary);
+  char signature[4] = {};
+  psd.read(signature, 4);
+  EXPECT_EQ(std::string(signature, 4), "8BPS") << "the PSD export wrote where the portal said";
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/saved.q1q"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/page.html")) << "the gallery page went where the portal said";
+
+  HostImage before, during;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir + "/before.png", &before, &error)) << error;
+  ASSERT_TRUE(LoadImageFile(dir + "/during.png", &during, &error)) << error;
+  ASSERT_EQ(before.width, during.width);
+  ASSERT_EQ(before.height, during.height);
+  EXPECT_LT(differingPixels(before, during), before.width * before.height / 50)
+      << "the window mapped again while the portal's chooser was up is drawn as before";
+  if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR"))
+    std::filesystem::copy_file(dir + "/during.png", std::string(keep) + "/portal-during.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a portal on the bus the toolkit's own chooser comes up, and a
+// user works its list on screen: the mouse wheel scrolls it, a click gives
+// the list the keys, typing selects by name, Down moves on, Return opens
+// the selected preset.
+TEST_F(PortalChooser, WithoutAPortalTheBuiltInListIsWorkedOnScreen) {
+  std::string missing = DesktopSessionToolsMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  std::filesystem::create_directories(dir + "/list/a folder");
+  // A preset with Size 90 among plain ones, written by the independent
+  // encoder (with a "._" companion for one, which the list hides).
+  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
+  ASSERT_EQ(EncodeSettingsFile("--set planetSize=90", dir + "/list/planet 11.q1q"), std::nullopt);
+  for (const char* name : {"plain.q1q", "planet 1.q1q", "planet 10.q1q", "planet 12.q1q", "planet 2.q1q"})
+    ASSERT_EQ(EncodeSettingsFile("", dir + "/list/" + name), std::nullopt);
+  std::ofstream(dir + "/list/._planet 11.q1q") << "a companion";
+  for (int i = 10; i < 26; ++i) std::ofstream(dir + "/list/sky " + std::to_string(i) + ".q1q") << "not read\n";
+  std::ofstream(dir + "/list/notes.txt") << "not a preset\n";
+  WindowSpot ok = MainWindowItemCentre(kOk);
+  // The chooser's list lies at (16, 58) of its window; its name field at (70, 352).
+  std::string actions =
+      "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n"
+      "at " + MainWindowItemCentre(kLoad).text() + "; xdotool click 1\n"
+      "wait_window '^Kesmara: Open$'\n"
+      "xdotool mousemove --window $other 200 363 click 1 key ctrl+a BackSpace type --delay 20 " +
+      ShellQuote(dir + "/list") + "\nxdotool key Return\nsleep 0.5\n"
+      "shot $other \"$dir/top.png\"\n"
+      "xdotool mousemove --window $other 200 200 click 5 click 5\nsleep 0.5\n"
+      "shot $other \"$dir/wheeled.png\"\n"
+      "xdotool mousemove --window $other 200 300 click 1 type --delay 20 'planet 1'\n"
+      "xdotool key Down Down\nsleep 0.5\n"
+      "shot $other \"$dir/chooser.png\"\n"
+      "xdotool key Return\nwait_alone\n"
+      "at " + ok.text() + "; xdotool click 1\n";
+  ASSERT_TRUE(RunBusSession(server, dir, "",
+                                ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog --record " +
+                                    ShellQuote(dir + "/r.txt") + " -o " + ShellQuote(dir + "/out.png"),
+                                actions));
+  std::ifstream recorded(dir + "/r.txt");
+  std::string all((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("0014 integer 90"), std::string::npos) << "the preset chosen in the list was loaded:\n" << all;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/chooser.png"));
+  HostImage top, wheeled;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir + "/top.png", &top, &error)) << error;
+  ASSERT_TRUE(LoadImageFile(dir + "/wheeled.png", &wheeled, &error)) << error;
+  ASSERT_EQ(top.width, wheeled.width);
+  EXPECT_GT(differingPixels(top, wheeled), 500) << "the mouse wheel scrolled the list";
+  if (const char* keep = std::getenv("KESMARA_TEST_SAVE_DIR"))
+    for (const char* picture : {"chooser.png", "wheeled.png"})
+      std::filesystem::copy_file(dir + "/" + picture, std::string(keep) + "/builtin-" + picture,
+                                 std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+// The portal answers with file:// URIs; only local paths are taken.
+TEST(PortalAnswers, OnlyLocalFileUrisGiveAPath) {
+  struct Case {
+    const char* uri;
+    const char* path;
+  } cases[] = {
+      {"file:///tmp/a.q1q", "/tmp/a.q1q"},
+      {"file://localhost/tmp/a%20b.q1q", "/tmp/a b.q1q"},
+      {"file:///tmp/%C3%A9t%C3%A9", "/tmp/\xC3\xA9t\xC3\xA9"},
+      {"file://elsewhere/tmp/a.q1q", ""},
+      {"https://example.org/a.q1q", ""},
+      {"file:///tmp/a%00b", ""},
+      {"file:///tmp/a%2", ""},
+      {"file:///tmp/a%zz", ""},
+      {"file://", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathOfFileUri(c.uri), c.path) << c.uri;
+  for (const char* path : {"/tmp/a b%c.q1q", "/tmp/\xC3\xA9t\xC3\xA9 #1?.psd", "/"})
+    EXPECT_EQ(PathOfFileUri(FileUriOfPath(path)), path) << "there and back";
+  EXPECT_EQ(FileUriOfPath("/tmp/a b"), "file:///tmp/a%20b");
+}
+
+// A quit while the portal's chooser is up (SIGTERM: a logout) ends the run
+// as Cancel does: the chooser's question answers cancelled, the dialog is
+// cancelled, exit code 1, no image written, no settings cached, and the
+// memory-dot map written.
+TEST_F(PortalChooser, SigtermWhileThePortalIsUpEndsTheRunAsCancel) {
+  std::string missing = DesktopSessionToolsMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
+  auto python = FindPython("dbus gi");
+  if (!python) GTEST_SKIP() << "no python3 imports dbus and gi (tools/install-deps installs python3-dbus, python3-gi)";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  std::ofstream(dir + "/answers") << dir << "/never.q1q\n";  // never let go: the chooser stays up
+  std::string actions = press(kSave, 1) +
+                        "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
+                        "kill -TERM $pid; wait $pid; echo $? >\"$dir/status\"\n"
+                        "kill $watchdog 2>/dev/null; exit 0\n";
+  ASSERT_TRUE(RunBusSession(server, dir, portalSetup(*python),
+                            ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog -o " +
+                                ShellQuote(dir + "/out.png"),
+                            actions));
+  std::ifstream status(dir + "/status");
+  int code = -1;
+  status >> code;
+  EXPECT_EQ(code, 1) << "ended as Cancel ends it";
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/never.q1q"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/prefs/Kesmara cached settings C"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/prefs/Kesmara memdot map 3"));
+}
+
+}  // namespace

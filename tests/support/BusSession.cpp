@@ -1,0 +1,65 @@
+#include "tests/support/BusSession.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/DesktopSession.h"
+#include "tests/support/Python.h"
+
+WindowSpot MainWindowItemCentre(int item) {
+  auto centres = MainWindowItemCentres({item});
+  auto found = centres.find(item);
+  return found == centres.end() ? WindowSpot{} : WindowSpot{found->second.x, found->second.y};
+}
+
+std::string DesktopSessionToolsMissing() {
+  std::string missing;
+  if (!XvfbServer::ToolsPresent(&missing)) return missing;
+  for (const char* program : {"dbus-run-session", "import"})
+    if (!RunCommand(std::string("command -v ") + program + " >/dev/null")) return program;
+  return "";
+}
+
+::testing::AssertionResult RunBusSession(const XvfbServer& server, const std::string& dir,
+                                             const std::string& setup, const std::string& command,
+                                             const std::string& actions) {
+  std::string script =
+      "export DISPLAY=" + server.display() + "\n" + "dir=" + ShellQuote(dir) + "\n" +
+      "give_up() { echo \"$1\" >&2; [ -n \"$pid\" ] && kill -KILL $pid; exit 90; }\n"
+      "wait_for() { for i in $(seq 300); do [ -e \"$1\" ] && return 0; sleep 0.1; done; give_up \"no $1\"; }\n"
+      "wait_window() {\n"
+      "  for i in $(seq 300); do\n"
+      "    other=$(xdotool search --onlyvisible --name \"$1\" | grep -vx \"$wid\" | head -n 1)\n"
+      "    [ -n \"$other\" ] && return 0; sleep 0.1\n"
+      "  done\n"
+      "  give_up \"no window $1\"\n"
+      "}\n"
+      "wait_alone() {\n"
+      "  for i in $(seq 300); do\n"
+      "    [ -z \"$(xdotool search --onlyvisible --name . | grep -vx \"$wid\")\" ] && return 0; sleep 0.1\n"
+      "  done\n"
+      "  give_up 'another window stays up'\n"
+      "}\n"
+      "at() { xdotool mousemove --window $wid \"$1\" \"$2\"; }\n"
+      "shot() { import -window \"$1\" \"png:$2\"; }\n" +
+      setup +
+      // The display libraries keep a few blocks for the life of a process,
+      // which a sanitizer build's leak check at the program's end would count.
+      "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
+      command + " & pid=$!\n" +
+      "wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
+      "[ -n \"$wid\" ] || give_up 'the main window did not open'\n" +
+      actions +
+      "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
+      "wait $pid; status=$?\n"
+      "kill $watchdog 2>/dev/null\n"
+      "exit $status\n";
+  std::ofstream(dir + "/session.sh") << script;
+  std::string log = dir + "/session.log";
+  if (RunCommand("dbus-run-session -- bash " + ShellQuote(dir + "/session.sh") + " >" + ShellQuote(log) + " 2>&1"))
+    return ::testing::AssertionSuccess();
+  std::ifstream said(log);
+  std::string output((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+  return ::testing::AssertionFailure() << "the session failed:\n" << script << "\nIt said:\n" << output;
+}

@@ -1,0 +1,40 @@
+// A user's session with kesmara on a private X display under a session bus
+// of its own, driven from outside with xdotool: for the on-screen tests of
+// the desktop's services (the file chooser portal, the built-in chooser,
+// drags out to other programs). DesktopSession.h drives the plain sessions.
+//
+// The session is a shell script run under its own session bus
+// (dbus-run-session), so that no service of the machine's own desktop
+// answers. The setup lines run first (start a fake service there), then
+// the command (kesmara and its arguments); once its main window is up ($wid) the
+// actions run, and the script waits for kesmara to end (60 s at most).
+// The actions may use:
+//   at X Y             moves the mouse to a point of the main window
+//   wait_for FILE      waits until FILE exists (30 s at most)
+//   wait_window REGEX  waits for a visible window of that name besides the
+//                      main one and sets $other to it (30 s at most)
+//   wait_alone         waits until no window but the main one is visible
+//   shot WINDOW FILE   a PNG picture of a window
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/XvfbServer.h"
+
+struct WindowSpot {
+  int x = 0, y = 0;
+  std::string text() const { return std::to_string(x) + " " + std::to_string(y); }
+};
+
+// The centre of an item of the main dialog window, in its content.
+WindowSpot MainWindowItemCentre(int item);
+
+::testing::AssertionResult RunBusSession(const XvfbServer& server, const std::string& dir,
+                                             const std::string& setup, const std::string& command,
+                                             const std::string& actions);
+
+// Why the on-screen tests of the desktop's services cannot run here; empty
+// when they can (Xvfb, xdotool, dbus-run-session and ImageMagick's import).
+std::string DesktopSessionToolsMissing();
