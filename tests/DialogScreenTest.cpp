@@ -22,6 +22,18 @@
 
 namespace {
 
+// The first of Xvfb, xdotool and ImageMagick's import missing here; empty
+// when the screen tests with pictures can run.
+std::string screenToolsMissing() {
+  std::string missing;
+  if (!XvfbServer::ToolsPresent(&missing)) return missing;
+  return RunCommand("command -v import") ? "" : "import";
+}
+
+}  // namespace
+
+namespace {
+
 class DialogScreen : public ToolboxTest {};
 
 TEST_F(DialogScreen, AUserSessionFromTheDesktopReachesTheSettings) {
@@ -68,10 +80,8 @@ namespace {
 // after the Size slider is dragged with xdotool; the preview shows a
 // rendered planet, and the drag changes it.
 TEST_F(DialogScreen, DraggingASliderChangesThePreviewOnScreen) {
-  std::string missing;
-  if (!XvfbServer::ToolsPresent(&missing) || !RunCommand("command -v import"))
-    GTEST_SKIP() << (missing.empty() ? "import" : missing)
-                 << " is not installed (tools/install-deps installs xvfb, xdotool and imagemagick)";
+  if (std::string missing = screenToolsMissing(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed (tools/install-deps installs xvfb, xdotool and imagemagick)";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
@@ -125,10 +135,8 @@ namespace {
 // Return (the third layer, "Lit map"), and the next Return presses OK. A
 // picture of the window is taken while the menu is open.
 TEST_F(DialogScreen, ThePopUpMenuTakesItsKeysOnScreen) {
-  std::string missing;
-  if (!XvfbServer::ToolsPresent(&missing) || !RunCommand("command -v import"))
-    GTEST_SKIP() << (missing.empty() ? "import" : missing)
-                 << " is not installed (tools/install-deps installs xvfb, xdotool and imagemagick)";
+  if (std::string missing = screenToolsMissing(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed (tools/install-deps installs xvfb, xdotool and imagemagick)";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;

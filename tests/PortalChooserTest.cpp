@@ -49,6 +49,17 @@ int differingPixels(const HostImage& a, const HostImage& b) {
   return count;
 }
 
+// Why the fake portal's sessions cannot run here (empty when they can); the
+// Python that runs the fake portal.
+std::string portalSkipReason(std::string* python) {
+  std::string missing = DesktopSessionToolsMissing();
+  if (!missing.empty()) return missing + " is not installed (tools/install-deps installs it)";
+  auto found = FindPython("dbus gi");
+  if (!found) return "no python3 imports dbus and gi (tools/install-deps installs python3-dbus, python3-gi)";
+  *python = *found;
+  return "";
+}
+
 // The session's setup lines: the fake portal started on the session bus,
 // logging each call to $dir/log and answering from $dir/answers, one line
 // a call, once $dir/answers.go appears.
@@ -68,10 +79,8 @@ std::string press(int item, int call) {
 const nlohmann::json kPresetFilter = nlohmann::json::parse(R"([["*.q1q", [[0, "*.q1q"]]]])");
 
 TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
-  std::string missing = DesktopSessionToolsMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
-  auto python = FindPython("dbus gi");
-  if (!python) GTEST_SKIP() << "no python3 imports dbus and gi (tools/install-deps installs python3-dbus, python3-gi)";
+  std::string python;
+  if (std::string why = portalSkipReason(&python); !why.empty()) GTEST_SKIP() << why;
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
@@ -79,7 +88,7 @@ TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
   std::filesystem::create_directory(dir + "/presets");
   std::ofstream(dir + "/answers") << dir << "/saved.q1q\n" << dir << "/saved.q1q\n" << dir << "/planet.psd\n"
                                   << dir << "/presets\n" << dir << "/page.html\n";
-  std::string setup = portalSetup(*python);
+  std::string setup = portalSetup(python);
   auto answer = [](int call) {
     return "touch \"$dir/answers.go\"\nwait_for \"$dir/log." + std::to_string(call) + ".done\"\n";
   };
@@ -232,10 +241,8 @@ TEST(PortalAnswers, OnlyLocalFileUrisGiveAPath) {
 // cancelled, exit code 1, no image written, no settings cached, and the
 // memory-dot map written.
 TEST_F(PortalChooser, SigtermWhileThePortalIsUpEndsTheRunAsCancel) {
-  std::string missing = DesktopSessionToolsMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
-  auto python = FindPython("dbus gi");
-  if (!python) GTEST_SKIP() << "no python3 imports dbus and gi (tools/install-deps installs python3-dbus, python3-gi)";
+  std::string python;
+  if (std::string why = portalSkipReason(&python); !why.empty()) GTEST_SKIP() << why;
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
@@ -245,7 +252,7 @@ TEST_F(PortalChooser, SigtermWhileThePortalIsUpEndsTheRunAsCancel) {
                         "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
                         "kill -TERM $pid; wait $pid; echo $? >\"$dir/status\"\n"
                         "kill $watchdog 2>/dev/null; exit 0\n";
-  ASSERT_TRUE(RunBusSession(server, dir, portalSetup(*python),
+  ASSERT_TRUE(RunBusSession(server, dir, portalSetup(python),
                             ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog -o " +
                                 ShellQuote(dir + "/out.png"),
                             actions));

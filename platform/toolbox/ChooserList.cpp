@@ -90,15 +90,9 @@ void drawList(ControlRef view, CGContextRef context) {
 }
 
 OSStatus listEvent(EventHandlerCallRef, EventRef event, void* view) {
-  if (GetEventClass(event) == kEventClassHIObject) {
-    ControlRef instance = nullptr;
-    GetParam(event, kEventParamHIObjectInstance, typeHIObjectRef, &instance);
-    SetParam(event, kEventParamHIObjectInstance, typeVoidPtr, static_cast<void*>(instance));
-    return noErr;
-  }
-  if (GetEventClass(event) != kEventClassControl || GetEventKind(event) != kEventControlDraw) return eventNotHandledErr;
-  CGContextRef context = nullptr;
-  GetParam(event, kEventParamCGContextRef, typeCGContextRef, &context);
+  if (KeepViewAsItsInstance(event)) return noErr;
+  CGContextRef context = DrawEventContext(event);
+  if (!context) return eventNotHandledErr;
   drawList(static_cast<ControlRef>(view), context);
   return noErr;
 }

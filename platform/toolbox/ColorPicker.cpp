@@ -132,15 +132,9 @@ OSStatus pickerTyping(EventHandlerCallRef callRef, EventRef event, void* field) 
 
 // The well: the colour it started from on the left, the new one on the right.
 OSStatus wellEvent(EventHandlerCallRef, EventRef event, void* view) {
-  if (GetEventClass(event) == kEventClassHIObject && GetEventKind(event) == kEventHIObjectConstruct) {
-    ControlRef instance = nullptr;
-    GetParam(event, kEventParamHIObjectInstance, typeHIObjectRef, &instance);
-    SetParam(event, kEventParamHIObjectInstance, typeVoidPtr, static_cast<void*>(instance));
-    return noErr;
-  }
-  if (GetEventClass(event) != kEventClassControl || GetEventKind(event) != kEventControlDraw) return eventNotHandledErr;
-  CGContextRef context = nullptr;
-  GetParam(event, kEventParamCGContextRef, typeCGContextRef, &context);
+  if (KeepViewAsItsInstance(event)) return noErr;
+  CGContextRef context = DrawEventContext(event);
+  if (!context) return eventNotHandledErr;
   HIRect bounds{};
   HIViewGetBounds(static_cast<ControlRef>(view), &bounds);
   CGFloat half = std::floor(bounds.size.width / 2);

@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/ToolboxObjects.h"
 #include "platform/toolbox/ViewObjects.h"
 
 struct OpaqueHIObjectClassRef {
@@ -126,4 +128,19 @@ void AppendClassLinks(ControlRef view, EventRef event, std::vector<HandlerLink>*
     void* userData = objectEvent(event, kEventHIObjectConstruct) ? c->constructData : view->instanceData;
     chain->push_back(HandlerLink{c->handler, userData, nullptr});
   }
+}
+
+bool KeepViewAsItsInstance(EventRef event) {
+  if (GetEventClass(event) != kEventClassHIObject || GetEventKind(event) != kEventHIObjectConstruct) return false;
+  ControlRef instance = nullptr;
+  GetParam(event, kEventParamHIObjectInstance, typeHIObjectRef, &instance);
+  SetParam(event, kEventParamHIObjectInstance, typeVoidPtr, static_cast<void*>(instance));
+  return true;
+}
+
+CGContextRef DrawEventContext(EventRef event) {
+  if (GetEventClass(event) != kEventClassControl || GetEventKind(event) != kEventControlDraw) return nullptr;
+  CGContextRef context = nullptr;
+  GetParam(event, kEventParamCGContextRef, typeCGContextRef, &context);
+  return context;
 }

@@ -47,3 +47,9 @@ void DestructViewObject(ControlRef view);
 // Adds the class handlers that take this event to a view's chain.
 void AppendClassLinks(ControlRef view, EventRef event, std::vector<struct HandlerLink>* chain);
 int LiveClassCount();
+
+// For the toolkit's own drawn views, whose instance data is the view itself:
+// true, with the view kept as its instance, for the construct event; the
+// draw event's context, or null for any other event.
+bool KeepViewAsItsInstance(EventRef event);
+CGContextRef DrawEventContext(EventRef event);
