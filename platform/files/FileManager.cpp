@@ -37,11 +37,12 @@ std::string parentOf(const std::string& path) {
 
 std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The folder a reference names; dirNFErr when it is not a folder.
+// The folder a reference names; dirNFErr when it is not a folder, a
+// symbolic link to one included: nothing is made or found through a link.
 OSErr resolveFolder(const FSRef* parent, std::string* folder) {
   if (OSErr err = ResolveFSRef(parent, folder)) return err == fnfErr ? dirNFErr : err;
   struct stat info;
-  if (::stat(folder->c_str(), &info) != 0) return OSErrFromErrno(errno);
+  if (::lstat(folder->c_str(), &info) != 0) return OSErrFromErrno(errno);
   return S_ISDIR(info.st_mode) ? noErr : dirNFErr;
 }
 

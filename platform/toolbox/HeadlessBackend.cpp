@@ -11,6 +11,7 @@
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/Windows.h"
 #include "platform/toolbox/WindowObjects.h"
+#include "platform/toolbox/TerminalText.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ class HeadlessBackend : public InputBackend {
       const Step& step = steps_.front();
       if (!step.dropFolder.empty()) dropFolder_ = step.dropFolder;
       else if (SaveWindowScreenshot(ActiveNonFloatingWindow(), step.picture.c_str()) != noErr)
-        std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", step.picture.c_str());
+        std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", PrintableText(step.picture).c_str());
       steps_.pop_front();
     }
   }
