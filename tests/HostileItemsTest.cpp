@@ -197,8 +197,8 @@ TEST_P(HostileItems, AnswerAtOnceRefuseAndChangeNothing) {
     EXPECT_EQ(snapshot(folder), before) << "nothing is written to, through or over what is refused";
   }
   OSErr forkRead = c.dataFork == noErr ? c.sidecar : notAFileErr;
-  EXPECT_EQ(withoutBlocking(folder, "reading the resource fork", [&] { return openFork(ForkKind::resource, fsRdPerm); }),
-            forkRead);
+  auto readResourceFork = [&] { return openFork(ForkKind::resource, fsRdPerm); };
+  EXPECT_EQ(withoutBlocking(folder, "reading the resource fork", readResourceFork), forkRead);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileItems, ::testing::ValuesIn(kItems),

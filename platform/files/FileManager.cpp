@@ -232,7 +232,7 @@ OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FS
   }
   if (whichInfo & kFSCatInfoContentMod) {
     timespec times[2] = {{0, UTIME_OMIT}, TimespecFromUTCDateTime(info->contentModDate)};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return OSErrFromErrno(errno);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return OSErrFromErrno(errno);
   }
   return noErr;
 }
