@@ -4,30 +4,38 @@
 
 #include "files/FileRefs.h"
 #include "files/FinderInfo.h"
+#include "files/SafeSave.h"
 #include "platform/files/Forks.h"
 
 namespace {
 
 constexpr int32 kCopyChunk = 2048;
 
-using ForkOpener = OSErr (*)(const FSRef* ref, int16* refNum, int16 writable);
-
-OSErr openDataFork(const FSRef* ref, int16* refNum, int16 writable) {
-  return OpenAFileRef(ref, refNum, writable, writable ? kFileKindData : kFileKindAny);
-}
-
 OSErr keepFirst(OSErr first, OSErr next) { return first ? first : next; }
 
-// Copies one fork, source opened first so that an unreadable source leaves
-// the target untouched; a data fork that fails part way is cut back to empty.
-OSErr copyFork(const FSRef* source, const FSRef* target, ForkOpener open, bool cutOnFailure) {
+// The data fork goes into a temporary file that takes the target's place
+// only when complete: a failure leaves the target as it was, and a target
+// that is a link is replaced, never written through.
+OSErr copyDataFork(const FSRef* source, const FSRef* target) {
+  int16 from = 0;
+  if (OSErr err = OpenAFileRef(source, &from, 0, kFileKindAny)) return err;
+  auto copy = [from](int16 to) {
+    uint8 buffer[kCopyChunk];
+    return QemCopyFork(from, to, buffer, sizeof buffer);
+  };
+  OSErr err = SaveFileThroughTemporary(target, kFileKindData, copy);
+  return keepFirst(err, QemCloseFile(from));
+}
+
+// Copies the resource fork, the source's opened first so that an
+// unreadable source leaves the target's untouched.
+OSErr copyResourceFork(const FSRef* source, const FSRef* target) {
   int16 from = 0, to = 0;
-  if (OSErr err = open(source, &from, 0)) return err;
-  OSErr err = open(target, &to, 1);
+  if (OSErr err = OpenAFileMacRef_resfork(source, &from, 0)) return err;
+  OSErr err = OpenAFileMacRef_resfork(target, &to, 1);
   if (!err) {
     uint8 buffer[kCopyChunk];
     err = QemCopyFork(from, to, buffer, sizeof buffer);
-    if (err && cutOnFailure) FSSetForkSize(to, fsFromStart, 0);
     err = keepFirst(err, QemCloseFile(to));
   }
   return keepFirst(err, QemCloseFile(from));
@@ -51,10 +59,10 @@ OSErr QemCopyFork(int16 sourceRefNum, int16 targetRefNum, void* buffer, int32 bu
 }
 
 OSErr crappycopy(const FSRef* source, const FSRef* target) {
-  if (OSErr err = copyFork(source, target, openDataFork, true)) return err;
-  if (OSErr err = copyFork(source, target, OpenAFileMacRef_resfork, false)) return err;
   FileInfo info{};
-  if (OSErr err = nuGetFileInfo(source, &info)) return err;
+  if (OSErr err = nuGetFileInfo(source, &info)) return err;  // a damaged source sidecar stops the copy before it starts
+  if (OSErr err = copyDataFork(source, target)) return err;
+  if (OSErr err = copyResourceFork(source, target)) return err;
   if (OSErr err = nuSetFileInfo(target, &info)) return err;
   return MacSetModDateToNow(target);
 }

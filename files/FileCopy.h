@@ -5,9 +5,11 @@
 // The copy stops at its first failure and answers it. The target takes the
 // source's Finder information (type, creator, flags, location) and a
 // modification date of now only after both forks were copied completely, so
-// a failed copy never looks like a good file: when the source cannot be
-// opened the target is not touched, and when the data fork fails part way
-// the target's data fork is cut back to empty.
+// a failed copy never looks like a good file: when the source or its
+// sidecar cannot be read the target is not touched, and the data fork goes
+// through a temporary file that replaces the target's whole (SafeSave.h),
+// so a failure part way leaves it as it was and a target that is a
+// symbolic link is replaced, never written through.
 #pragma once
 
 #include "platform/files/FileTypes.h"

@@ -15,8 +15,13 @@ OSErr writeInto(const FSRef* ref, FileKind kind, const ForkContentsWriter& write
   return err ? err : closed;
 }
 
-// A file that cannot be opened for writing where it is is not replaced.
+// A file that cannot be opened for writing where it is is not replaced;
+// nor is one whose Finder information cannot be read (a damaged sidecar):
+// the file keeps its sidecar, so its type and icon could not follow the
+// new contents and the save could not finish.
 OSErr checkWritable(const FSRef* ref, FileKind kind) {
+  FSCatalogInfo info{};
+  if (OSErr err = FSGetCatalogInfo(ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr)) return err;
   int16 refNum = 0;
   if (OSErr err = OpenAFileRef(ref, &refNum, 1, kind)) return err;
   return QemCloseFile(refNum);

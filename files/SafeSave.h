@@ -5,7 +5,9 @@
 // The saved file keeps its Finder information, resource fork and permission
 // bits. A save that fails answers its first error, leaves the old file as
 // it was and removes the temporary file. Nothing is written when the file
-// itself cannot be opened for writing where it is.
+// itself cannot be opened for writing where it is, or when its sidecar
+// (its Finder information and resource fork) cannot be read: the save would
+// end half done, new contents under an old type and icon.
 #pragma once
 
 #include <functional>

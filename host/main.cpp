@@ -14,13 +14,14 @@
 #include "host/PluginModule.h"
 #include "host/PrefsFolder.h"
 #include "platform/toolbox/Toolbox.h"
+#include "platform/toolbox/TerminalText.h"
 
 namespace {
 
 enum ExitCode { kExitOK = 0, kExitPluginFailed = 1, kExitUsage = 2, kExitFiles = 3 };
 
 int fail(ExitCode code, const std::string& message) {
-  std::fprintf(stderr, "kesmara: %s\n", message.c_str());
+  std::fprintf(stderr, "kesmara: %s\n", PrintableText(message).c_str());
   return code;
 }
 

@@ -14,35 +14,16 @@
 #include "platform/files/FileManager.h"
 #include "platform/files/Forks.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SidecarBytes.h"
 
 namespace {
-
-// A sidecar with the given entry table over a body of bodyBytes bytes that
-// begins right after the table.
-std::string sidecar(const std::vector<AppleDoubleEntry>& entries, size_t bodyBytes) {
-  std::vector<uint8> bytes(kAppleDoubleHeaderLength + entries.size() * kAppleDoubleEntryLength, 0);
-  PutBigEndian32(kAppleDoubleMagic, bytes.data());
-  PutBigEndian32(kAppleDoubleVersion, bytes.data() + 4);
-  bytes[24] = uint8(entries.size() >> 8);
-  bytes[25] = uint8(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    uint8* field = bytes.data() + kAppleDoubleHeaderLength + i * kAppleDoubleEntryLength;
-    PutBigEndian32(entries[i].id, field);
-    PutBigEndian32(entries[i].offset, field + 4);
-    PutBigEndian32(entries[i].length, field + 8);
-  }
-  bytes.resize(bytes.size() + bodyBytes, 0x5A);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-uint32 tableEnd(size_t count) { return uint32(kAppleDoubleHeaderLength + count * kAppleDoubleEntryLength); }
 
 // 65,535 entries of foreign ids, all over one 16 KB body.
 std::string manyEntriesOverOneBody() {
   constexpr size_t kCount = 65535;
   std::vector<AppleDoubleEntry> entries;
-  for (size_t i = 0; i < kCount; ++i) entries.push_back({uint32(100 + i), tableEnd(kCount), 16384});
-  return sidecar(entries, 16384);
+  for (size_t i = 0; i < kCount; ++i) entries.push_back({uint32(100 + i), SidecarTableEnd(kCount), 16384});
+  return SidecarBytes(entries, 16384);
 }
 
 // The bytes are made when the case runs: every test process registers the
@@ -84,32 +65,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SidecarCase{"FinderInfoThenForkSideBySide",
                     [] {
-                      return sidecar({{9, tableEnd(2), 32}, {2, tableEnd(2) + 32, 10}}, 42);
+                      return SidecarBytes({{9, SidecarTableEnd(2), 32}, {2, SidecarTableEnd(2) + 32, 10}}, 42);
                     },
                     false},
         SidecarCase{"EmptyEntriesMayShareAnOffset",
                     [] {
-                      return sidecar({{9, tableEnd(3), 32}, {2, tableEnd(3) + 32, 0}, {4, tableEnd(3) + 32, 0}}, 32);
+                      uint32 body = SidecarTableEnd(3);
+                      return SidecarBytes({{9, body, 32}, {2, body + 32, 0}, {4, body + 32, 0}}, 32);
                     },
                     false},
         SidecarCase{"ForkOverlapsTheFinderInfoByOneByte",
                     [] {
-                      return sidecar({{9, tableEnd(2), 32}, {2, tableEnd(2) + 31, 10}}, 42);
+                      return SidecarBytes({{9, SidecarTableEnd(2), 32}, {2, SidecarTableEnd(2) + 31, 10}}, 42);
                     },
                     true},
         SidecarCase{"TwoEntriesOverOneBody",
                     [] {
-                      return sidecar({{9, tableEnd(2), 32}, {7, tableEnd(2), 32}}, 32);
+                      return SidecarBytes({{9, SidecarTableEnd(2), 32}, {7, SidecarTableEnd(2), 32}}, 32);
                     },
                     true},
         SidecarCase{"FinderInfoTwice",
                     [] {
-                      return sidecar({{9, tableEnd(2), 32}, {9, tableEnd(2) + 32, 32}}, 64);
+                      return SidecarBytes({{9, SidecarTableEnd(2), 32}, {9, SidecarTableEnd(2) + 32, 32}}, 64);
                     },
                     true},
         SidecarCase{"ForkTwice",
                     [] {
-                      return sidecar({{2, tableEnd(2), 8}, {2, tableEnd(2) + 8, 8}}, 16);
+                      return SidecarBytes({{2, SidecarTableEnd(2), 8}, {2, SidecarTableEnd(2) + 8, 8}}, 16);
                     },
                     true},
         SidecarCase{"ManyEntriesOverOneBody", manyEntriesOverOneBody, true}),

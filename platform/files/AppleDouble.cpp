@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/resources/ResourceFileFormat.h"
+
 namespace {
 
 uint16 get16(const uint8* bytes) { return uint16((bytes[0] << 8) | bytes[1]); }
@@ -32,6 +34,17 @@ bool hasDuplicateOrOverlap(const std::vector<AppleDoubleEntry>& entries) {
   return std::adjacent_find(sorted.begin(), sorted.end(), overlaps) != sorted.end();
 }
 
+// Entries longer than this program ever reads or writes: a resource fork
+// beyond the resource format's reach, or too much of everything else.
+bool longerThanBounds(const std::vector<AppleDoubleEntry>& entries) {
+  uint64_t others = 0;
+  for (const AppleDoubleEntry& entry : entries) {
+    if (entry.id == kAppleDoubleResourceFork && entry.length > kResourceMostFileBytes) return true;
+    if (entry.id != kAppleDoubleResourceFork) others += entry.length;
+  }
+  return others > kAppleDoubleMostOtherBytes;
+}
+
 }  // namespace
 
 void PutBigEndian32(uint32 value, uint8* bytes) {
@@ -56,7 +69,7 @@ bool ReadAppleDoubleEntries(const ReadSidecarBytes& read, uint64_t fileSize, std
     if (overTable || uint64_t(entry.offset) + entry.length > fileSize) return false;
     entries->push_back(entry);
   }
-  return !hasDuplicateOrOverlap(*entries);
+  return !hasDuplicateOrOverlap(*entries) && !longerThanBounds(*entries);
 }
 
 const AppleDoubleEntry* FindAppleDoubleEntry(const std::vector<AppleDoubleEntry>& entries, uint32 id) {

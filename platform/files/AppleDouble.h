@@ -16,7 +16,11 @@
 // Reading checks that every entry lies after the table and inside the file,
 // that no id comes twice and that no two entries share a byte, so a damaged
 // sidecar is refused and nothing outside it is ever read or written (nor
-// one body copied many times over when it is laid out anew). Laying out puts the
+// one body copied many times over when it is laid out anew). A sidecar may
+// declare a long entry over a sparse hole of a few bytes on disk, so the
+// entries' lengths are bounded too: a resource fork longer than the
+// resource format can address (kResourceMostFileBytes), or other entries
+// longer than kAppleDoubleMostOtherBytes together, make the sidecar damaged. Laying out puts the
 // entries right after the table in the order given; callers give the
 // resource fork last, so that it can grow at the end of the file.
 #pragma once
@@ -35,6 +39,10 @@ constexpr uint32 kAppleDoubleEntryLength = 12;
 constexpr uint32 kAppleDoubleResourceFork = 2;
 constexpr uint32 kAppleDoubleFinderInfo = 9;
 constexpr uint32 kAppleDoubleFinderInfoLength = 32;
+// Every entry but the resource fork, together: Finder information with the
+// extended attributes the platform keeps in it (at most 64 KiB) and the
+// small entries of other writers.
+constexpr uint32 kAppleDoubleMostOtherBytes = 1u << 20;
 
 struct AppleDoubleEntry {
   uint32 id;
@@ -47,7 +55,8 @@ using ReadSidecarBytes = std::function<bool(uint64_t offset, size_t count, uint8
 
 // The entry table of a sidecar of fileSize bytes; false when it is not
 // AppleDouble version 2, an entry lies over the table or past the end, an
-// id comes twice or two entries overlap.
+// id comes twice, two entries overlap or the entries are longer than their
+// bounds.
 bool ReadAppleDoubleEntries(const ReadSidecarBytes& read, uint64_t fileSize, std::vector<AppleDoubleEntry>* entries);
 
 // The entry of that id, or null.

@@ -37,11 +37,12 @@ std::string parentOf(const std::string& path) {
 
 std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The folder a reference names; dirNFErr when it is not a folder.
+// The folder a reference names; dirNFErr when it is not a folder, a
+// symbolic link to one included: nothing is made or found through a link.
 OSErr resolveFolder(const FSRef* parent, std::string* folder) {
   if (OSErr err = ResolveFSRef(parent, folder)) return err == fnfErr ? dirNFErr : err;
   struct stat info;
-  if (::stat(folder->c_str(), &info) != 0) return OSErrFromErrno(errno);
+  if (::lstat(folder->c_str(), &info) != 0) return OSErrFromErrno(errno);
   return S_ISDIR(info.st_mode) ? noErr : dirNFErr;
 }
 
@@ -231,7 +232,7 @@ OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FS
   }
   if (whichInfo & kFSCatInfoContentMod) {
     timespec times[2] = {{0, UTIME_OMIT}, TimespecFromUTCDateTime(info->contentModDate)};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return OSErrFromErrno(errno);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return OSErrFromErrno(errno);
   }
   return noErr;
 }

@@ -11,7 +11,11 @@
 // renamed item keeps its Finder information and resource fork, a deleted
 // item leaves none behind. A reference names a path: it stays valid when
 // its item is renamed through it, and names whatever is at that path
-// otherwise (a deleted item's reference answers fnfErr). Every call returns
+// otherwise (a deleted item's reference answers fnfErr). A reference to a
+// symbolic link names the link: items are never made or looked up through
+// it as a folder (dirNFErr), so a link planted beside the files worked on
+// never sends them elsewhere (FSPathMakeRef resolves links, so a folder the
+// user names through one is its real folder). Every call returns
 // noErr or the File Manager's error (PosixErrors.h); nothing is changed by a
 // call that fails before it acts. Not thread-safe: the plug-in runs on one
 // thread.

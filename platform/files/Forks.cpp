@@ -14,6 +14,7 @@
 #include "platform/files/PosixErrors.h"
 #include "platform/files/PositionedIO.h"
 #include "platform/files/Sidecar.h"
+#include "platform/resources/ResourceFileFormat.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ OSErr readFork(OpenFork& fork, uint64_t at, uint32 count, uint8* buffer, uint32*
 OSErr writeFork(OpenFork& fork, uint64_t at, uint32 count, const uint8* buffer, uint32* actual) {
   ResourceForkExtent extent;
   if (OSErr err = forkExtent(fork, &extent)) return err;
-  if (fork.kind == ForkKind::resource && extent.offset + at + count > UINT32_MAX) return dskFulErr;
+  bool pastTheFormat = at + count > kResourceMostFileBytes || extent.offset + at + count > UINT32_MAX;
+  if (fork.kind == ForkKind::resource && pastTheFormat) return dskFulErr;
   size_t moved = 0;
   int err = WriteAt(fork.fd, extent.offset + at, count, buffer, &moved);
   *actual = uint32(moved);
@@ -90,12 +92,15 @@ OSErr writeFork(OpenFork& fork, uint64_t at, uint32 count, const uint8* buffer, 
   return err ? OSErrFromErrno(err) : lengthErr;
 }
 
-// Opens the data file; notAFileErr for anything but a plain file.
+// Opens the data file; notAFileErr for anything but a plain file. The open
+// never blocks (a FIFO or a device is refused, not waited on); blocking
+// comes back only once the file is known to be plain.
 OSErr openDataFile(const std::string& path, bool writable, int* fd) {
-  *fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (*fd < 0) return OSErrFromErrno(errno);
+  int access = writable ? O_RDWR : O_RDONLY;
+  *fd = ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (*fd < 0) return errno == ENXIO ? notAFileErr : OSErrFromErrno(errno);
   struct stat info;
-  if (::fstat(*fd, &info) == 0 && S_ISREG(info.st_mode)) return noErr;
+  if (::fstat(*fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(*fd, F_SETFL, access) == 0) return noErr;
   ::close(*fd);
   *fd = -1;
   return notAFileErr;

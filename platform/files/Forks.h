@@ -5,7 +5,11 @@
 // sidecar (Sidecar.h). Opening never truncates and never creates the file;
 // a fork's length changes only by writing past its end or by FSSetForkSize.
 // A resource fork that does not exist opens read-only as an empty fork;
-// opening it for writing makes it. Folders have no forks (notAFileErr).
+// opening it for writing makes it. Only plain files have forks: a folder,
+// FIFO, device or socket answers notAFileErr, and opening never waits on
+// one. A resource fork holds at most kResourceMostFileBytes
+// (ResourceFileFormat.h): a sidecar that declares more is damaged (ioErr),
+// and writing past that length answers dskFulErr.
 // Each open fork has its own mark (the position where reads and writes
 // happen), starting at 0. Reads that find fewer bytes than asked for hand out
 // what there was and answer eofErr; writes to a fork opened read-only answer

@@ -15,6 +15,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PositionedIO.h"
 #include "platform/files/PosixErrors.h"
+#include "platform/resources/ResourceFileFormat.h"
 
 namespace {
 
@@ -44,11 +45,22 @@ OSErr readTable(int fd, uint64_t* size, Entries* entries) {
 
 // Opens the item's sidecar; fd -1 and noErr when there is none (also when
 // the item's name is too long to have one and only reading is asked for).
+// The open never blocks and never follows a link: a sidecar that is not a
+// plain file (a link, a FIFO, a device, a socket, a folder) is damaged.
 OSErr openSidecar(const std::string& itemPath, int flags, int* fd) {
-  *fd = ::open(SidecarPath(itemPath).c_str(), flags | O_CLOEXEC);
-  bool cannotExist = errno == ENAMETOOLONG && (flags & O_ACCMODE) == O_RDONLY;
-  if (*fd >= 0 || errno == ENOENT || cannotExist) return noErr;
-  return OSErrFromErrno(errno);
+  *fd = ::open(SidecarPath(itemPath).c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (*fd < 0) {
+    bool cannotExist = errno == ENAMETOOLONG && (flags & O_ACCMODE) == O_RDONLY;
+    if (errno == ENOENT || cannotExist) return noErr;
+    bool notAFile = errno == ELOOP || errno == ENXIO || errno == EISDIR;
+    return notAFile ? ioErr : OSErrFromErrno(errno);
+  }
+  struct stat info;
+  if (::fstat(*fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(*fd, F_SETFL, flags & O_ACCMODE) == 0)
+    return noErr;
+  ::close(*fd);
+  *fd = -1;
+  return ioErr;
 }
 
 // The bytes of one entry.
@@ -173,7 +185,13 @@ OSErr OpenResourceForkSidecar(const std::string& itemPath, bool forWriting, int*
   *fd = -1;
   int flags = forWriting ? O_RDWR : O_RDONLY;
   if (OSErr err = openSidecar(itemPath, flags, fd)) return err;
-  if (!forWriting || (*fd >= 0 && resourceForkIsLast(*fd))) return noErr;
+  if (!forWriting) {
+    ResourceForkExtent extent;
+    OSErr damaged = *fd >= 0 ? GetResourceForkExtent(*fd, &extent) : noErr;
+    if (damaged) closeIfOpen(std::exchange(*fd, -1));
+    return damaged;
+  }
+  if (*fd >= 0 && resourceForkIsLast(*fd)) return noErr;
   OSErr err = rewriteSidecar(itemPath, *fd, nullptr);
   closeIfOpen(*fd);
   *fd = -1;
@@ -198,7 +216,7 @@ OSErr GetResourceForkExtent(int fd, ResourceForkExtent* extent) {
 
 OSErr SetResourceForkLength(int fd, const ResourceForkExtent& extent, uint64_t length) {
   if (!extent.present) return ioErr;
-  if (extent.offset + length > UINT32_MAX) return dskFulErr;
+  if (length > kResourceMostFileBytes || extent.offset + length > UINT32_MAX) return dskFulErr;
   if (::ftruncate(fd, off_t(extent.offset + length)) != 0) return OSErrFromErrno(errno);
   uint8 field[4];
   PutBigEndian32(uint32(length), field);

@@ -9,8 +9,12 @@
 // fork moved to the end), the new one replaces the old whole or not at all
 // (AtomicFile.h), keeping every entry it does not know. A sidecar that is
 // not AppleDouble version 2, or whose table points outside it, is damaged:
-// every call answers ioErr and leaves it as it is. Paths are absolute
-// item paths; results are File Manager codes (PosixErrors.h).
+// every call answers ioErr and leaves it as it is; so is a sidecar that is
+// not a plain file (a symbolic link, a FIFO, a device), which is never
+// opened through, waited on or written, and one whose entries are longer
+// than their bounds (AppleDouble.h): a resource fork never grows past
+// kResourceMostFileBytes (dskFulErr). Paths are absolute item paths;
+// results are File Manager codes (PosixErrors.h).
 #pragma once
 
 #include <string>
@@ -34,7 +38,8 @@ OSErr ReadSidecarFinderInfo(const std::string& itemPath, FileInfo* info);
 OSErr WriteSidecarFinderInfo(const std::string& itemPath, const FileInfo& info);
 
 // Opens the sidecar that holds the item's resource fork, read-only or
-// read/write. Read-only without a sidecar gives fd -1 (an empty fork).
+// read/write. Read-only without a sidecar gives fd -1 (an empty fork); a
+// damaged one is refused at once, as it is for writing.
 // Read/write first makes sure there is a sidecar whose resource fork is its
 // last entry, so that the fork can grow and shrink at the end of the file.
 OSErr OpenResourceForkSidecar(const std::string& itemPath, bool forWriting, int* fd);

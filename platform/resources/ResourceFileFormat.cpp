@@ -36,6 +36,7 @@ struct FileHeader {
 
 OSErr readHeader(const ReadFileBytes& read, uint64_t fileSize, FileHeader* header) {
   uint8_t bytes[kResourceHeaderLength];
+  if (fileSize > kResourceMostFileBytes) return mapReadErr;
   if (fileSize < kResourceHeaderLength || !read(0, kResourceHeaderLength, bytes)) return eofErr;
   header->dataOffset = be32(bytes);
   header->mapOffset = be32(bytes + 4);
@@ -156,6 +157,12 @@ std::optional<uint32_t> placeBodies(const std::vector<ResourceEntry>& entries,
   return uint32_t(dataLength);  // at most 16 MiB + 4 + 2 GiB: fits
 }
 
+// The largest map buildMap makes: the name list starts below 64 KiB and
+// the last name does too.
+constexpr uint32_t kMostMapBytes = 0xFFFF + 0xFFFF + 256;
+static_assert(uint64_t(kResourceDataAreaStart) + kResourceMostDataBytes + kMostMapBytes <= kResourceMostFileBytes,
+              "every file laid out here must read back");
+
 // The map with its first 16 bytes left zero for the header copy; nullopt
 // when a 16-bit offset would overflow.
 std::optional<std::vector<uint8_t>> buildMap(const std::vector<ResourceEntry>& entries,
@@ -212,7 +219,7 @@ std::optional<ResourceFileLayout> LayOutResourceFile(const std::vector<ResourceE
   std::vector<std::vector<size_t>> groups = groupByType(entries);
   ResourceFileLayout layout;
   std::optional<uint32_t> dataLength = placeBodies(entries, groups, &layout);
-  if (!dataLength) return std::nullopt;
+  if (!dataLength || *dataLength > kResourceMostDataBytes) return std::nullopt;
   std::optional<std::vector<uint8_t>> map = buildMap(entries, groups, layout, mapAttributes);
   if (!map) return std::nullopt;
   std::vector<uint8_t> header;

@@ -7,6 +7,9 @@
 // produces what the platform's own reader expects: header, reserved bytes,
 // data area from byte 256, then the map. It refuses entries that would break
 // the format's limits (see LayOutResourceFile). All numbers are big-endian.
+// The format addresses at most 16 MiB of resource data: a file or resource
+// fork longer than kResourceMostFileBytes is damaged, never read, copied or
+// written.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +56,12 @@ constexpr uint32_t kResourceTypeEntryLength = 8;
 constexpr uint32_t kResourceReferenceLength = 12;
 constexpr uint16_t kResourceNoName = 0xFFFF;
 constexpr uint32_t kResourceMaxDataOffset = 0xFFFFFF;  // 24-bit body offsets
+// The data area: 16 MiB of bodies (one body as long, or many shorter) and
+// the length word of the one that fills it.
+constexpr uint32_t kResourceMostDataBytes = (16u << 20) + 4;
+// A whole file or fork: the data area, the header before it and the map
+// after it (below 64 KiB up to the name list, and the names).
+constexpr uint32_t kResourceMostFileBytes = 17u << 20;
 
 // One resource as the map describes it.
 struct ResourceEntry {
@@ -75,7 +84,8 @@ struct ResourceFileContents {
 using ReadFileBytes = std::function<bool(uint64_t offset, size_t count, uint8_t* into)>;
 
 // Reads the header, the map and every body's length word of a file of
-// fileSize bytes. noErr, eofErr or mapReadErr. Duplicate type and id pairs
+// fileSize bytes. noErr, eofErr or mapReadErr (also for a file longer than
+// kResourceMostFileBytes). Duplicate type and id pairs
 // are kept as the file has them.
 OSErr ReadResourceFile(const ReadFileBytes& read, uint64_t fileSize, ResourceFileContents* contents);
 
@@ -89,8 +99,9 @@ struct ResourceFileLayout {
 // Lays out a file holding the entries (type, id, name, attributes and size are
 // used; bodies are written by the caller in `order`). Resources of one type
 // are kept together, types in order of first appearance. nullopt when the
-// result would break the format's limits: every body must start within the
-// first 16 MiB of the data area (24-bit offsets), the map up to the name list
+// result would break the format's limits: the data area must fit in
+// kResourceMostDataBytes (so every body starts within the reach of the
+// 24-bit offsets), the map up to the name list
 // must stay below 64 KiB and so must the start of every name (16-bit
 // offsets), which allows about 5400 resources.
 std::optional<ResourceFileLayout> LayOutResourceFile(const std::vector<ResourceEntry>& entries,

@@ -352,11 +352,12 @@ OSErr writeFile(OpenFile& file) {
 
 ResFileRefNum OpenResourceFile(const char* posixPath, int8 permission) {
   if (!posixPath || (permission != fsRdPerm && permission != fsRdWrPerm)) return failOpen(-1, paramErr);
-  int fd = ::open(posixPath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failOpen(-1, errorFromErrno(errno));
+  int fd = ::open(posixPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);  // never waits on a FIFO
+  if (fd < 0) return failOpen(-1, errno == ENXIO ? notAFileErr : errorFromErrno(errno));
   struct stat status;
   if (::fstat(fd, &status) != 0) return failOpen(fd, errorFromErrno(errno));
   if (!S_ISREG(status.st_mode)) return failOpen(fd, notAFileErr);
+  if (::fcntl(fd, F_SETFL, O_RDONLY) != 0) return failOpen(fd, errorFromErrno(errno));
   if (OpenFile* open = fileByIdentity(status.st_dev, status.st_ino, false)) {
     ::close(fd);
     return useAgain(*open, permission);

@@ -21,7 +21,8 @@ using ConstStr255Param = const unsigned char*;  // a Pascal string: length byte,
 
 // Opens a resource file and makes it the current one; its reference number
 // (1 and up) or -1 with ResError saying why: fnfErr, permErr, eofErr or
-// mapReadErr for a damaged file, paramErr for another permission. Opening a
+// mapReadErr for a damaged file, notAFileErr for anything but a plain file
+// (never waited on), paramErr for another permission. Opening a
 // file that is open already answers its reference number and makes it
 // current (opWrErr when it is open read-only and writing is asked for).
 ResFileRefNum OpenResourceFile(const char* posixPath, int8 permission);

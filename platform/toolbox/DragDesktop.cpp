@@ -20,6 +20,7 @@
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/FileChooser.h"
+#include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 #include "platform/toolbox/XdndSource.h"
@@ -177,7 +178,7 @@ void DesktopDropsFile(const std::string& path, HIPoint global) {
   // Behind a modal window (an alert, a sheet) nothing takes drops.
   WindowRef window = WindowAtGlobalPoint(global);
   if (window && window != ActiveNonFloatingWindow()) {
-    std::fprintf(stderr, "Kesmara: cannot drop %s: the window is behind a modal window\n", path.c_str());
+    std::fprintf(stderr, "Kesmara: cannot drop %s: the window is behind a modal window\n", PrintableText(path).c_str());
     return;
   }
   FSRef ref{};
@@ -185,11 +186,13 @@ void DesktopDropsFile(const std::string& path, HIPoint global) {
   HFSFlavor flavor{};
   Boolean folder = false;
   if (FSPathMakeRef(path.c_str(), &ref, &folder) != noErr ||
-      FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, &flavor.fileSpec, nullptr) != noErr) {
+      FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &flavor.fileSpec, nullptr) != noErr) {
     std::fprintf(stderr, "Kesmara: cannot drop %s: there is no such file, or it has no classic reference\n",
-                 path.c_str());
+                 PrintableText(path).c_str());
     return;
   }
+  // As in a folder's listing, a sidecar that cannot be read gives no Finder information.
+  if (FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) != noErr) info = FSCatalogInfo{};
   FileInfo finder{};
   static_assert(sizeof finder == sizeof info.finderInfo);
   std::memcpy(&finder, info.finderInfo, sizeof finder);

@@ -19,6 +19,7 @@
 #include "platform/toolbox/InputDispatch.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/PortalChooser.h"
+#include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/ToolboxObjects.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
@@ -130,7 +131,8 @@ std::string absoluteIn(const std::string& folder, const std::string& name) {
 bool answerWith(ChooserRun* run, const std::string& path) {
   std::string refusal = ChooserRefusal(*run->request, path);
   if (!refusal.empty()) {
-    std::fprintf(stderr, "Kesmara: the file dialog cannot take %s: %s\n", path.c_str(), refusal.c_str());
+    std::fprintf(stderr, "Kesmara: the file dialog cannot take %s: %s\n", PrintableText(path).c_str(),
+                 PrintableText(refusal).c_str());
     return false;
   }
   run->done = true;

@@ -11,6 +11,7 @@
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/Windows.h"
 #include "platform/toolbox/WindowObjects.h"
+#include "platform/toolbox/TerminalText.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ class HeadlessBackend : public InputBackend {
     if (step.picture.empty() && step.dropFolder.empty() && !step.pause) return false;
     if (!step.dropFolder.empty()) dropFolder_ = step.dropFolder;
     else if (!step.picture.empty() && SaveWindowScreenshot(ActiveNonFloatingWindow(), step.picture.c_str()) != noErr)
-      std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", step.picture.c_str());
+      std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", PrintableText(step.picture).c_str());
     steps_.pop_front();
     return true;
   }

@@ -11,6 +11,7 @@
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
+#include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/Toolbox.h"
 
 namespace {
@@ -42,7 +43,7 @@ int onCallReply(sd_bus_message* reply, void* userData, sd_bus_error*) {
   const char* path = nullptr;
   if (const sd_bus_error* error = bus().message_get_error(reply)) {
     std::fprintf(stderr, "Kesmara: the desktop's file chooser does not answer (%s); using Kesmara's own\n",
-                 error->message ? error->message : error->name);
+                 PrintableText(error->message ? error->message : error->name).c_str());
     call->failed = true;
   } else if (bus().message_read(reply, "o", &path) < 0 || !path || path != call->handle) {
     // A portal too old to take the request's token: its answer cannot be
@@ -177,7 +178,8 @@ ChooserAnswer answerOf(const ChooserRequest& request, const PortalCall& call) {
   std::string path = PathOfFileUri(call.uris.front());
   std::string refusal = path.empty() ? "not a local file" : ChooserRefusal(request, path);
   if (!refusal.empty()) {
-    std::fprintf(stderr, "Kesmara: the file dialog cannot take %s: %s\n", call.uris.front().c_str(), refusal.c_str());
+    std::fprintf(stderr, "Kesmara: the file dialog cannot take %s: %s\n", PrintableText(call.uris.front()).c_str(),
+                 PrintableText(refusal).c_str());
     return ChooserAnswer{};
   }
   return ChooserAnswer{true, path, request.kind == ChooserKind::saveFile && access(path.c_str(), F_OK) == 0};

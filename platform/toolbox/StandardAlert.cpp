@@ -9,6 +9,7 @@
 #include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
+#include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 
@@ -165,9 +166,9 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
 int16 StandardCautionAlert(const char* message, const char* explanation) {
   RecordedAlert alert{message ? message : "", explanation ? explanation : ""};
   if (!quietAlerts) {
-    std::fprintf(stderr, "Kesmara: %s\n", MacRomanToUTF8(alert.message).c_str());
+    std::fprintf(stderr, "Kesmara: %s\n", PrintableText(MacRomanToUTF8(alert.message)).c_str());
     if (!alert.explanation.empty())
-      std::fprintf(stderr, "  %s\n", MacRomanToUTF8(alert.explanation).c_str());
+      std::fprintf(stderr, "  %s\n", PrintableText(MacRomanToUTF8(alert.explanation)).c_str());
   }
   alerts().push_back(alert);
   return FrontNonFloatingWindow() ? showAlertWindow(alert) : kAlertStdAlertOKButton;

@@ -17,6 +17,7 @@
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/toolbox/TerminalText.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::unique_ptr<InputBackend> backendFromEnvironment() {
     auto made = file ? MakeHeadlessBackend(text.str(), &error) : nullptr;
     if (!file) error = std::string("cannot read the dialog script ") + script;
     if (made) return made;
-    std::fprintf(stderr, "Kesmara: %s\n", error.c_str());
+    std::fprintf(stderr, "Kesmara: %s\n", PrintableText(error).c_str());
     return MakeHeadlessBackend("", &error);
   }
   if (environment("DISPLAY") || environment("WAYLAND_DISPLAY"))
@@ -121,7 +122,7 @@ void SaveRequestedScreenshot(WindowRef window) {
   if (!environmentRead) readEnvironment();
   if (screenshotPath.empty()) return;
   if (SaveWindowScreenshot(window, screenshotPath.c_str()) != noErr)
-    std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", screenshotPath.c_str());
+    std::fprintf(stderr, "Kesmara: cannot write the screenshot %s\n", PrintableText(screenshotPath).c_str());
 }
 
 ToolboxCounts ToolboxLiveCounts() {
