@@ -289,9 +289,12 @@ TEST_F(DesktopWindows, ShiftFirstClicksAndResizingWorkAsOnADesktop) {
       " mouseup 1\n"
       "kill $other\n"
       "changed_from \"$dir/shown.ppm\"\n"
+      "settled \"$dir/dragged.ppm\"\n"
       // At 100 % the 512-pixel image shows its middle; resized from outside,
-      // the preview grows and shows it whole.
-      + click(spot(34)) + "settled \"$dir/zoomed.ppm\"\n"
+      // the preview grows and shows it whole. Each picture is waited for
+      // until it differs from the one before, then until it holds still.
+      + click(spot(34)) + "changed_from \"$dir/dragged.ppm\"\n"
+      "settled \"$dir/zoomed.ppm\"\n"
       "import -window $wid \"$dir/before.png\"\n"
       "xdotool windowsize $wid 1200 900\n"
       "changed_from \"$dir/zoomed.ppm\"\n"

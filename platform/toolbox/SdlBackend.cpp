@@ -39,8 +39,22 @@ std::map<WindowRef, ScreenWindow>* shown = nullptr;
 // The library's entries, once MakeSdlBackend has found them.
 const SdlLibrary& sdl() { return *SdlEntries(); }
 
+// The modifier keys as of the last key event taken from the queue. The
+// library's own state is that of the newest event it has read, which may
+// lie past a queued click (a Shift released right after the click), so the
+// keys' own events are followed in queue order (the library sends key
+// events for the modifiers when the focus leaves and returns); until the
+// first one comes, the library's state stands.
+SDL_Keymod keysAsQueued = KMOD_NONE;
+bool keysFollowed = false;
+
+void followKeys(const SDL_KeyboardEvent& event) {
+  keysAsQueued = SDL_Keymod(event.keysym.mod);
+  keysFollowed = true;
+}
+
 UInt32 modifiers() {
-  SDL_Keymod mod = sdl().GetModState();
+  SDL_Keymod mod = keysFollowed ? keysAsQueued : sdl().GetModState();
   UInt32 bits = 0;
   // Desktops take Alt-click for moving windows: Shift stands for the option
   // key as well.
@@ -337,7 +351,11 @@ class SdlBackend : public InputBackend {
       case SDL_TEXTINPUT:
         *input = RawInput{RawInput::Kind::text, {}, modifiers(), 0, event.text.text, nullptr};
         return true;
+      case SDL_KEYUP:
+        followKeys(event.key);
+        return false;
       case SDL_KEYDOWN:
+        followKeys(event.key);
         if (UInt16 key = keyOf(event.key.keysym.sym)) {
           *input = RawInput{RawInput::Kind::key, {}, modifiers(), key, "", nullptr};
           return true;
