@@ -24,14 +24,6 @@ namespace {
 constexpr char kSource3[] = "data/east/latest_eastirhem.gif";
 constexpr int kMostSecondsToWait = 60;  // only against a hang: the run takes a second or two
 
-std::string GreyGif() {
-  gdImagePtr image = gdImageCreate(64, 64);
-  for (int i = 0; i < 256; ++i) gdImageColorAllocate(image, i, i, i);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) gdImageSetPixel(image, x, y, x * 4);
-  return GifBytesOf(image);
-}
-
 // Starts the program on script with its Preferences folder in prefs and
 // every download sent to standIn; its output goes to outputFile.
 pid_t StartProgram(const std::string& script, const std::string& prefs, const std::string& standIn,
@@ -76,7 +68,7 @@ TEST(CloudDownloadProgram, CtrlCEndsADownloadAndLeavesNoTemporaryFile) {
   LoopbackServer server;
   if (!server.running()) GTEST_SKIP() << "the loopback server (/usr/bin/python3) did not start";
   std::filesystem::create_directories(server.files().pathOf("data/east"));
-  server.files().write(kSource3, GreyGif());
+  server.files().write(kSource3, GreyRampGif64());
   ScratchFolder work;
   std::string prefs = work.pathOf("prefs");
   std::filesystem::create_directories(prefs);

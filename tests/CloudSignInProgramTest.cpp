@@ -24,14 +24,6 @@ constexpr char kSource3[] = "data/east/latest_eastirhem.gif";
 constexpr char kRefused[] =
     "Authentication failed. Visit satellite-archive.kesmara.example and request a free password.";
 
-std::string GreyGif() {
-  gdImagePtr image = gdImageCreate(64, 64);
-  for (int i = 0; i < 256; ++i) gdImageColorAllocate(image, i, i, i);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) gdImageSetPixel(image, x, y, x * 4);
-  return GifBytesOf(image);
-}
-
 struct Outcome {
   int exitCode;
   std::string output;
@@ -42,7 +34,7 @@ class CloudSignInProgram : public ::testing::Test {
   void SetUp() override {
     if (!server.running()) GTEST_SKIP() << "the loopback server (/usr/bin/python3) did not start";
     std::filesystem::create_directories(server.files().pathOf("data/east"));
-    server.files().write(kSource3, GreyGif());
+    server.files().write(kSource3, GreyRampGif64());
     std::filesystem::create_directories(home());
   }
   // Runs the program; standInPath follows the server's origin in every

@@ -14,3 +14,12 @@ inline std::string GifBytesOf(gdImagePtr image) {
   gdImageDestroy(image);
   return gif;
 }
+
+// A 64 x 64 satellite picture: 256 greys in a ramp from left to right.
+inline std::string GreyRampGif64() {
+  gdImagePtr image = gdImageCreate(64, 64);
+  for (int i = 0; i < 256; ++i) gdImageColorAllocate(image, i, i, i);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) gdImageSetPixel(image, x, y, x * 4);
+  return GifBytesOf(image);
+}
