@@ -8,7 +8,6 @@
 #include "files/FileRefs.h"
 #include "files/ForkValues.h"
 #include "files/SafeSave.h"
-#include "platform/files/FileManager.h"
 #include "platform/files/Forks.h"
 #include "platform/mactypes/MacErrors.h"
 #include "pyramids/PixelAccess.h"
@@ -106,10 +105,8 @@ OSErr MassagedClouds2Cache(Globals* globals, int32 source) {
   if (!clouds->tileTable) return noErr;
   const std::string name = CloudCacheFileName(source);
   FSRef ref;
-  bool existed = GetPrefsFileRefC_for_reading(&ref, name.c_str()) == noErr;
-  if (OSErr err = GetPrefsFileRefC_for_writing(&ref, name.c_str())) return err;
   const Storage* s = globals->storage;
-  OSErr err = SaveFileThroughTemporary(&ref, kFileKindData, [&](int16 refNum) -> OSErr {
+  auto writeLevelsAfterHeader = [&](int16 refNum) -> OSErr {
     const int32 header[] = {kCloudCacheMagic,
                             kCloudCacheVersion,
                             s->cloudWidth,
@@ -122,10 +119,11 @@ OSErr MassagedClouds2Cache(Globals* globals, int32 source) {
     for (int32 value : header)
       if (OSErr headerErr = wrSInt32(value, refNum)) return headerErr;
     return writeLevels(clouds, refNum);
+  };
+  // A failed first write leaves no empty file to stand as a cache.
+  return WriteInPrefsFile(name.c_str(), &ref, [&](const FSRef* file) {
+    return SaveFileThroughTemporary(file, kFileKindData, writeLevelsAfterHeader);
   });
-  // The empty file made for the save would stand in the folder as a cache.
-  if (err && !existed) FSDeleteObject(&ref);
-  return err;
 }
 
 void Cache2MassagedClouds(Globals* globals, int32 source) {

@@ -12,7 +12,6 @@
 #include "files/FileDialogs.h"
 #include "files/FileRefs.h"
 #include "files/StringHelpers.h"
-#include "platform/files/FileManager.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
@@ -71,12 +70,7 @@ void cacheDownloadedClouds(int32 source, Globals* globals) {
 // download needs the file to exist; one made here goes again when the
 // download fails, so that no empty file takes the name of a picture or list.
 int16 downloadIntoPrefsFile(const char* url, const char* name, FSRef* ref, Globals* globals) {
-  bool existed = GetPrefsFileRefC_for_reading(ref, name) == noErr;
-  if (OSErr err = GetPrefsFileRefC_for_writing(ref, name)) return err;
-  int16 result = AttemptDownload(url, ref, true, globals);
-  // The download's failure is what is reported; the empty file is only tidied.
-  if (result != noErr && !existed) FSDeleteObject(ref);
-  return result;
+  return WriteInPrefsFile(name, ref, [&](const FSRef* file) { return AttemptDownload(url, file, true, globals); });
 }
 
 }  // namespace

@@ -138,6 +138,14 @@ OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name) {
   return specialFolderFile(kPreferencesFolderType, name, out, 1);
 }
 
+OSErr WriteInPrefsFile(const char* name, FSRef* ref, const std::function<OSErr(const FSRef*)>& write) {
+  bool existed = GetPrefsFileRefC_for_reading(ref, name) == noErr;
+  if (OSErr err = GetPrefsFileRefC_for_writing(ref, name)) return err;
+  OSErr err = write(ref);
+  if (err && !existed) FSDeleteObject(ref);
+  return err;
+}
+
 OSErr GetTempFileRefC(FSRef* out, const char* name) { return specialFolderFile(kTemporaryFolderType, name, out, 1); }
 
 OSErr MacApplyTypeCreator_ref(const FSRef* ref, OSType type, OSType creator) {

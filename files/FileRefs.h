@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "platform/files/FileTypes.h"
 #include "platform/mactypes/MacTypes.h"
@@ -79,6 +80,12 @@ void GenerateRenumbered_C_Filename(char* out, size_t outSize, const char* name, 
 // either way.
 OSErr GetPrefsFileRefC_for_reading(FSRef* out, const char* name);
 OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name);
+
+// Writes the named Preferences file (made when missing; ref names it)
+// through write; a file made here is taken away again when the write fails,
+// so that a failed first write leaves no empty file behind. write's error,
+// else 0.
+OSErr WriteInPrefsFile(const char* name, FSRef* ref, const std::function<OSErr(const FSRef*)>& write);
 
 // The named file in the temporary folder, made when missing.
 OSErr GetTempFileRefC(FSRef* out, const char* name);

@@ -1,6 +1,5 @@
 #include "files/StateFiles.h"
 
-#include <functional>
 #include <string>
 
 #include "core/Storage.h"
@@ -12,7 +11,6 @@
 #include "files/SafeSave.h"
 #include "files/SettingsFile.h"
 #include "files/StateFileNames.h"
-#include "platform/files/FileManager.h"
 #include "pyramids/PyramidAllocation.h"
 
 namespace {
@@ -23,19 +21,8 @@ OSErr prefsFileRef(const std::string& name, int16 forWriting, FSRef* ref) {
   return forWriting ? GetPrefsFileRefC_for_writing(ref, name.c_str()) : GetPrefsFileRefC_for_reading(ref, name.c_str());
 }
 
-// Saves the named Preferences file (made when missing) through save; a
-// file made here is taken away again when the save fails, so that a failed
-// first save leaves no empty file behind.
-OSErr saveInPrefs(const std::string& name, FSRef* ref, const std::function<OSErr(const FSRef*)>& save) {
-  bool existed = prefsFileRef(name, 0, ref) == noErr;
-  if (OSErr err = prefsFileRef(name, 1, ref)) return err;
-  OSErr err = save(ref);
-  if (err && !existed) FSDeleteObject(ref);
-  return err;
-}
-
 OSErr saveSettingsAs(Globals* globals, const std::string& name, FSRef* ref) {
-  return saveInPrefs(name, ref, [globals](const FSRef* file) { return WriteSettingsFile_ref(globals, file); });
+  return WriteInPrefsFile(name.c_str(), ref, [globals](const FSRef* file) { return WriteSettingsFile_ref(globals, file); });
 }
 
 // Loads the named Preferences file whole; fnfErr when it is missing.
@@ -75,7 +62,7 @@ OSErr Settings2Cache(Globals* globals) {
     return WriteSettingsFile_ref(globals, file);
   };
   FSRef ref;
-  return saveInPrefs(kCachedSettingsFileName, &ref, labelThenSave);
+  return WriteInPrefsFile(kCachedSettingsFileName, &ref, labelThenSave);
 }
 
 void Cache2Settings(Globals* globals) { loadSettingsFrom(globals, kCachedSettingsFileName); }
@@ -128,7 +115,7 @@ OSErr WriteInvocationBracketingSettingsFile(Globals* globals) {
   auto writeMap = [storage](int16 refNum) { return writeMemoryDotMap(storage, refNum); };
   auto save = [&writeMap](const FSRef* file) { return SaveFileThroughTemporary(file, kFileKindPrefs, writeMap); };
   FSRef ref;
-  return saveInPrefs(kMemoryDotMapFileName, &ref, save);
+  return WriteInPrefsFile(kMemoryDotMapFileName, &ref, save);
 }
 
 OSErr WriteUndoFile(Globals* globals, int32 slot) {
