@@ -16,8 +16,8 @@ constexpr int kLargestLzwCodeBits = 12;
 constexpr int64_t kLongestLzwString = int64_t(1) << kLargestLzwCodeBits;
 
 // Whether dataBytes of LZW data can stand for pixels pixels: a code of w
-// bits (w <= 12) stands for at most 2^w of them, so a bit for at most
-// 4096 / 12.
+// bits (w <= 12) stands for at most 2^w of them, so the 8 * dataBytes bits
+// stand for at most 8 * dataBytes * 4096 / 12.
 bool lzwCanHold(int64_t dataBytes, int64_t pixels) {
   return pixels * kLargestLzwCodeBits <= 8 * kLongestLzwString * dataBytes;
 }
@@ -97,7 +97,8 @@ bool GifPictureSize(const uint8* bytes, int32 length, int64_t mostPixels, int32*
     if (!read) return false;
   }
   int64_t pixels = int64_t(first.width) * first.height;
-  if (!first.seen || pixels > mostPixels || !lzwCanHold(first.dataBytes, pixels)) return false;
+  // The first image lies within the screen, which is within mostPixels.
+  if (!first.seen || !lzwCanHold(first.dataBytes, pixels)) return false;
   *width = first.width;
   *height = first.height;
   return true;

@@ -46,7 +46,7 @@ constexpr int16 kMemdotPlaces[26][2] = {
 };
 constexpr int16 kWellSize = 96;
 constexpr int16 kDotSize = 12;
-constexpr int16 kFirstMemdotItem = 121;
+static_assert(std::size(kMemdotPlaces) == kMemoryDotCount + 1, "the well, then every dot");
 
 void place(WindowRef window, int16 item, const int16 (&leftTop)[2], int16 size) {
   ControlRef control = GetTarvelItem(window, item);
@@ -65,9 +65,7 @@ void DoGUIExperiments(WindowRef window, CFBundleRef bundle) {
 void fix_memdot_placement(WindowRef window, Globals* globals) {
   place(window, kItemMemoryWell, kMemdotPlaces[0], kWellSize);
   for (int dot = 0; dot < kMemoryDotCount; ++dot) {
-    int16 item = globals->storage && globals->storage->memdotIDs[dot] ? globals->storage->memdotIDs[dot]
-                                                                      : int16(kFirstMemdotItem + dot);
-    place(window, item, kMemdotPlaces[dot + 1], kDotSize);
+    place(window, MemoryDotItem(globals->storage, dot), kMemdotPlaces[dot + 1], kDotSize);
   }
 }
 

@@ -47,14 +47,10 @@ void presetSaveName(TParameters* parameters) {
 
 bool isSlot(int32 slot) { return slot >= 0 && slot < kMemoryDotCount; }
 
-int16 itemOfSlot(const Storage* storage, int32 slot) {
-  return storage->memdotIDs[slot] ? storage->memdotIDs[slot] : int16(kItemFirstMemoryDot + slot);
-}
-
 void setState(Globals* globals, WindowRef window, int32 slot, int16 state) {
   Storage* storage = globals->storage;
   storage->memdotStates[slot] = state;
-  MakeMemoryDotItemLookDifferent(itemOfSlot(storage, slot), window, state, storage->memdotPersistent[slot], globals);
+  MakeMemoryDotItemLookDifferent(MemoryDotItem(storage, slot), window, state, storage->memdotPersistent[slot], globals);
 }
 
 void setPersistent(Globals* globals, WindowRef window, int32 slot, int32 persistent) {
@@ -106,6 +102,10 @@ Point mouseInWindow(WindowRef window) {
 
 }  // namespace
 
+int16 MemoryDotItem(const Storage* storage, int32 slot) {
+  return storage && storage->memdotIDs[slot] ? storage->memdotIDs[slot] : int16(kItemFirstMemoryDot + slot);
+}
+
 int16 MemdotIconID(int16 state, int32 persistent) {
   if (state == kMemdotFull) return persistent ? kIconFullPersistent : kIconFull;
   if (state == kMemdotCurrent) return persistent ? kIconCurrentPersistent : kIconCurrent;
@@ -116,7 +116,7 @@ bool ItemIsAMemoryDot(Globals* globals, int16 item, bool* full, int32* slot) {
   if (!globals || !globals->storage) return false;
   const Storage* storage = globals->storage;
   for (int32 i = 0; i < kMemoryDotCount; ++i) {
-    if (itemOfSlot(storage, i) != item) continue;
+    if (MemoryDotItem(storage, i) != item) continue;
     if (slot) *slot = i;
     if (full) *full = storage->memdotStates[i] != kMemdotEmpty;
     return true;

@@ -17,11 +17,16 @@
 
 #include "core/Globals.h"
 
+struct Storage;
+
 constexpr int16 kItemFirstMemoryDot = 121;
 
 constexpr int16 kMemdotEmpty = 0;
 constexpr int16 kMemdotFull = 1;
 constexpr int16 kMemdotCurrent = 2;
+
+// The item of dot slot (0..24): the one Storage names, else 121 + slot.
+int16 MemoryDotItem(const Storage* storage, int32 slot);
 
 // The icon resource a dot shows: 470 empty; full 471 (persistent) or 474;
 // current 472 (persistent) or 475.

@@ -43,7 +43,7 @@ void limitWindowSize(WindowRef window) {
   GetWindowResizeLimits(window, &minimum, &maximum);
   minimum.width = std::max(minimum.width, CGFloat(preview.right + preview.left));
   minimum.height = std::max(minimum.height, CGFloat(preview.bottom + preview.top));
-  SetWindowResizeLimits(window, &minimum, maximum.width > 0 || maximum.height > 0 ? &maximum : nullptr);
+  SetWindowResizeLimits(window, &minimum, &maximum);
 }
 
 void install(WindowRef window, QemZReply* reply, EventHandlerUPP handler, UInt32 count, const EventTypeSpec* events) {

@@ -89,7 +89,11 @@ void expectLayeredPsd(const std::string& path) {
   EXPECT_EQ(fileText(path).substr(0, 4), "8BPS") << path;
   std::string why;
   std::optional<nlohmann::json> psd = AskOracle("psd_layers.py", {{"path", path}}, "psd_tools", &why);
-  if (!psd) return;  // the signature above still holds; psd-tools is optional here
+  if (!psd) {
+    // Without psd-tools the signature above is the check; with it, psd-tools must read the file.
+    if (FindPython("psd_tools")) ADD_FAILURE() << path << ": " << why;
+    return;
+  }
   EXPECT_EQ((*psd)["layers"].size(), 11u) << path;
 }
 

@@ -4,17 +4,16 @@
 
 #include <cstdio>
 
-#include "platform/services/SharedLibraries.h"
 #include "platform/toolbox/SdlBackend.h"
 #include "platform/toolbox/SdlLibrary.h"
 
 unsigned long DesktopX11Window(WindowRef window) {
-  decltype(&SDL_GetWindowWMInfo) wmInfo = nullptr;
   SDL_Window* screen = SdlScreenWindow(window);
-  if (!screen || !LookUpSharedLibraryEntry(kSdlLibraryName, "SDL_GetWindowWMInfo", &wmInfo)) return 0;
+  const SdlLibrary* sdl = SdlEntries();
+  if (!screen || !sdl) return 0;
   SDL_SysWMinfo info{};
   SDL_VERSION(&info.version);
-  if (!wmInfo(screen, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  if (!sdl->GetWindowWMInfo(screen, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   return static_cast<unsigned long>(info.info.x11.window);
 }
 

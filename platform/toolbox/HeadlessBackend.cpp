@@ -106,8 +106,7 @@ class ScriptParser {
     // A wait at the end still passes, so the timers due within it run
     // before the input ends.
     if (time_ > (steps->empty() ? 0 : steps->back().time)) {
-      RawInput none{RawInput::Kind::mouseMove, HIPoint{0, 0}, 0, 0, "", nullptr};
-      steps->push_back(Step{time_, none, 0, "", "", true});
+      steps->push_back(Step{time_, {}, 0, "", "", true});
     }
     return true;
   }
@@ -278,7 +277,7 @@ class HeadlessBackend : public InputBackend {
   }
 
   bool poll(RawInput* input) override {
-    takePictures();
+    takeStillSteps();
     return !steps_.empty() && take(input);
   }
 
@@ -307,9 +306,9 @@ class HeadlessBackend : public InputBackend {
   }
 
   // Takes every still step at the front (a poll does not wait for time).
-  void takePictures() {
-    bool taken = true;
-    while (!steps_.empty() && taken) taken = takeStillStep();
+  void takeStillSteps() {
+    while (!steps_.empty() && takeStillStep()) {
+    }
   }
 
   bool take(RawInput* input) {

@@ -103,7 +103,9 @@ OSStatus GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* outIcon) {
     *outIcon = found->second;
     return AcquireIconRef(*outIcon);
   }
-  if (creator != kSystemIconsCreator || iconType != kGenericDocumentIcon) return errIconNotFound;
+  // The generic document icon is drawn, and so needs the drawing library.
+  if (creator != kSystemIconsCreator || iconType != kGenericDocumentIcon || !DrawingLibraryOpened())
+    return errIconNotFound;
   ++liveIcons;
   *outIcon = new OpaqueIconRef{genericDocumentImage(), 1};
   return noErr;

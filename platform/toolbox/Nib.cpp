@@ -164,9 +164,9 @@ WindowRef buildWindow(const std::string& name, const json& description, const st
   window->resourcesFolder = folder;
   window->title = description.value("title", "");
   if (description.value("resizable", false)) window->attributes |= kWindowResizableAttribute;
-  if (description.contains("minimum"))
-    window->minSize = HISize{description["minimum"].at(0).get<CGFloat>(), description["minimum"].at(1).get<CGFloat>()};
   try {
+    if (description.contains("minimum"))
+      window->minSize = HISize{description["minimum"].at(0).get<CGFloat>(), description["minimum"].at(1).get<CGFloat>()};
     for (const json& control : description.value("controls", json::array()))
       buildControl(build, window->root, control, folder);
   } catch (...) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 // SDL2's library name, by the major version of its interface.
 inline constexpr char kSdlLibraryName[] = "libSDL2-2.0.so.0";
@@ -26,6 +27,7 @@ inline constexpr char kSdlLibraryName[] = "libSDL2-2.0.so.0";
   X(GetGlobalMouseState) \
   X(GetModState) \
   X(GetWindowID) \
+  X(GetWindowWMInfo) \
   X(GetDisplayUsableBounds) \
   X(GetWindowPosition) \
   X(GetWindowSize) \
@@ -52,9 +54,6 @@ struct SdlLibrary {
   KESMARA_SDL_ENTRIES(KESMARA_SDL_ENTRY)
 #undef KESMARA_SDL_ENTRY
 };
-
-// SDL2's library name, by the major version of its interface.
-inline constexpr const char kSdlLibrary[] = "libSDL2-2.0.so.0";
 
 // The entries, or null when the library cannot be opened or lacks one.
 const SdlLibrary* SdlEntries();

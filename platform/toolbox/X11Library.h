@@ -50,7 +50,6 @@
   X(SendEvent) \
   X(SetErrorHandler) \
   X(SetSelectionOwner) \
-  X(SetWindowBackgroundPixmap) \
   X(TranslateCoordinates)
 
 struct X11Library {

@@ -1,7 +1,11 @@
 #include "platform/toolbox/XdndSource.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <algorithm>
 #include <chrono>
@@ -88,7 +92,8 @@ bool readProperty(State& s, Window window, Atom property, Atom type, long longes
   if (xlib().GetWindowProperty(s.display, window, property, 0, longest, False, type, &actualType, &format, &count,
                                &after, &data) != Success)
     return false;
-  bool found = data && actualType != None && (type == AnyPropertyType || actualType == type);
+  // A property longer than asked for is not taken cut short.
+  bool found = data && after == 0 && actualType != None && (type == AnyPropertyType || actualType == type);
   if (found && format == 32 && longs) longs->assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
   else if (found && format == 8 && bytes) bytes->assign(reinterpret_cast<char*>(data), count);
   else found = false;
@@ -170,34 +175,43 @@ void enterTarget(State& s, Window target, Window deliverTo, long version) {
     sendMessage(s, "XdndEnter", version << 24, long(s.atom("XdndDirectSave0")), long(s.atom("text/uri-list")), 0);
 }
 
-// Moves a file made for the drag (and its "._" companion) to another
-// place, copying across file systems.
-bool moveFile(const std::string& from, const std::string& to) {
+// Moves one file to a free name, never over a file that came there
+// meanwhile (no-replace rename, or a hard link where the file system has no
+// such rename), copying across file systems.
+bool moveToFreeName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL && ::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
+  if (errno != EXDEV) return false;
   std::error_code error;
-  fs::rename(from, to, error);
-  if (error) {
-    error.clear();
-    if (!fs::copy_file(from, to, error) || error) return false;
-    fs::remove(from, error);
-  }
-  if (fs::exists(SidecarPath(from), error)) {
-    fs::rename(SidecarPath(from), SidecarPath(to), error);
-    if (error) {
-      error.clear();
-      fs::copy_file(SidecarPath(from), SidecarPath(to), fs::copy_options::overwrite_existing, error);
-      fs::remove(SidecarPath(from), error);
-    }
-  }
+  if (!fs::copy_file(from, to, error) || error) return false;  // refuses a file already there
+  fs::remove(from, error);
   return true;
+}
+
+// Moves a file made for the drag and its "._" companion to a free place;
+// false, with the file where it was, when either cannot go.
+bool moveFile(const std::string& from, const std::string& to) {
+  if (!moveToFreeName(from, to)) return false;
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(SidecarPath(from), error))) return true;
+  if (moveToFreeName(SidecarPath(from), SidecarPath(to))) return true;
+  moveToFreeName(to, from);
+  return false;
+}
+
+// Whether neither the name nor its "._" companion is taken.
+bool isFree(const fs::path& place) {
+  std::error_code error;
+  return !fs::exists(fs::symlink_status(place, error)) &&
+         !fs::exists(fs::symlink_status(SidecarPath(place.string()), error));
 }
 
 // A free name in the folder: the name itself, else "name 2.ext", ...
 std::string freePlace(const fs::path& wanted) {
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(wanted, error))) return wanted.string();
+  if (isFree(wanted)) return wanted.string();
   for (int n = 2; n < 10000; ++n) {
     fs::path next = wanted.parent_path() / (wanted.stem().string() + " " + std::to_string(n) + wanted.extension().string());
-    if (!fs::exists(fs::symlink_status(next, error))) return next.string();
+    if (isFree(next)) return next.string();
   }
   return "";
 }
@@ -267,9 +281,11 @@ void takeMessage(State& s, const XClientMessageEvent& message) {
   }
 }
 
-// Handles what has come in on the connection.
+// Handles what has come in on the connection: at most what had come when
+// it began, so that a client that keeps sending cannot hold a wait past its
+// time.
 void pump(State& s) {
-  while (xlib().Pending(s.display) > 0) {
+  for (int pending = xlib().Pending(s.display); pending > 0; --pending) {
     XEvent event{};
     xlib().NextEvent(s.display, &event);
     if (event.type == ClientMessage) takeMessage(s, event.xclient);

@@ -82,7 +82,6 @@ struct Transfer {
   int fd = -1;
   int64_t written = 0;
   int64_t dropped = 0;      // body bytes of the current answer that were not kept
-  bool droppedEnough = false;
   std::string location;  // the answer's Location header, as it came
   bool tooLarge = false;
   bool writeFailed = false;
@@ -107,9 +106,7 @@ size_t receiveBody(char* bytes, size_t size, size_t count, void* user) {
   size_t total = size * count;
   if (!answerIsSuccess(transfer->handle)) {
     transfer->dropped += int64_t(total);
-    if (transfer->dropped <= kURLMostDroppedBodyBytes) return total;
-    transfer->droppedEnough = true;
-    return 0;
+    return transfer->dropped <= kURLMostDroppedBodyBytes ? total : 0;
   }
   if (transfer->written + int64_t(total) > kURLMaximumDownloadBytes) {
     transfer->tooLarge = true;
@@ -254,7 +251,6 @@ class DownloadSignIn {
 // a body cut short on purpose counting as a complete answer.
 CURLcode request(const std::string& url, Transfer* transfer, DownloadSignIn* signIn, Clock::duration left) {
   transfer->written = transfer->dropped = 0;
-  transfer->droppedEnough = false;
   transfer->location.clear();
   if (ftruncate(transfer->fd, 0) != 0 || lseek(transfer->fd, 0, SEEK_SET) != 0) {
     transfer->writeFailed = true;
@@ -265,7 +261,7 @@ CURLcode request(const std::string& url, Transfer* transfer, DownloadSignIn* sig
   signIn->apply(transfer->handle, url);
   CURLcode code = curl().easyPerform(transfer->handle);
   DownloadSignIn::clear(transfer->handle);
-  return code == CURLE_WRITE_ERROR && transfer->droppedEnough ? CURLE_OK : code;
+  return code == CURLE_WRITE_ERROR && transfer->dropped > kURLMostDroppedBodyBytes ? CURLE_OK : code;
 }
 
 // Fetches url, following redirects; noErr once a complete 2xx body is in

@@ -64,7 +64,7 @@ void runOn(const FuzzFiles& files, const uint8_t* data, size_t size, uint64_t ho
   files.write("item", item, 4);
   files.write("._item", data, size);
   const std::string sidecar = files.pathOf("._item");
-  if (hole > 0 && ::truncate(sidecar.c_str(), off_t(size + hole)) != 0) return;
+  if (hole > 0) FuzzCheck(::truncate(sidecar.c_str(), off_t(size + hole)) == 0, "cannot make the sparse sidecar");
   FSRef ref = files.refOf("item");
   FileInfo info{};
   bool readable = nuGetFileInfo(&ref, &info) == noErr;
