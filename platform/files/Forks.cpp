@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/files/FileManager.h"
+#include "platform/files/PlainFiles.h"
 #include "platform/files/PosixErrors.h"
 #include "platform/files/PositionedIO.h"
 #include "platform/files/Sidecar.h"
@@ -96,14 +97,8 @@ OSErr writeFork(OpenFork& fork, uint64_t at, uint32 count, const uint8* buffer, 
 // never blocks (a FIFO or a device is refused, not waited on); blocking
 // comes back only once the file is known to be plain.
 OSErr openDataFile(const std::string& path, bool writable, int* fd) {
-  int access = writable ? O_RDWR : O_RDONLY;
-  *fd = ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (*fd < 0) return errno == ENXIO ? notAFileErr : OSErrFromErrno(errno);
-  struct stat info;
-  if (::fstat(*fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(*fd, F_SETFL, access) == 0) return noErr;
-  ::close(*fd);
-  *fd = -1;
-  return notAFileErr;
+  int err = OpenPlainFile(path.c_str(), writable ? O_RDWR : O_RDONLY, fd);
+  return err == kNotAPlainFile ? notAFileErr : OSErrFromErrno(err);
 }
 
 // Opens the sidecar that holds the resource fork; notAFileErr for a folder.

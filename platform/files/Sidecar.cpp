@@ -14,6 +14,7 @@
 #include "platform/files/AppleDouble.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PositionedIO.h"
+#include "platform/files/PlainFiles.h"
 #include "platform/files/PosixErrors.h"
 #include "platform/resources/ResourceFileFormat.h"
 
@@ -48,19 +49,11 @@ OSErr readTable(int fd, uint64_t* size, Entries* entries) {
 // The open never blocks and never follows a link: a sidecar that is not a
 // plain file (a link, a FIFO, a device, a socket, a folder) is damaged.
 OSErr openSidecar(const std::string& itemPath, int flags, int* fd) {
-  *fd = ::open(SidecarPath(itemPath).c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (*fd < 0) {
-    bool cannotExist = errno == ENAMETOOLONG && (flags & O_ACCMODE) == O_RDONLY;
-    if (errno == ENOENT || cannotExist) return noErr;
-    bool notAFile = errno == ELOOP || errno == ENXIO || errno == EISDIR;
-    return notAFile ? ioErr : OSErrFromErrno(errno);
-  }
-  struct stat info;
-  if (::fstat(*fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(*fd, F_SETFL, flags & O_ACCMODE) == 0)
-    return noErr;
-  ::close(*fd);
-  *fd = -1;
-  return ioErr;
+  int err = OpenPlainFile(SidecarPath(itemPath).c_str(), flags | O_NOFOLLOW, fd);
+  bool cannotExist = err == ENAMETOOLONG && (flags & O_ACCMODE) == O_RDONLY;
+  if (err == 0 || err == ENOENT || cannotExist) return noErr;
+  bool notAFile = err == kNotAPlainFile || err == ELOOP || err == EISDIR;
+  return notAFile ? ioErr : OSErrFromErrno(err);
 }
 
 // The bytes of one entry.

@@ -17,6 +17,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/Forks.h"
+#include "platform/files/PlainFiles.h"
 #include "platform/files/Sidecar.h"
 #include "platform/resources/ResourceFileFormat.h"
 
@@ -352,12 +353,10 @@ OSErr writeFile(OpenFile& file) {
 
 ResFileRefNum OpenResourceFile(const char* posixPath, int8 permission) {
   if (!posixPath || (permission != fsRdPerm && permission != fsRdWrPerm)) return failOpen(-1, paramErr);
-  int fd = ::open(posixPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);  // never waits on a FIFO
-  if (fd < 0) return failOpen(-1, errno == ENXIO ? notAFileErr : errorFromErrno(errno));
+  int fd = -1;
   struct stat status;
-  if (::fstat(fd, &status) != 0) return failOpen(fd, errorFromErrno(errno));
-  if (!S_ISREG(status.st_mode)) return failOpen(fd, notAFileErr);
-  if (::fcntl(fd, F_SETFL, O_RDONLY) != 0) return failOpen(fd, errorFromErrno(errno));
+  if (int err = OpenPlainFile(posixPath, O_RDONLY, &fd, &status))
+    return failOpen(-1, err == kNotAPlainFile ? notAFileErr : errorFromErrno(err));
   if (OpenFile* open = fileByIdentity(status.st_dev, status.st_ino, false)) {
     ::close(fd);
     return useAgain(*open, permission);
