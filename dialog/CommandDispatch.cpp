@@ -94,16 +94,13 @@ OSStatus handleCommand(QemZReply* reply, EventRef event, UInt32 command) {
   switch (command) {
     case kHICommandOK:
       if (reply->mode == kDialogModeMain) CatchUpWithTyping(reply);
-      reply->result = kDialogResultOK;
-      EndNibWindow(reply);
+      EndNibWindow(reply, kDialogResultOK);
       return noErr;
     case kHICommandCancel:
-      reply->result = kDialogResultCancel;
-      EndNibWindow(reply);
+      EndNibWindow(reply, kDialogResultCancel);
       return noErr;
     case kCommandWebButton:
-      reply->result = kDialogResultWebButton;
-      EndNibWindow(reply);
+      EndNibWindow(reply, kDialogResultWebButton);
       SendUserToMVHomePage();
       return noErr;
     case kCommandDeveloper: return noErr;

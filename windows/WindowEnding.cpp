@@ -17,14 +17,14 @@ OSStatus plainOKCancelHandler(EventHandlerCallRef, EventRef event, void* userDat
       GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command))
     return eventNotHandledErr;
   if (command.commandID != kHICommandOK && command.commandID != kHICommandCancel) return eventNotHandledErr;
-  reply->result = command.commandID == kHICommandOK ? kDialogResultOK : kDialogResultCancel;
-  EndNibWindow(reply);
+  EndNibWindow(reply, command.commandID == kHICommandOK ? kDialogResultOK : kDialogResultCancel);
   return noErr;
 }
 
 }  // namespace
 
-void EndNibWindow(QemZReply* reply) {
+void EndNibWindow(QemZReply* reply, int16 result) {
+  reply->result = result;
   WindowRef window = reply->window;
   WindowClass windowClass = 0;
   GetWindowClass(window, &windowClass);
