@@ -35,14 +35,15 @@ bool promiseOf(DragRef drag, UInt16 n, DragItemRef* item, PromiseHFSFlavor* prom
          GetFlavorData(drag, *item, flavorTypePromiseHFS, promise, &size, 0) == noErr && size == sizeof *promise;
 }
 
-// Whether the sender filled the promised flavour with the FSSpec of a file
-// that exists.
-bool promiseKept(DragRef drag, DragItemRef item, FlavorType promised) {
+// The path of the file the sender named in the promised flavour; empty
+// unless it filled the flavour with the FSSpec of a file that exists.
+std::string keptPromise(DragRef drag, DragItemRef item, FlavorType promised) {
   FSSpec sent{};
   Size size = sizeof sent;
   FSRef made{};
-  return GetFlavorData(drag, item, promised, &sent, &size, 0) == noErr && size == sizeof sent &&
-         FSpMakeFSRef(&sent, &made) == noErr;
+  bool kept = GetFlavorData(drag, item, promised, &sent, &size, 0) == noErr && size == sizeof sent &&
+              FSpMakeFSRef(&sent, &made) == noErr;
+  return kept ? std::string(made.path) : std::string();
 }
 
 // The drag under way on the screen, while the desktop's protocol carries it.
@@ -70,13 +71,9 @@ std::vector<std::string> promisedFiles(DragRef drag) {
   for (UInt16 n = 1; n <= count; ++n) {
     DragItemRef item = 0;
     PromiseHFSFlavor promise{};
-    FSSpec sent{};
-    Size size = sizeof sent;
-    FSRef made{};
-    if (promiseOf(drag, n, &item, &promise) &&
-        GetFlavorData(drag, item, promise.promisedFlavor, &sent, &size, 0) == noErr && size == sizeof sent &&
-        FSpMakeFSRef(&sent, &made) == noErr)
-      files.push_back(made.path);
+    if (!promiseOf(drag, n, &item, &promise)) continue;
+    std::string made = keptPromise(drag, item, promise.promisedFlavor);
+    if (!made.empty()) files.push_back(made);
   }
   return files;
 }
@@ -168,7 +165,7 @@ OSErr DeliverPromisedFiles(DragRef drag) {
     PromiseHFSFlavor promise{};
     if (!promiseOf(drag, n, &item, &promise)) continue;
     if (OSErr error = CallDragSendProc(drag, item, promise.promisedFlavor)) return error;
-    if (!promiseKept(drag, item, promise.promisedFlavor)) return cantGetFlavorErr;
+    if (keptPromise(drag, item, promise.promisedFlavor).empty()) return cantGetFlavorErr;
     delivered = true;
   }
   return delivered ? noErr : userCanceledErr;
