@@ -287,9 +287,8 @@ OSStatus fetch(std::string url, Transfer* transfer, URLOpenFlags flags) {
       deadline += Clock::now() - asking;
       continue;  // the same URL once more, with the sign-in the user gave
     }
-    char* next = nullptr;
-    curl().easyGetinfo(transfer->handle, CURLINFO_REDIRECT_URL, &next);
-    std::string target = next ? next : transfer->location.empty() ? "" : resolved(url, transfer->location);
+    // The Location noted as it came: a body cut short makes the library forget its own.
+    std::string target = transfer->location.empty() ? "" : resolved(url, transfer->location);
     if (status >= 300 && status < 400 && !target.empty()) {
       if (++redirects > kURLMaximumRedirects) return kURLTooManyRedirectsError;
       url = target;
