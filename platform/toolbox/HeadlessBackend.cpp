@@ -53,9 +53,9 @@ bool isMouseVerb(const std::string& verb) {
 // One scripted step: input at a time, a picture, or the desktop's folder
 // under the mouse for drags that end outside the windows.
 struct Step {
-  EventTime time;
+  EventTime time = 0;
   RawInput input;
-  int item;                // > 0: the point is the offset from this item's centre
+  int item = 0;            // > 0: the point is the offset from this item's centre
   std::string picture;     // a screenshot step when not empty
   std::string dropFolder;  // a dropto step when not empty
   bool pause = false;      // the end of a wait that ends the script
@@ -106,7 +106,10 @@ class ScriptParser {
     // A wait at the end still passes, so the timers due within it run
     // before the input ends.
     if (time_ > (steps->empty() ? 0 : steps->back().time)) {
-      steps->push_back(Step{time_, {}, 0, "", "", true});
+      Step pause;
+      pause.time = time_;
+      pause.pause = true;
+      steps->push_back(std::move(pause));
     }
     return true;
   }

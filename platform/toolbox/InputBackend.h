@@ -17,12 +17,12 @@ struct RawInput {
   enum class Kind {
     mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled, fileChosen, fileCancelled,
     fileDropped, windowResized, scroll
-  } kind;
-  HIPoint where;    // global; mouse events and file drops
-  UInt32 modifiers; // 'kmod' bits
-  UInt16 key;       // key events: Return, Escape, Tab, Backspace, arrows...
-  std::string text; // text events, UTF-8; fileChosen: the chosen path; fileDropped: the dropped file's path
-  WindowRef window; // closeWindow, windowResized
+  } kind = Kind::mouseDown;
+  HIPoint where{};        // global; mouse events and file drops
+  UInt32 modifiers = 0;   // 'kmod' bits
+  UInt16 key = 0;         // key events: Return, Escape, Tab, Backspace, arrows...
+  std::string text;       // text events, UTF-8; fileChosen: the chosen path; fileDropped: the dropped file's path
+  WindowRef window = nullptr; // closeWindow, windowResized
   RGBColor color{}; // colorChosen: a script's answer to the colour picker
   HISize size{};    // windowResized: the window's new content size
   int lines = 0;    // scroll: the mouse wheel's turn, in lines (positive: toward the top)
