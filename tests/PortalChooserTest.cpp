@@ -99,7 +99,10 @@ TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
       // The portal's chooser is up: the dialog is drawn anew when shown again.
       "xdotool windowunmap --sync $wid windowmap --sync $wid; sleep 1\n"
       "shot $wid \"$dir/during.png\"\n" + answer(1) + press(kLoad, 2) + answer(2) + press(kPsd, 3) + answer(3) +
-      "wait_for \"$dir/planet.psd\"\nwait_alone\n" +
+      // The save names the file at once (an empty one); the export's
+      // modal progress window holds the dialog until the finished PSD
+      // takes that name, and a click before then would go to it.
+      "wait_starts \"$dir/planet.psd\" 8BPS\nwait_alone\n" +
       press(kWebPage, 4) + answer(4) + "wait_for \"$dir/log.5\"\n" + answer(5) +
       "at " + MainWindowItemCentre(kOk).text() + "; xdotool click 1\n";
   ASSERT_TRUE(RunBusSession(server, dir, setup, "KESMARA_OPENER=true " + ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog -o " + ShellQuote(dir + "/out.png"),

@@ -11,6 +11,10 @@
 // The actions may use:
 //   at X Y             moves the mouse to a point of the main window
 //   wait_for FILE      waits until FILE exists (30 s at most)
+//   wait_starts FILE TEXT  waits until FILE begins with TEXT (30 s at most):
+//                      a file the program writes whole and then renames
+//                      is finished, where its name alone may stand for an
+//                      empty file made beforehand
 //   wait_window REGEX  waits for a visible window of that name besides the
 //                      main one and sets $other to it (30 s at most)
 //   wait_alone         waits until no window but the main one is visible
