@@ -26,7 +26,7 @@ std::string DesktopSessionToolsMissing() {
                                              const std::string& actions) {
   std::string script =
       "export DISPLAY=" + server.display() + "\n" + "dir=" + ShellQuote(dir) + "\n" +
-      "give_up() { echo \"$1\" >&2; [ -n \"$pid\" ] && kill -KILL $pid; exit 90; }\n"
+      SessionGiveUpFunction() +
       "wait_for() { for i in $(seq 300); do [ -e \"$1\" ] && return 0; sleep 0.1; done; give_up \"no $1\"; }\n"
       "wait_starts() {\n"
       "  for i in $(seq 300); do [ \"$(head -c ${#2} \"$1\" 2>/dev/null)\" = \"$2\" ] && return 0; sleep 0.1; done\n"

@@ -29,8 +29,7 @@ bool managesWindows(const std::string& display) {
 }
 
 // The shell functions the actions may call (DesktopSession.h).
-const char kHelpers[] = R"sh(give_up() { echo "$1" >&2; kill -KILL $pid; exit 90; }
-preview() { import -window "$wid" -crop 440x440+16+16 +repage "ppm:$1"; }
+const char kHelpers[] = R"sh(preview() { import -window "$wid" -crop 440x440+16+16 +repage "ppm:$1"; }
 settled() {
   local until=$(( $(date +%s) + 120 )) next="$1.next"
   preview "$1"
@@ -118,6 +117,26 @@ WindowManager::~WindowManager() {
   waitpid(pid_, nullptr, 0);
 }
 
+const char* SessionGiveUpFunction() {
+  return R"sh(give_up() {
+  echo "$1" >&2
+  if [ -n "$pid" ]; then
+    if kill -0 $pid 2>/dev/null; then
+      echo "kesmara ($pid) still runs; the windows on the display:" >&2
+      xwininfo -root -tree 2>/dev/null | grep -E '^ +0x' | head -n 20 >&2
+      if command -v gdb >/dev/null; then
+        timeout 30 gdb -p $pid -batch -ex 'thread apply all bt 20' 2>/dev/null | grep -E '^(#|Thread)' >&2
+      fi
+      kill -KILL $pid
+    else
+      echo "kesmara ($pid) has ended" >&2
+    fi
+  fi
+  exit 90
+}
+)sh";
+}
+
 DesktopRun RunDesktopSession(const std::string& display, const std::string& dir, const std::string& arguments,
                              const std::string& actions) {
   DesktopRun run{};
@@ -127,7 +146,7 @@ DesktopRun RunDesktopSession(const std::string& display, const std::string& dir,
       // (SDL2's D-Bus connection), which a sanitizer build's leak check at
       // the program's end would count.
       "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
-      ShellQuote(KESMARA_PROGRAM) + " " + arguments + " & pid=$!\n" + kHelpers +
+      ShellQuote(KESMARA_PROGRAM) + " " + arguments + " & pid=$!\n" + SessionGiveUpFunction() + kHelpers +
       "wid=$(window_named '^Kesmara$') || exit 90\n" + actions +
       "( sleep 120; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
       "wait $pid; status=$?\n"
