@@ -6,7 +6,6 @@
 
 namespace {
 
-
 bool parseSide(std::string_view text, int32_t* side) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *side);
   return ec == std::errc() && end == text.data() + text.size() && *side >= 1 && *side <= kMaxImageSide;
@@ -82,11 +81,13 @@ bool checkRender(const CommandLine& line, bool shapeGiven, std::string* error) {
 
 bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* line, std::string* error) {
   error->clear();
-  if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+  if (words.empty()) return (*error = "a command is needed: render, about, --help or --version"), false;
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
     line->command = CommandLine::Command::Help;
     return true;
   }
   if (words[0] == "render") line->command = CommandLine::Command::Render;
+  else if (words[0] == "--version") line->command = CommandLine::Command::Version;
   else if (words[0] == "about") line->command = CommandLine::Command::About;
   else return (*error = "unknown command '" + words[0] + "' (try --help)"), false;
 
@@ -112,10 +113,12 @@ const char* UsageText() {
          "                 [--dialog-script FILE] [--screenshot FILE]\n"
          "                 [--host-sig SIG] [--prefs DIR] [--plugin PATH] [--threads N] -o OUT\n"
          "  kesmara about [--dialog-script FILE] [--screenshot FILE] [--plugin PATH]\n"
+         "  kesmara --version [--plugin PATH]\n"
          "  kesmara --help\n"
          "\n"
          "render  filters an image through the plug-in and writes the result to OUT\n"
-         "        (.png for 8 and 16 bits, .tif or .tiff for 8, 16 and 32 bits).\n"
+         "        (.png for 8 and 16 bits, .tif or .tiff for 8, 16 and 32 bits; the\n"
+         "        name and its folder are checked before the render).\n"
          "  --in FILE        the image to filter (PNG or TIFF); without it a blank canvas\n"
          "  --size WxH       canvas size (default 1024x1024)\n"
          "  --depth N        canvas bits per channel: 8, 16 or 32 (default 8)\n"
@@ -123,23 +126,48 @@ const char* UsageText() {
          "  --alpha          give the canvas a transparency plane\n"
          "  --play FILE      hand the plug-in this scripting descriptor, one key a line:\n"
          "                   KEY TYPE VALUE, TYPE integer, float, boolean or enum\n"
-         "                   (an enum VALUE is TYPE:VALUE, e.g. VQky enum VQty:VQ04)\n"
+         "                   (an enum VALUE is TYPE:VALUE, e.g. VQky enum VQty:VQ04);\n"
+         "                   the run starts from the factory settings, and a key the\n"
+         "                   plug-in passes over is named in a warning\n"
          "  --preset FILE    start from the settings in this .q1q settings file: it becomes\n"
          "                   the cached settings in the Preferences folder, which a run\n"
          "                   without --play starts from\n"
          "  --record FILE    save the descriptor the plug-in writes at the end, same format\n"
          "  --dialog         show the dialog: on the screen when there is a display,\n"
          "                   else headless (it then ends at once, as after OK)\n"
-         "  --dialog-script FILE  drive the dialog headless from a script of user\n"
-         "                   actions (click ITEM, drag, key, type, wait, screenshot)\n"
+         "  --dialog-script FILE  drive the dialog headless from a script (below)\n"
          "  --screenshot FILE  write a PNG picture of the dialog's window as it ends\n"
          "  --host-sig SIG   the four-character host signature (default 8BIM)\n"
          "  --prefs DIR      the folder used as the Preferences folder (else\n"
-         "                   $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara)\n"
-         "  --plugin PATH    the plug-in bundle or module (default: the one beside kesmara)\n"
+         "                   $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara, else\n"
+         "                   ~/.config/Kesmara; created when missing)\n"
+         "  --plugin PATH    the plug-in bundle or module (default: the one beside kesmara,\n"
+         "                   else ../lib/kesmara/Kesmara.plugin)\n"
          "  --threads N      shade and write a PNG output on at most N threads (else\n"
          "                   $KESMARA_THREADS, else one per core); every count gives\n"
          "                   the same file\n"
          "  -o OUT           the output image\n"
-         "about   shows the plug-in's about box until it is dismissed\n";
+         "about   shows the plug-in's about box until it is dismissed\n"
+         "--version  prints the version the plug-in's about box shows\n"
+         "\n"
+         "A dialog script is one action a line (blank lines and # lines are skipped);\n"
+         "points are in the active window from its top left, ITEM is a control's number,\n"
+         "and shift, option, control or command may end a mouse line:\n"
+         "  click ITEM | click X Y            press and release\n"
+         "  drag ITEM DX DY | drag X Y X2 Y2  press, move there in steps, release\n"
+         "  press X Y | move X Y | release X Y  one mouse event\n"
+         "  key NAME                          return, enter, escape, tab, backspace,\n"
+         "                                    delete, left, right, up, down or space\n"
+         "  type TEXT                         the rest of the line, one key a character\n"
+         "  wait SECONDS                      time passes; timers due meanwhile run\n"
+         "  screenshot FILE                   a PNG picture of the active window\n"
+         "  color R G B | color cancel        answer the colour picker (0 to 65535)\n"
+         "  choose PATH | choose cancel       answer the file dialog (absolute PATH)\n"
+         "  dropto FOLDER                     drags that end outside every window drop\n"
+         "                                    into FOLDER\n"
+         "  dropfile PATH X Y                 drop the file PATH on the window at X Y\n"
+         "The dialog ends as after OK when the script runs out.\n"
+         "\n"
+         "Exit codes: 0 done, 1 the plug-in failed or was cancelled, 2 bad command line,\n"
+         "3 a file could not be read or written.\n";
 }

@@ -6,6 +6,7 @@
 //                  [--host-sig SIG] [--prefs DIR] [--plugin PATH] [--threads N]
 //                  -o OUT
 //   kesmara about [--dialog-script FILE] [--screenshot FILE] [--plugin PATH]
+//   kesmara --version [--plugin PATH]
 //   kesmara --help
 //
 // Parsing only checks the words; files are opened by the caller.
@@ -16,7 +17,7 @@
 #include <vector>
 
 struct CommandLine {
-  enum class Command { Render, About, Help } command = Command::Help;
+  enum class Command { Render, About, Help, Version } command = Command::Help;
   std::optional<std::string> input;
   int32_t width = 1024;
   int32_t height = 1024;
@@ -40,8 +41,10 @@ struct CommandLine {
 
 constexpr int kMostThreads = 64;
 
-// Parses the words after the program name; false with a message on bad input.
+// Parses the words after the program name; false with a message on bad input
+// (no words at all included: the caller shows the usage then).
 bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* line, std::string* error);
 
-// The text that --help prints.
+// The text that --help prints: every option, every dialog-script verb and
+// where the Preferences folder is.
 const char* UsageText();

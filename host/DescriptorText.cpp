@@ -33,12 +33,6 @@ bool typeFromName(std::string_view name, DescType* type) {
   return false;
 }
 
-const char* nameOfType(DescType type) {
-  for (const TypeName& t : kTypeNames)
-    if (t.type == type) return t.name;
-  return "unknown";
-}
-
 bool parseInteger(std::string_view text, int32* value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return ec == std::errc() && end == text.data() + text.size();
@@ -135,7 +129,7 @@ bool ParseDescriptorText(std::string_view text, DescriptorItems* items, std::str
 std::string FormatDescriptorText(const DescriptorItems& items) {
   std::string text;
   for (const DescriptorItem& item : items)
-    text += FourCCText(item.key) + " " + nameOfType(item.type) + " " + formatValue(item) + "\n";
+    text += FourCCText(item.key) + " " + DescriptorTypeName(item.type) + " " + formatValue(item) + "\n";
   return text;
 }
 
@@ -154,4 +148,10 @@ bool ReadDescriptorFile(const std::string& path, DescriptorItems* items, std::st
 
 bool WriteDescriptorFile(const std::string& path, const DescriptorItems& items, std::string* error) {
   return WriteFileAtomically(path, FormatDescriptorText(items), error);
+}
+
+const char* DescriptorTypeName(DescType type) {
+  for (const TypeName& t : kTypeNames)
+    if (t.type == type) return t.name;
+  return "unknown";
 }

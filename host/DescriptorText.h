@@ -34,6 +34,9 @@ bool ReadDescriptorFile(const std::string& path, DescriptorItems* items, std::st
 // Writes through a temporary file and a rename; the old file survives a failure.
 bool WriteDescriptorFile(const std::string& path, const DescriptorItems& items, std::string* error);
 
+// The TYPE word of a descriptor type ("integer", "float", ...).
+const char* DescriptorTypeName(DescType type);
+
 // Four-character codes to and from text.
 std::string FourCCText(uint32 code);
 bool ParseFourCC(std::string_view text, uint32* code);

@@ -13,6 +13,7 @@ constexpr OSErr errAECoercionFail = -1700;
 struct HostDescriptorSuites::Reader {
   DescriptorItems items;
   std::vector<DescriptorKeyID> wantedKeys;  // the plug-in's key array
+  std::vector<bool> taken;                  // per item: the plug-in took its value
   size_t next = 0;                          // index of the next item getKey hands out
 };
 
@@ -77,6 +78,7 @@ PIReadDescriptor HostDescriptorSuites::openReader(PIDescriptorHandle descriptor,
   std::string error;
   if (!ParseDescriptorText(text, &reader->items, &error)) return nullptr;
   for (const DescriptorKeyID* key = keys; key && *key; ++key) reader->wantedKeys.push_back(*key);
+  reader->taken.assign(reader->items.size(), false);
   ++suites->openReaders_;
   return reinterpret_cast<PIReadDescriptor>(reader.release());
 }
@@ -85,6 +87,7 @@ OSErr HostDescriptorSuites::closeReader(PIReadDescriptor token) {
   std::unique_ptr<Reader> reader(reinterpret_cast<Reader*>(token));
   HostDescriptorSuites* suites = ActiveInstance<HostDescriptorSuites>::current;
   if (reader) --suites->openReaders_;
+  if (reader) suites->passedOver_ = notTaken(*reader);
   if (suites->closeReaderResult_) return *suites->closeReaderResult_;
   if (!reader) return noErr;
   auto present = [&reader](DescriptorKeyID key) {
@@ -93,6 +96,17 @@ OSErr HostDescriptorSuites::closeReader(PIReadDescriptor token) {
   };
   bool complete = std::all_of(reader->wantedKeys.begin(), reader->wantedKeys.end(), present);
   return complete ? noErr : errMissingParameter;
+}
+
+std::vector<HostDescriptorSuites::PassedOver> HostDescriptorSuites::notTaken(const Reader& reader) {
+  std::vector<PassedOver> passed;
+  for (size_t i = 0; i < reader.items.size(); ++i) {
+    if (reader.taken[i]) continue;
+    DescriptorKeyID key = reader.items[i].key;
+    bool known = std::find(reader.wantedKeys.begin(), reader.wantedKeys.end(), key) != reader.wantedKeys.end();
+    passed.push_back(PassedOver{reader.items[i], known});
+  }
+  return passed;
 }
 
 Boolean HostDescriptorSuites::getKey(PIReadDescriptor token, DescriptorKeyID* key, DescType* type,
@@ -106,38 +120,41 @@ Boolean HostDescriptorSuites::getKey(PIReadDescriptor token, DescriptorKeyID* ke
   return true;
 }
 
-// The item getKey handed out last, when it has the wanted type.
-const DescriptorItem* HostDescriptorSuites::current(PIReadDescriptor token, DescType wanted) {
+// The item getKey handed out last, when it has the wanted type; its value
+// is then taken.
+const DescriptorItem* HostDescriptorSuites::take(PIReadDescriptor token, DescType wanted) {
   auto* reader = reinterpret_cast<Reader*>(token);
   if (!reader || reader->next == 0) return nullptr;
   const DescriptorItem* item = &reader->items[reader->next - 1];
   bool coercible = item->type == wanted || (wanted == typeFloat && item->type == typeInteger);
-  return coercible ? item : nullptr;
+  if (!coercible) return nullptr;
+  reader->taken[reader->next - 1] = true;
+  return item;
 }
 
 OSErr HostDescriptorSuites::getInteger(PIReadDescriptor token, int32* value) {
-  const DescriptorItem* item = current(token, typeInteger);
+  const DescriptorItem* item = take(token, typeInteger);
   if (!item) return errAECoercionFail;
   *value = item->integer;
   return noErr;
 }
 
 OSErr HostDescriptorSuites::getFloat(PIReadDescriptor token, double* value) {
-  const DescriptorItem* item = current(token, typeFloat);
+  const DescriptorItem* item = take(token, typeFloat);
   if (!item) return errAECoercionFail;
   *value = item->type == typeInteger ? double(item->integer) : item->real;
   return noErr;
 }
 
 OSErr HostDescriptorSuites::getBoolean(PIReadDescriptor token, Boolean* value) {
-  const DescriptorItem* item = current(token, typeBoolean);
+  const DescriptorItem* item = take(token, typeBoolean);
   if (!item) return errAECoercionFail;
   *value = item->flag ? 1 : 0;
   return noErr;
 }
 
 OSErr HostDescriptorSuites::getEnumerated(PIReadDescriptor token, DescriptorEnumID* value) {
-  const DescriptorItem* item = current(token, typeEnumerated);
+  const DescriptorItem* item = take(token, typeEnumerated);
   if (!item) return errAECoercionFail;
   *value = item->enumValue;
   return noErr;

@@ -6,11 +6,14 @@
 // null descriptor, hands out the items in their stored order, and its close
 // answers -1715 when a key of the plug-in's key array was not present. The
 // writer collects items and, on close, hands back a new descriptor handle.
+// A reader's close also notes the items whose value the plug-in never took,
+// so that the host can name the keys a played descriptor gave in vain.
 // The procedures serve the active instance (ActiveScope).
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/DescriptorText.h"
 #include "host/HostHandleSuite.h"
@@ -31,6 +34,16 @@ class HostDescriptorSuites {
   // wrote); an empty list when it holds none. False, with a message, when
   // the handle holds something that is not descriptor text.
   bool descriptor(DescriptorItems* items, std::string* error) const;
+  // An item of a read descriptor whose value the plug-in did not take: a
+  // key missing from the plug-in's key array is one it does not know; a
+  // key in it came as a type the plug-in does not read it as.
+  struct PassedOver {
+    DescriptorItem item;
+    bool keyKnown;
+  };
+  // What the last closed reader passed over, in the descriptor's order;
+  // nothing when the plug-in closed no reader (it read no descriptor).
+  const std::optional<std::vector<PassedOver>>& passedOver() const { return passedOver_; }
   // Readers the plug-in opened and has not closed.
   int openReaders() const { return openReaders_; }
   // Tests: the reader's close answers this instead of its own status.
@@ -53,7 +66,8 @@ class HostDescriptorSuites {
   static OSErr putBoolean(PIWriteDescriptor token, DescriptorKeyID key, Boolean value);
   static OSErr putEnumerated(PIWriteDescriptor token, DescriptorKeyID key, DescType type,
                              DescriptorEnumID value);
-  static const DescriptorItem* current(PIReadDescriptor token, DescType wanted);
+  static const DescriptorItem* take(PIReadDescriptor token, DescType wanted);
+  static std::vector<PassedOver> notTaken(const Reader& reader);
   static OSErr put(PIWriteDescriptor token, const DescriptorItem& item);
 
   HostHandleSuite& handles_;
@@ -61,5 +75,6 @@ class HostDescriptorSuites {
   WriteDescriptorProcs writeProcs_{};
   PIDescriptorParameters parameters_{};
   std::optional<OSErr> closeReaderResult_;
+  std::optional<std::vector<PassedOver>> passedOver_;
   int openReaders_ = 0;
 };

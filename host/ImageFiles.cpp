@@ -588,15 +588,22 @@ bool fail(std::string* error, const std::string& message) {
   return false;
 }
 
-// Why the document cannot be saved in this format, or empty when it can.
-std::string saveProblem(const HostImage& image, const FileFormat& format) {
-  if (image.depth != 8 && image.depth != 16 && image.depth != 32)
-    return "the document has " + std::to_string(image.depth) + "-bit samples; only 8, 16 and 32 can be saved";
-  if (image.width <= 0 || image.height <= 0 || image.samples.size() != image.rowBytes() * size_t(image.height))
-    return "the document's samples do not match its size";
-  if (image.depth > format.maxDepth)
+// Why samples of this depth cannot be saved in this format, or empty.
+std::string depthProblem(int depth, const FileFormat& format) {
+  if (depth != 8 && depth != 16 && depth != 32)
+    return "the document has " + std::to_string(depth) + "-bit samples; only 8, 16 and 32 can be saved";
+  if (depth > format.maxDepth)
     return std::string(format.name) + " files cannot hold 32-bit floating-point samples; save as .tif instead";
   return "";
+}
+
+// Why the document cannot be saved in this format, or empty when it can.
+std::string saveProblem(const HostImage& image, const FileFormat& format) {
+  std::string problem = depthProblem(image.depth, format);
+  if (problem.empty() &&
+      (image.width <= 0 || image.height <= 0 || image.samples.size() != image.rowBytes() * size_t(image.height)))
+    problem = "the document's samples do not match its size";
+  return problem;
 }
 
 constexpr const char* kUnknownExtension = "unknown image file type; use a name ending in .png, .tif or .tiff";
@@ -639,4 +646,12 @@ bool SaveImageFile(const std::string& path, const HostImage& image, std::string*
     return fail(error, path + ": not enough memory to encode the image");
   }
   return WriteFileAtomically(path, bytes, &message) || fail(error, message);
+}
+
+bool CheckImageOutput(const std::string& path, int depth, std::string* error) {
+  const FileFormat* format = formatOf(path);
+  if (!format) return fail(error, path + ": " + kUnknownExtension);
+  if (std::string reason = depthProblem(depth, *format); !reason.empty()) return fail(error, path + ": " + reason);
+  if (std::string problem = OutputPathProblem(path); !problem.empty()) return fail(error, problem);
+  return true;
 }

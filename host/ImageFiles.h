@@ -25,3 +25,7 @@ bool LoadImageFile(const std::string& path, HostImage* image, std::string* error
 // and its extension chooses the format.
 bool DecodeImageBytes(const std::string& path, const std::string& bytes, HostImage* image, std::string* error);
 bool SaveImageFile(const std::string& path, const HostImage& image, std::string* error);
+// Whether a document of this depth can be saved at path: an extension that
+// names a format holding the depth, in a folder that exists. Asked before
+// the document is made, so a long render is not done for nothing.
+bool CheckImageOutput(const std::string& path, int depth, std::string* error);

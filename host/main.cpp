@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/AtomicFile.h"
 #include "host/CommandLine.h"
 #include "host/DescriptorText.h"
 #include "host/HostSession.h"
@@ -13,6 +14,7 @@
 #include "host/Interrupt.h"
 #include "host/PluginModule.h"
 #include "host/PrefsFolder.h"
+#include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/TerminalText.h"
 
@@ -29,12 +31,6 @@ std::string programPath(const char* argv0) {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string(argv0) : self.string();
-}
-
-std::string lowerExtension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
 }
 
 bool loadDocument(const CommandLine& line, HostImage* document, std::string* error) {
@@ -57,6 +53,39 @@ bool chooseDialogInput(const CommandLine& line, std::string* error) {
   return true;
 }
 
+// A host goes on with a descriptor the plug-in partly passed over, and says
+// which keys it gave in vain.
+void warnOfPassedOverKeys(const std::string& playFile,
+                          const std::optional<std::vector<HostDescriptorSuites::PassedOver>>& passedOver) {
+  std::string file = PrintableText(playFile);
+  if (!passedOver) {
+    std::fprintf(stderr, "kesmara: warning: %s: the plug-in read no settings from it\n", file.c_str());
+    return;
+  }
+  for (const HostDescriptorSuites::PassedOver& passed : *passedOver) {
+    std::string key = PrintableText(FourCCText(passed.item.key));
+    if (passed.keyKnown)
+      std::fprintf(stderr, "kesmara: warning: %s: the plug-in does not read '%s' as %s; it was passed over\n",
+                   file.c_str(), key.c_str(), DescriptorTypeName(passed.item.type));
+    else
+      std::fprintf(stderr, "kesmara: warning: %s: the plug-in does not know the key '%s'; it was passed over\n",
+                   file.c_str(), key.c_str());
+  }
+}
+
+// The version is the one the about box shows: the text of the about
+// window's first item in the bundle's nib.
+int printVersion(const std::string& bundle) {
+  IBNibRef nib = nullptr;
+  std::string resources = bundle + "/Contents/Resources", version;
+  OSStatus status = CreateNibReferenceFromFolder(resources, CFSTR("kesma"), &nib);
+  if (status == noErr) status = CopyNibItemText(nib, CFSTR("about"), 1, &version);
+  DisposeNibReference(nib);
+  if (status != noErr) return fail(kExitFiles, "cannot read the version from " + resources + "/kesma.nib");
+  std::printf("%s\n", PrintableText(version).c_str());
+  return kExitOK;
+}
+
 int runAbout(const CommandLine& line, PluginEntryProc entry) {
   std::string error;
   if (!chooseDialogInput(line, &error)) return fail(kExitFiles, error);
@@ -69,9 +98,13 @@ int runAbout(const CommandLine& line, PluginEntryProc entry) {
 int runRender(const CommandLine& line, PluginEntryProc entry) {
   HostImage document;
   std::string error, prefs;
+  // The outputs are checked before the canvas is made, and the image again
+  // for an input's own depth: no render is done for a file that cannot be
+  // written.
+  if (!CheckImageOutput(line.output, line.depth, &error)) return fail(kExitUsage, error);
+  if (line.record && !(error = OutputPathProblem(*line.record)).empty()) return fail(kExitUsage, error);
   if (!loadDocument(line, &document, &error)) return fail(kExitFiles, error);
-  if (document.depth == 32 && lowerExtension(line.output) == ".png")
-    return fail(kExitUsage, "PNG holds 8 or 16 bits per channel; write 32-bit results to .tif");
+  if (line.input && !CheckImageOutput(line.output, document.depth, &error)) return fail(kExitUsage, error);
   if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
   if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error)) return fail(kExitFiles, error);
   if (line.dialog && !chooseDialogInput(line, &error)) return fail(kExitFiles, error);
@@ -90,6 +123,7 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
 
   HostSession session(entry, document, options);
   int16 result = session.runFilter(line.dialog);
+  if (line.play) warnOfPassedOverKeys(*line.play, session.descriptors().passedOver());
   if (result != noErr) return fail(kExitPluginFailed, resultText(result));
   if (!SaveImageFile(line.output, document, &error)) return fail(kExitFiles, error);
   if (line.record) {
@@ -116,14 +150,19 @@ int main(int argc, char** argv) {
   keepFreedMemory();
   CommandLine line;
   std::string error;
+  if (argc < 2) {
+    std::fputs(UsageText(), stderr);
+    return kExitUsage;
+  }
   if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error))
     return fail(kExitUsage, error);
   if (line.command == CommandLine::Command::Help) {
     std::fputs(UsageText(), stdout);
     return kExitOK;
   }
-  InstallInterruptHandler();
   std::string bundle = line.plugin.value_or(DefaultPluginBundle(programPath(argv[0])));
+  if (line.command == CommandLine::Command::Version) return printVersion(bundle);
+  InstallInterruptHandler();
   PluginEntryProc entry = LoadPluginEntry(bundle, &error);
   if (!entry) return fail(kExitFiles, error);
   int exitCode = line.command == CommandLine::Command::About ? runAbout(line, entry) : runRender(line, entry);

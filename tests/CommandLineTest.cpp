@@ -56,12 +56,28 @@ TEST(CommandLine, DialogScriptAndScreenshotImplyTheDialog) {
   EXPECT_TRUE(parse({"render", "--screenshot", "d.png", "-o", "o.png"}, &error).dialog);
 }
 
-TEST(CommandLine, HelpAndAbout) {
+TEST(CommandLine, HelpAboutAndVersion) {
   std::string error;
-  EXPECT_EQ(parse({}, &error).command, CommandLine::Command::Help);
   EXPECT_EQ(parse({"--help"}, &error).command, CommandLine::Command::Help);
   EXPECT_EQ(parse({"render", "--help"}, &error).command, CommandLine::Command::Help);
   EXPECT_EQ(parse({"about"}, &error).command, CommandLine::Command::About);
+  EXPECT_EQ(parse({"--version"}, &error).command, CommandLine::Command::Version);
+  CommandLine line = parse({"--version", "--plugin", "other.plugin"}, &error);
+  EXPECT_EQ(line.command, CommandLine::Command::Version);
+  EXPECT_EQ(line.plugin, "other.plugin");
+}
+
+// The help names every option, every verb of a dialog script and each
+// place the Preferences folder is looked for.
+TEST(CommandLine, HelpListsEveryOptionVerbAndPreferencesFolder) {
+  std::string help = UsageText();
+  for (const char* word :
+       {"--in", "--size", "--depth", "--mode", "--alpha", "--play", "--preset", "--record", "--dialog ",
+        "--dialog-script", "--screenshot", "--host-sig", "--prefs", "--plugin", "--threads", "-o OUT", "--help",
+        "--version", "click ITEM", "drag ITEM", "press X Y", "move X Y", "release X Y", "key NAME", "type TEXT",
+        "wait SECONDS", "screenshot FILE", "color R G B", "choose PATH", "dropto FOLDER", "dropfile PATH",
+        "$KESMARA_PREFS_DIR", "$XDG_CONFIG_HOME/Kesmara", "~/.config/Kesmara"})
+    EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
 TEST(CommandLine, BadInputIsRefusedWithAReason) {
@@ -69,6 +85,7 @@ TEST(CommandLine, BadInputIsRefusedWithAReason) {
     std::vector<std::string> words;
     const char* message;
   } cases[] = {
+      {{}, "a command is needed: render, about, --help or --version"},
       {{"paint"}, "unknown command 'paint' (try --help)"},
       {{"render"}, "render needs an output file: -o OUT"},
       {{"render", "--bogus", "-o", "x.png"}, "unknown option '--bogus' (try --help)"},

@@ -9,6 +9,8 @@
 #include <random>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "host/ImageFiles.h"
 #include "tests/support/Python.h"
 #include "tests/support/RecordedSettings.h"
@@ -32,9 +34,17 @@ class Program : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Outcome run(const std::string& arguments) {
+  Outcome run(const std::string& arguments) { return capture(arguments + " 2>&1"); }
+  // The program's standard output alone; its standard error goes to errors.
+  Outcome runApart(const std::string& arguments, std::string* errors) {
+    Outcome outcome = capture(arguments + " 2>" + quoted("stderr.txt"));
+    std::ifstream file(path("stderr.txt"));
+    errors->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return outcome;
+  }
+  Outcome capture(const std::string& argumentsAndRedirection) {
     std::string command = "KESMARA_PREFS_DIR=" + ShellQuote((dir_ / "prefs").string()) + " " +
-                          ShellQuote(KESMARA_PROGRAM) + " " + arguments + " 2>&1";
+                          ShellQuote(KESMARA_PROGRAM) + " " + argumentsAndRedirection;
     FILE* pipe = popen(command.c_str(), "r");
     Outcome outcome{-1, ""};
     char chunk[4096];
@@ -50,10 +60,48 @@ class Program : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(Program, HelpPrintsTheUsage) {
-  Outcome outcome = run("--help");
-  EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_NE(outcome.output.find("kesmara render"), std::string::npos);
+// --help answers on standard output; a bare "kesmara" is a mistake, answered
+// with the same text on standard error.
+TEST_F(Program, HelpAndABareCallPrintTheUsage) {
+  std::string errors;
+  Outcome help = runApart("--help", &errors);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("kesmara render"), std::string::npos) << help.output;
+  EXPECT_EQ(errors, "");
+  Outcome bare = runApart("", &errors);
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_EQ(bare.output, "");
+  EXPECT_EQ(errors, help.output);
+}
+
+std::string aboutTextOf(const fs::path& nibFile) {
+  std::ifstream file(nibFile);
+  nlohmann::json nib = nlohmann::json::parse(file);
+  for (const auto& control : nib["windows"]["about"]["controls"])
+    if (control.value("id", 0) == 1) return control["text"];
+  return "";
+}
+
+// The version is the about box's: the text of the bundle's about window.
+TEST_F(Program, VersionIsTheOneTheAboutBoxShows) {
+  std::string errors;
+  Outcome version = runApart("--version", &errors);
+  EXPECT_EQ(version.exitCode, 0) << errors;
+  std::string shown = aboutTextOf(fs::path(KESMARA_SOURCE_DIR) / "resources" / "kesma.nib");
+  ASSERT_NE(shown, "");
+  EXPECT_EQ(version.output, shown + "\n");
+
+  fs::path resources = dir_ / "Other.plugin" / "Contents" / "Resources";
+  fs::create_directories(resources);
+  std::ofstream(resources / "kesma.nib")
+      << R"({"windows": {"about": {"controls": [{"kind": "static", "id": 1, "text": "Kesmara 9.9"}]}}})";
+  Outcome other = runApart("--version --plugin " + quoted("Other.plugin"), &errors);
+  EXPECT_EQ(other.exitCode, 0) << errors;
+  EXPECT_EQ(other.output, "Kesmara 9.9\n");
+
+  Outcome none = run("--version --plugin " + quoted("Nowhere.plugin"));
+  EXPECT_EQ(none.exitCode, 3);
+  EXPECT_NE(none.output.find("Nowhere.plugin"), std::string::npos) << none.output;
 }
 
 TEST_F(Program, DefaultRenderWritesA1024SquareRgbImage) {
@@ -84,11 +132,10 @@ TEST_F(Program, FailuresGiveAMessageAndTheirExitCode) {
   } cases[] = {
       {"render", 2, "needs an output file"},
       {"render --depth 3 -o x.png", 2, "--depth wants 8, 16 or 32"},
-      {"render --size 8x8 --depth 32 -o " + quoted("x.png"), 2, "PNG holds 8 or 16 bits"},
+      {"render --size 8x8 --depth 32 -o " + quoted("x.png"), 2, "x.png: PNG files cannot hold 32-bit"},
       {"render --in " + quoted("missing.png") + " -o " + quoted("x.png"), 3, "missing.png"},
       {"render --size 8x8 --play " + quoted("missing.txt") + " -o " + quoted("x.png"), 3, "missing.txt"},
       {"render --size 8x8 --plugin " + quoted("nowhere.plugin") + " -o " + quoted("x.png"), 3, "cannot load plug-in"},
-      {"render --size 8x8 -o " + quoted("no-such-folder/x.png"), 3, "no-such-folder"},
   };
   for (const Case& c : cases) {
     Outcome outcome = run(c.arguments);
@@ -96,6 +143,53 @@ TEST_F(Program, FailuresGiveAMessageAndTheirExitCode) {
     EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << "\n" << outcome.output;
   }
   EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+// An output that cannot be written is refused before anything is rendered:
+// the run ends before it sets up the Preferences folder.
+TEST_F(Program, UnwritableOutputsAreRefusedBeforeTheRender) {
+  fs::create_directories(dir_ / "folder.png");
+  struct Case {
+    std::string arguments;
+    std::string says;
+  } cases[] = {
+      {"--size 64x64 -o " + quoted("x.jpg"), path("x.jpg") + ": unknown image file type"},
+      {"--size 64x64 -o " + quoted("x"), path("x") + ": unknown image file type"},
+      {"--size 64x64 -o " + quoted("no-such-folder/x.png"), path("no-such-folder/x.png") + ": the folder"},
+      {"--size 64x64 -o " + quoted("folder.png"), path("folder.png") + " is a folder"},
+      {"--size 64x64 --record " + quoted("no-such-folder/r.txt") + " -o " + quoted("x.png"),
+       path("no-such-folder/r.txt")},
+      {"--in " + quoted("missing.tif") + " -o " + quoted("x.gif"), path("x.gif") + ": unknown image file type"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = run("render " + c.arguments);
+    EXPECT_EQ(outcome.exitCode, 2) << c.arguments << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << "\n" << outcome.output;
+    EXPECT_FALSE(fs::exists(dir_ / "prefs")) << c.arguments;
+  }
+}
+
+// A played key the plug-in passes over is named on standard error, and the
+// run goes on with the keys it took.
+TEST_F(Program, PlayedKeysThePlugInPassesOverAreNamed) {
+  std::ofstream(path("play.txt")) << "0014 integer 30\nZZZZ integer 5\n0020 float 1\nVQky enum VQty:VQ03\n";
+  std::string errors;
+  Outcome outcome = runApart("render --size 8x8 --play " + quoted("play.txt") + " --record " + quoted("rec.txt") +
+                                 " -o " + quoted("out.png"),
+                             &errors);
+  ASSERT_EQ(outcome.exitCode, 0) << errors;
+  std::string file = path("play.txt");
+  EXPECT_EQ(errors, "kesmara: warning: " + file + ": the plug-in does not know the key 'ZZZZ'; it was passed over\n" +
+                        "kesmara: warning: " + file + ": the plug-in does not read '0020' as float; it was passed over\n");
+  auto keys = RecordedKeys(path("rec.txt"));
+  EXPECT_EQ(keys["0014"], " integer 30");
+  EXPECT_EQ(keys["0020"], " boolean false");
+
+  Outcome ignored = runApart("render --size 8x8 --host-sig PSP9 --play " + quoted("play.txt") + " -o " +
+                                 quoted("out.png"),
+                             &errors);
+  ASSERT_EQ(ignored.exitCode, 0) << errors;
+  EXPECT_EQ(errors, "kesmara: warning: " + file + ": the plug-in read no settings from it\n");
 }
 
 TEST_F(Program, RecordedDescriptorReplays) {

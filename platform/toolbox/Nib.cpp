@@ -229,3 +229,19 @@ OSStatus CreateWindowFromNib(IBNibRef nib, CFStringRef windowName, WindowRef* ou
 }
 
 void DisposeNibReference(IBNibRef nib) { delete nib; }
+
+OSStatus CopyNibItemText(IBNibRef nib, CFStringRef windowName, SInt32 item, std::string* text) {
+  if (!nib || !windowName || !text) return paramErr;
+  auto window = nib->windows.find(CFStringUTF8(windowName));
+  if (window == nib->windows.end() || !window->is_object()) return errIBWindowNotFound;
+  auto controls = window->find("controls");
+  if (controls == window->end() || !controls->is_array()) return errIBNibDamaged;
+  for (const json& control : *controls) {
+    if (!control.is_object() || control.value("id", json()) != json(item)) continue;
+    auto found = control.find("text");
+    if (found == control.end() || !found->is_string()) return errIBNibDamaged;
+    *text = found->get<std::string>();
+    return noErr;
+  }
+  return errIBWindowNotFound;
+}

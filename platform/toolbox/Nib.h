@@ -38,6 +38,11 @@ OSStatus CreateNibReferenceFromFolder(const std::string& resourcesFolder, CFStri
 OSStatus CreateWindowFromNib(IBNibRef nib, CFStringRef windowName, WindowRef* outWindow);
 void DisposeNibReference(IBNibRef nib);
 
+// The "text" of a top-level control of a nib's window, found by its item
+// number, read without building the window (no drawing library is needed):
+// errIBWindowNotFound for a window or item the nib does not hold.
+OSStatus CopyNibItemText(IBNibRef nib, CFStringRef windowName, SInt32 item, std::string* text);
+
 // A nib from JSON text (tests, tools); errIBNibDamaged with a message when
 // the text is not a nib.
 OSStatus CreateNibReferenceFromText(const std::string& json, IBNibRef* outNib, std::string* error = nullptr);
