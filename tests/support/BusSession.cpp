@@ -26,7 +26,7 @@ std::string DesktopSessionToolsMissing() {
                                              const std::string& actions) {
   std::string script =
       "export DISPLAY=" + server.display() + "\n" + "dir=" + ShellQuote(dir) + "\n" +
-      SessionGiveUpFunction() +
+      SessionWindowFunctions() +
       "wait_for() { for i in $(seq 300); do [ -e \"$1\" ] && return 0; sleep 0.1; done; give_up \"no $1\"; }\n"
       "wait_starts() {\n"
       "  for i in $(seq 300); do [ \"$(head -c ${#2} \"$1\" 2>/dev/null)\" = \"$2\" ] && return 0; sleep 0.1; done\n"
@@ -52,8 +52,7 @@ std::string DesktopSessionToolsMissing() {
       // which a sanitizer build's leak check at the program's end would count.
       "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
       command + " & pid=$!\n" +
-      "wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
-      "[ -n \"$wid\" ] || give_up 'the main window did not open'\n" +
+      "wid=$(window_named '^Kesmara$') || exit 90\n" +
       actions +
       "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
       "wait $pid; status=$?\n"

@@ -50,24 +50,6 @@ changed_from() {
   done
   give_up 'the preview did not change in 120 s'
 }
-window_named() {
-  local until=$(( $(date +%s) + 120 )) found
-  while [ "$(date +%s)" -lt $until ]; do
-    # A search fails when a window goes while it looks: it is asked again.
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  give_up "no window titled $1 opened"
-}
-gone() {
-  local until=$(( $(date +%s) + 120 ))
-  while [ "$(date +%s)" -lt $until ]; do
-    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-    sleep 0.2
-  done
-  give_up "the window $1 stayed up"
-}
 )sh";
 
 }  // namespace
@@ -117,7 +99,7 @@ WindowManager::~WindowManager() {
   waitpid(pid_, nullptr, 0);
 }
 
-const char* SessionGiveUpFunction() {
+const char* SessionWindowFunctions() {
   return R"sh(give_up() {
   echo "$1" >&2
   if [ -n "$pid" ]; then
@@ -134,6 +116,24 @@ const char* SessionGiveUpFunction() {
   fi
   exit 90
 }
+window_named() {
+  local until=$(( $(date +%s) + 120 )) found
+  while [ "$(date +%s)" -lt $until ]; do
+    # A search fails when a window goes while it looks: it is asked again.
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  give_up "no window titled $1 opened"
+}
+gone() {
+  local until=$(( $(date +%s) + 120 ))
+  while [ "$(date +%s)" -lt $until ]; do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.2
+  done
+  give_up "the window $1 stayed up"
+}
 )sh";
 }
 
@@ -146,7 +146,7 @@ DesktopRun RunDesktopSession(const std::string& display, const std::string& dir,
       // (SDL2's D-Bus connection), which a sanitizer build's leak check at
       // the program's end would count.
       "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
-      ShellQuote(KESMARA_PROGRAM) + " " + arguments + " & pid=$!\n" + SessionGiveUpFunction() + kHelpers +
+      ShellQuote(KESMARA_PROGRAM) + " " + arguments + " & pid=$!\n" + SessionWindowFunctions() + kHelpers +
       "wid=$(window_named '^Kesmara$') || exit 90\n" + actions +
       "( sleep 120; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
       "wait $pid; status=$?\n"

@@ -56,10 +56,11 @@ struct DesktopRun {
 DesktopRun RunDesktopSession(const std::string& display, const std::string& dir, const std::string& arguments,
                              const std::string& actions);
 
-// The shell function give_up MESSAGE of both kinds of session: it says
-// why the session gave up and what the display shows (the windows, and
-// where kesmara waits when it still runs), ends kesmara and exits 90.
-const char* SessionGiveUpFunction();
+// The shell functions of both kinds of session: give_up MESSAGE says why
+// the session gave up and what the display shows (the windows, and where
+// kesmara waits when it still runs), ends kesmara and exits 90;
+// window_named and gone as above.
+const char* SessionWindowFunctions();
 
 // The centre of each item in the main window's content ("xparams" at the
 // nib's size), as the nib places it; empty when the nib cannot be read.
