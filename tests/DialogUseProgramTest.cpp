@@ -241,17 +241,21 @@ class AboutSheet : public DialogUse, public ::testing::WithParamInterface<SheetC
 // About (item 25) is a sheet over the main window, dropping from the middle
 // of its top (at 310, 0 of the 1040-wide window): while it is up, a click
 // on Random beside it (566, 576 of the main window) changes nothing, and
-// Return or Escape closes the sheet alone; the next Return is the main
-// window's OK. The run records the settings a run with OK alone records.
+// Return or Escape closes the sheet alone. The main window then takes a
+// tick of Light from behind (item 52) and its OK: the run records the
+// settings of a run with OK alone but for that tick.
 TEST_P(AboutSheet, HoldsTheMainWindowAndTakesTheKeys) {
   // The second run starts, as the third does, from the settings the first
   // cached (the light's direction in hundredths).
   ASSERT_EQ(run("key return\n"), 0) << messages();
   ASSERT_EQ(run("key return\n"), 0) << messages();
-  std::string plain = folder_.read("record.txt");
-  ASSERT_EQ(run(std::string("click 25\nclick 256 576\nkey ") + GetParam().closeKey + "\nkey return\n"), 0)
+  std::string expected = folder_.read("record.txt");
+  size_t tick = expected.find("0021 boolean false");
+  ASSERT_NE(tick, std::string::npos) << expected;
+  expected.replace(tick, 18, "0021 boolean true");
+  ASSERT_EQ(run(std::string("click 25\nclick 256 576\nkey ") + GetParam().closeKey + "\nclick 52\nkey return\n"), 0)
       << messages();
-  EXPECT_EQ(folder_.read("record.txt"), plain) << "the click beside the sheet reached Random";
+  EXPECT_EQ(folder_.read("record.txt"), expected) << "the click beside the sheet or its key reached the main window";
 }
 
 INSTANTIATE_TEST_SUITE_P(DialogUse, AboutSheet,
