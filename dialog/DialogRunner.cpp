@@ -23,11 +23,16 @@
 
 namespace {
 
+// Size's number box, the first number box of the window: it has the keys
+// when the dialog opens, so Tab and typing work from the start.
+constexpr int16 kItemFirstNumberBox = 86;
+
 // Shows the prepared window and runs it until its handler ends it; the
 // exit code.
 int16 runMainWindow(WindowRef window, Globals* globals, QemZReply* reply) {
   ShowWindow(window);
   SelectWindow(window);
+  SetKeyboardFocus(window, GetTarvelItem(window, kItemFirstNumberBox), kControlFocusNextPart);
   int16 item = kItemPreview;
   bool refresh = false;
   MacGrabParmsDoPreview(globals, window, &item, &refresh);

@@ -64,10 +64,16 @@ void CopeWithProxiesSizeChange(WindowRef window) {
   GetTarvelItemRect(window, kItemPreview, &globals->proxyRect);
   const Rect filter = globals->filterRecord->filterRect;
   DetermineBiggestProxyRect(globals, &filter, &globals->proxyRect, &globals->biggestProxyRect);
-  int32 factor = 1;
-  CalcDefaultProxyScaleFactor(&filter, &globals->proxyRect, &factor, globals);
-  globals->maxProxyScale = globals->defaultProxyScale;
-  if (p->zoomFactor >= globals->maxProxyScale) p->panX = p->panY = 0;
+  int32 fit = 1, previousFit = globals->maxProxyScale;
+  CalcDefaultProxyScaleFactor(&filter, &globals->proxyRect, &fit, globals);
+  globals->maxProxyScale = fit;
+  // A preview that showed the whole image goes on showing it whole at the
+  // new fit, and no zoom stays beyond the fit: every step from 100 % to the
+  // fit is then one button press away in both directions.
+  if (p->zoomFactor >= previousFit || p->zoomFactor >= fit) {
+    p->zoomFactor = fit;
+    p->panX = p->panY = 0;
+  }
   p->zoomersDirty = 1;
 }
 

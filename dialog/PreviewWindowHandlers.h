@@ -12,7 +12,9 @@
 #include "core/Globals.h"
 
 // The preview's geometry (proxy rectangles, whole-image scale, largest
-// divisor) after the window's size changed; the zoom buttons marked dirty.
+// divisor) after the window's size changed; a zoom that showed the whole
+// image, or lies beyond the new fit, becomes the new fit; the zoom buttons
+// marked dirty.
 void CopeWithProxiesSizeChange(WindowRef window);
 
 OSStatus ProxyResizeWindowEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData);

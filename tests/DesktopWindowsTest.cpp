@@ -8,7 +8,9 @@
 //   does;
 // - Shift-click empties a memory dot, the first press on the dialog while
 //   another program has the focus starts a drag, and the window resized from
-//   outside shows a larger preview.
+//   outside shows a larger preview, refitted when it showed the whole image;
+// - the About sheet holds the main window, and the built-in chooser pages
+//   through a long list by its keys and its scroll bar.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,7 +21,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,6 +36,7 @@
 #include "tests/support/Python.h"
 #include "tests/support/RecordedSettings.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SettingsEncoder.h"
 #include "tests/support/ToolboxTestSupport.h"
 #include "tests/support/XvfbServer.h"
 
@@ -119,7 +124,7 @@ class DesktopWindows : public ToolboxTest {
  protected:
   std::string spot(int item, int dx = 0) {
     if (centres_.empty())
-      centres_ = MainWindowItemCentres({7, 17, 25, 34, 35, 37, 116, 125, 126});
+      centres_ = MainWindowItemCentres({7, 17, 25, 32, 33, 34, 35, 37, 72, 116, 125, 126});
     return std::to_string(centres_[item].x + dx) + " " + std::to_string(centres_[item].y);
   }
   std::string path(const std::string& name) const { return folder_.pathOf(name); }
@@ -332,6 +337,153 @@ TEST_F(DesktopWindows, ShiftFirstClicksAndResizingWorkAsOnADesktop) {
   EXPECT_EQ(imageExtent(after, 16 + (440 + 184) / 2, 18, 16 + 600 - 2), 512);
   KeepTestPicture(path("before.png"), "desktop-before-resize.png");
   KeepTestPicture(path("after.png"), "desktop-after-resize.png");
+}
+
+// The About sheet holds the main window on the desktop: with About up, a
+// click on Random beside it changes nothing and brings About back to the
+// front; Return, then Escape (About opened again), close About alone; the
+// next Return is the main window's OK. The run ends as OK does and records
+// what a headless run with OK alone records.
+TEST_F(DesktopWindows, TheAboutSheetHoldsTheMainWindowAndTakesTheKeys) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  auto aboutThenRandom = [&](const std::string& key, const std::string& name) {
+    return click(spot(25)) +
+           "about=$(window_named '^About Kesmara$') || exit 90\n" + click(spot(72)) +
+           // The press on the main window brings About forward again.
+           "active=''\n"
+           "for i in $(seq 100); do\n"
+           "  xprop -root _NET_ACTIVE_WINDOW | grep -q \"$(printf '0x%x' $about)\" && { active=yes; break; }; sleep 0.1\n"
+           "done\n"
+           "[ -n \"$active\" ] || give_up 'About did not come back to the front'\n"
+           "import -window root \"$dir/" + name + ".png\"\n"
+           "xdotool key " + key + "\n"
+           "gone $about\n";
+  };
+  std::string actions = "settled \"$dir/shown.ppm\"\n" + aboutThenRandom("Return", "about-return") +
+                        aboutThenRandom("Escape", "about-escape") +
+                        "xdotool windowactivate --sync $wid key Return\n";
+  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
+                                     "render --size 96x96 --dialog --record " + ShellQuote(path("record.txt")) +
+                                         " -o " + ShellQuote(path("out.png")),
+                                     actions);
+  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
+  folder_.write("ok.txt", "key return\n");
+  ASSERT_TRUE(RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_PREFS_DIR=" + ShellQuote(path("plain-prefs")) +
+                         " " + ShellQuote(KESMARA_PROGRAM) + " render --size 96x96 --dialog-script " +
+                         ShellQuote(path("ok.txt")) + " --record " + ShellQuote(path("plain.txt")) + " -o " +
+                         ShellQuote(path("plain.png")) + " >/dev/null 2>&1"));
+  EXPECT_EQ(folder_.read("record.txt"), folder_.read("plain.txt")) << "the click beside About reached Random";
+  KeepTestPicture(path("about-return.png"), "desktop-about-held.png");
+}
+
+// How many rows of a picture's column, from top to bottom, are the
+// image's (not the preview well's light grey).
+int imageColumnExtent(const HostImage& picture, int x, int top, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom && y < picture.height; ++y) {
+    bool well = true;
+    for (int c = 0; c < 3; ++c) well = well && std::abs(int(*picture.sampleAddress(x, y, c)) - 238) <= 12;
+    count += !well;
+  }
+  return count;
+}
+
+// A 1000-pixel image fits the 440-pixel preview at 33 % (333 pixels
+// shown). Resized to 1400 x 900 from outside, the preview (800 x 624)
+// refits at 50 % (500 pixels); + zooms in to 100 % and - back out to 50 %.
+TEST_F(DesktopWindows, AResizedWindowRefitsThePreviewAndEveryZoomStaysReachable) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  XvfbServer server("1600x1200x24");
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  spot(25);
+  auto moved = [&](int item) {  // the zoom buttons keep to the bottom: 184 pixels lower
+    return "xdotool mousemove --window $wid " + std::to_string(centres_[item].x) + " " +
+           std::to_string(centres_[item].y + 900 - 716) + " click 1\n";
+  };
+  std::string actions =
+      "settled \"$dir/shown.ppm\"\n"
+      "import -window $wid \"$dir/before.png\"\n"
+      "xdotool windowsize $wid 1400 900\n"
+      "changed_from \"$dir/shown.ppm\"\n"
+      "settled \"$dir/resized.ppm\"\n"
+      "import -window $wid \"$dir/resized.png\"\n" +
+      moved(32) + "changed_from \"$dir/resized.ppm\"\nsettled \"$dir/zoomed.ppm\"\n" + moved(33) +
+      "changed_from \"$dir/zoomed.ppm\"\nsettled \"$dir/back.ppm\"\n"
+      "import -window $wid \"$dir/back.png\"\n"
+      "xdotool windowactivate --sync $wid key Return\n";
+  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
+                                     "render --size 1000x1000 --dialog -o " + ShellQuote(path("out.png")), actions);
+  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
+  HostImage before, resized, back;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(path("before.png"), &before, &error)) << error;
+  ASSERT_TRUE(LoadImageFile(path("resized.png"), &resized, &error)) << error;
+  ASSERT_TRUE(LoadImageFile(path("back.png"), &back, &error)) << error;
+  ASSERT_EQ(resized.width, 1400);
+  ASSERT_EQ(resized.height, 900);
+  EXPECT_EQ(imageExtent(before, 16 + 220, 18, 16 + 440 - 2), 333);
+  EXPECT_EQ(imageColumnExtent(before, 16 + 220, 18, 16 + 440 - 2), 333);
+  // The preview view is 800 x 624 at (16, 16) now.
+  EXPECT_EQ(imageExtent(resized, 16 + 312, 18, 16 + 800 - 2), 500) << "the preview refitted";
+  EXPECT_EQ(imageColumnExtent(resized, 16 + 400, 18, 16 + 624 - 2), 500);
+  EXPECT_EQ(imageExtent(back, 16 + 312, 18, 16 + 800 - 2), 500) << "zooming out reached the fit again";
+  KeepTestPicture(path("resized.png"), "desktop-refitted.png");
+}
+
+// The built-in chooser over a folder of 500 presets on the desktop: a
+// click on its fourth row, then End, Page Up twice and Page Down select
+// "p486.q1q" (the only one with Size 90); the thumb of the list's scroll
+// bar stands near the bottom then and, dragged to the top, shows the
+// first rows; Return opens the selection.
+TEST_F(DesktopWindows, TheChooserPagesThroughALongListByKeysAndItsScrollBar) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  ASSERT_TRUE(std::filesystem::create_directories(path("many")));
+  for (int i = 0; i < 500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/p%03d.q1q", i);
+    if (i != 486) folder_.write(name, "");
+  }
+  ASSERT_EQ(EncodeSettingsFile("--set planetSize=90", path("many/p486.q1q")), std::nullopt);
+  // The list lies at (16, 58) of the chooser, 282 high, its scroll bar's
+  // middle at x 456; the thumb, 24 high, runs from y 59 to y 339.
+  std::string actions =
+      "thumb() { [ \"$(import -window $chooser png:- | convert - -crop 1x1+456+$1 -format '%[fx:int(255*intensity)]' "
+      "info:)\" -lt 190 ]; }\n"
+      "thumb_at() {\n"
+      "  for i in $(seq 600); do thumb $1 && ! thumb $2 && return 0; sleep 0.2; done\n"
+      "  give_up \"the thumb did not come to $1\"\n"
+      "}\n" +
+      openTheChooser(spot(35)) + "xdotool type \"$dir/many\"\nxdotool key Return\n"
+      "thumb_at 70 200\n"
+      "xdotool mousemove --window $chooser 100 128 click 1 key End Prior Prior Next\n"
+      "thumb_at 320 70\n"
+      "import -window $chooser \"$dir/keys.png\"\n"
+      "xdotool mousemove --window $chooser 456 320 mousedown 1 mousemove --window $chooser 456 200 "
+      "mousemove --window $chooser 456 30 mouseup 1\n"
+      "thumb_at 70 320\n"
+      "import -window $chooser \"$dir/dragged.png\"\n"
+      "xdotool key Return\n"
+      "gone $chooser\n"
+      "xdotool windowactivate --sync $wid key Return\n";
+  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
+                                     "render --size 32x32 --dialog --record " + ShellQuote(path("record.txt")) +
+                                         " -o " + ShellQuote(path("out.png")),
+                                     actions);
+  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
+  EXPECT_EQ(RecordedKeys(path("record.txt"))["0014"], " integer 90") << "p486.q1q was opened";
+  KeepTestPicture(path("keys.png"), "desktop-chooser-keys.png");
+  KeepTestPicture(path("dragged.png"), "desktop-chooser-dragged.png");
 }
 
 }  // namespace

@@ -63,6 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptLine{"WaitForever", "wait inf", "finite number of seconds"},
         ScriptLine{"WaitNan", "wait nan", "finite number of seconds"},
         ScriptLine{"UnknownVerb", "jump 3 4", "cannot read 'jump 3 4'"},
+        // The keys a long list pages with.
+        ScriptLine{"KeyHome", "key home", ""},
+        ScriptLine{"KeyEnd", "key end", ""},
+        ScriptLine{"KeyPageUp", "key pageup", ""},
+        ScriptLine{"KeyPageDownShifted", "key pagedown shift", ""},
+        ScriptLine{"KeyNobodyHas", "key hyper", "cannot read 'key hyper'"},
         // File dialog answers: an absolute path, spaces and all, or cancel.
         ScriptLine{"ChooseCancel", "choose cancel", ""},
         ScriptLine{"ChooseAPathWithSpaces", "choose /some/folder/my planet.q1q", ""},

@@ -2,8 +2,10 @@
 // the Layer pop-up owns the keyboard while it is open, a drag of the memory
 // well out of the window loads nothing, a pan renders the preview again,
 // Undo steps back over a typed number as over a click, a wait lets the
-// timers run before a screenshot, and Factory shows its preset name. Each
-// case reads the settings the run recorded or the window's pictures.
+// timers run before a screenshot, Factory shows its preset name, the About
+// sheet holds the main window, and the first number box has the keys from
+// the start. Each case reads the settings the run recorded or the window's
+// pictures.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -226,5 +228,64 @@ TEST_F(DialogUse, FactoryShowsItsPresetNameAtOnce) {
   EXPECT_GT(changedPixels(saved, load("random.png"), name), 20) << "Random shows another name";
   EXPECT_EQ(changedPixels(saved, load("factory.png"), name), 0) << "Factory shows plain settings.q1q";
 }
+
+struct SheetCase {
+  const char* name;
+  const char* closeKey;
+};
+
+void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
+
+class AboutSheet : public DialogUse, public ::testing::WithParamInterface<SheetCase> {};
+
+// About (item 25) is a sheet over the main window, dropping from the middle
+// of its top (at 310, 0 of the 1040-wide window): while it is up, a click
+// on Random beside it (566, 576 of the main window) changes nothing, and
+// Return or Escape closes the sheet alone. The main window then takes a
+// tick of Light from behind (item 52) and its OK: the run records the
+// settings of a run with OK alone but for that tick.
+TEST_P(AboutSheet, HoldsTheMainWindowAndTakesTheKeys) {
+  // The second run starts, as the third does, from the settings the first
+  // cached (the light's direction in hundredths).
+  ASSERT_EQ(run("key return\n"), 0) << messages();
+  ASSERT_EQ(run("key return\n"), 0) << messages();
+  std::string expected = folder_.read("record.txt");
+  size_t tick = expected.find("0021 boolean false");
+  ASSERT_NE(tick, std::string::npos) << expected;
+  expected.replace(tick, 18, "0021 boolean true");
+  ASSERT_EQ(run(std::string("click 25\nclick 256 576\nkey ") + GetParam().closeKey + "\nclick 52\nkey return\n"), 0)
+      << messages();
+  EXPECT_EQ(folder_.read("record.txt"), expected) << "the click beside the sheet or its key reached the main window";
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogUse, AboutSheet,
+                         ::testing::Values(SheetCase{"ReturnClosesIt", "return"},
+                                           SheetCase{"EscapeClosesIt", "escape"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FocusCase {
+  const char* name;
+  const char* keys;
+  const char* key;    // the recorded setting
+  const char* value;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
+
+class FirstFocus : public DialogUse, public ::testing::WithParamInterface<FocusCase> {};
+
+// The dialog opens with the keys in its first number box (Size, whole text
+// selected): typing replaces its number at once, and Tab moves on to the
+// box below it (item 85, setting 0015) from the start.
+TEST_P(FirstFocus, TheFirstNumberBoxHasTheKeysAtTheStart) {
+  const FocusCase& c = GetParam();
+  ASSERT_EQ(run(std::string(c.keys) + "key return\n"), 0) << messages();
+  EXPECT_EQ(recorded(c.key), std::string(" integer ") + c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogUse, FirstFocus,
+                         ::testing::Values(FocusCase{"TypingGoesToSize", "type 80\n", "0014", "80"},
+                                           FocusCase{"TabMovesOnToTheNextBox", "key tab\ntype 70\n", "0015", "70"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "platform/files/WriteFaults.h"
 #include "platform/toolbox/StandardAlert.h"
 #include "tests/support/JpegTestSupport.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolboxTestSupport.h"
 
@@ -234,5 +236,82 @@ TEST_F(FileDialogs, TheChooserListOpensByKeysAndDoubleClicks) {
   ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
   EXPECT_STREQ(settings().presetName, "deep.q1q");
 }
+
+struct ListCase {
+  const char* name;
+  const char* actions;  // after the folder of 500 presets is shown
+  const char* loaded;
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+
+class ChooserPages : public FileDialogs, public ::testing::WithParamInterface<ListCase> {};
+
+// A folder of 500 presets "p000.q1q" to "p499.q1q" in a list of 14 rows
+// at (16, 58) of the window, 448 wide, its scroll bar the last 16 pixels of
+// that width: a page is 13 rows (the selected row stays in view), Home and
+// End go to the ends, the thumb (at the top, 24 high) dragged to the
+// bottom shows the last 14 presets, and a press on the track below the
+// thumb moves on a page of 14 rows.
+TEST_P(ChooserPages, KeysAndTheScrollBarMoveThroughALongList) {
+  const ListCase& c = GetParam();
+  ASSERT_EQ(::mkdir(path("many").c_str(), 0755), 0);
+  for (int i = 0; i < 500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/p%03d.q1q", i);
+    if (std::strcmp(name + 5, c.loaded) == 0) writePreset(name);
+    else folder_.write(name, "");
+  }
+  UseScript("click 3\ntype " + path("many") + "\nkey return\n" + c.actions + "screenshot " + path("list.png") +
+            "\nkey return\n");
+  ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
+  EXPECT_STREQ(settings().presetName, c.loaded);
+  KeepTestPicture(path("list.png"), std::string("chooser-") + c.name + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileDialogs, ChooserPages,
+    ::testing::Values(
+        // Row 3 clicked, then the keys.
+        ListCase{"EndGoesToTheLast", "click 100 128\nkey end\n", "p499.q1q"},
+        ListCase{"HomeGoesToTheFirst", "click 100 128\nkey home\n", "p000.q1q"},
+        ListCase{"PageDownTwice", "click 100 128\nkey pagedown\nkey pagedown\n", "p029.q1q"},
+        ListCase{"EndThenPageUp", "click 100 128\nkey end\nkey pageup\n", "p486.q1q"},
+        // The thumb dragged down to the bottom; two clicks on the last row.
+        ListCase{"TheThumbDraggedToTheEnd", "drag 456 70 456 400\nclick 100 328\nclick 100 328\n", "p499.q1q"},
+        // The track below the thumb pressed; two clicks on the top row.
+        ListCase{"TheTrackPagesOn", "click 456 200\nclick 100 68\nclick 100 68\n", "p014.q1q"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FolderCase {
+  const char* name;
+  const char* actions;  // after the folder "tree" is shown
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+class ChooserFolders : public FileDialogs, public ::testing::WithParamInterface<FolderCase> {};
+
+// The folders "Zeta folder" and "sub-a" sort with letter case aside, so
+// "sub-a" comes first; Backspace from inside "sub-a" comes back with
+// "sub-a" selected. Either way Return then goes into "sub-a", and Down and
+// Return load its preset "inner.q1q".
+TEST_P(ChooserFolders, SortWithCaseAsideAndSelectTheFolderLeft) {
+  ASSERT_EQ(::mkdir(path("tree").c_str(), 0755), 0);
+  for (const char* folder : {"tree/Zeta folder", "tree/sub-a"}) ASSERT_EQ(::mkdir(path(folder).c_str(), 0755), 0);
+  writePreset("tree/sub-a/inner.q1q");
+  writePreset("tree/Zeta folder/zeta.q1q");
+  UseScript("click 3\ntype " + path("tree") + "\nkey return\n" + GetParam().actions +
+            "key return\nkey down\nkey return\n");
+  ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
+  EXPECT_STREQ(settings().presetName, "inner.q1q");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileDialogs, ChooserFolders,
+    ::testing::Values(FolderCase{"TheFirstRowIsSubA", "click 100 68\n"},
+                      FolderCase{"BackspaceSelectsTheFolderLeft",
+                                 "click 3\ntype sub-a\nkey return\nclick 100 68\nkey backspace\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

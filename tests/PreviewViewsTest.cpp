@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -347,6 +348,53 @@ TEST_F(PreviewViews, AResizedWindowAsksForAProxyOfTheNewSize) {
   const Rect& in = instance.record.inRect;
   EXPECT_EQ(in.right - in.left, 440 + 200 - 8);
   EXPECT_EQ(in.bottom - in.top, 440 + 200 - 8);
+}
+
+// The 1000 x 800 image fits the 432-pixel preview at 33 % (divisor 3) and
+// the preview 200 pixels larger at 50 % (2). A preview that showed the whole
+// image refits on every resize, either way; one zoomed in keeps its zoom;
+// and after each resize every step from 100 % to the fit is one press away
+// in both directions.
+TEST_F(PreviewViews, AResizedWindowRefitsTheWholeImageAndKeepsEveryZoomReachable) {
+  Rect initial{};
+  GetWindowBounds(window, kWindowContentRgn, &initial);
+  auto resizeBy = [&](int16 more) {
+    Rect bounds{initial.top, initial.left, int16(initial.bottom + more), int16(initial.right + more)};
+    ASSERT_EQ(SetWindowBounds(window, kWindowContentRgn, &bounds), noErr);
+    MaybeFixZoomers(window, globals());
+  };
+  auto press = [&](int16 item) {
+    bool refresh = false;
+    Handle3Zoomers(globals(), window, item, &refresh);
+    MaybeFixZoomers(window, globals());
+  };
+  ASSERT_EQ(settings().zoomFactor, 3) << "the whole image at the start";
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int32 divisor;
+    const char* percent;
+    bool zoomIn, zoomOut;  // enabled afterwards
+  } steps[] = {
+      {"larger window", [&] { resizeBy(200); }, 2, "50%", true, false},
+      {"zoom in", [&] { press(kItemZoomIn); }, 1, "100%", false, true},
+      {"zoom out to the new fit", [&] { press(kItemZoomOut); }, 2, "50%", true, false},
+      {"window back to its size", [&] { resizeBy(0); }, 3, "33%", true, false},
+      {"zoom in", [&] { press(kItemZoomIn); }, 2, "50%", true, true},
+      {"zoomed in, larger window", [&] { resizeBy(200); }, 2, "50%", true, false},
+      {"zoom in", [&] { press(kItemZoomIn); }, 1, "100%", false, true},
+      {"at 100 %, window back", [&] { resizeBy(0); }, 1, "100%", false, true},
+      {"zoom out", [&] { press(kItemZoomOut); }, 2, "50%", true, true},
+      {"zoom out to the fit", [&] { press(kItemZoomOut); }, 3, "33%", true, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(settings().zoomFactor, s.divisor);
+    EXPECT_EQ(title(kItemZoomPercent), s.percent);
+    EXPECT_EQ(active(kItemZoomIn), s.zoomIn);
+    EXPECT_EQ(active(kItemZoomOut), s.zoomOut);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ const CFStringRef kChooserListClass = CFSTR("com.kesmara.chooserlist");
 namespace {
 
 constexpr CGFloat kRowHeight = 20, kIconLeft = 6, kTextLeft = 28, kTextSize = 12;
+// The scroll bar along the right side, inside the list's frame; its thumb
+// is never shorter than kShortestThumb, so that a long list's stays easy to
+// grab.
+constexpr CGFloat kScrollBarWidth = 15, kShortestThumb = 24;
 constexpr EventTime kTypeAheadPause = 1.0;
 constexpr OSType kListCreator = FourCC("Kcho"), kListProperty = FourCC("list");
 
@@ -25,10 +29,49 @@ ChooserList* listOf(ControlRef view) {
   return list;
 }
 
-long visibleRows(ControlRef view) {
+HIRect boundsOf(ControlRef view) {
   HIRect bounds{};
   HIViewGetBounds(view, &bounds);
-  return std::max(1L, long(bounds.size.height / kRowHeight));
+  return bounds;
+}
+
+long visibleRows(ControlRef view) { return std::max(1L, long(boundsOf(view).size.height / kRowHeight)); }
+
+// The last entry the top row may show.
+size_t lastFirst(ControlRef view, const ChooserList& list) {
+  return size_t(std::max(0L, long(list.entries.size()) - visibleRows(view)));
+}
+
+// The scroll bar's track (inside the list's frame) and its thumb: as long
+// against the track as the rows shown against the entries, placed as the
+// top row against the last one it may show.
+struct ScrollBar {
+  CGFloat left, top, height;       // the track
+  CGFloat thumbTop, thumbLength;
+};
+
+ScrollBar scrollBarOf(ControlRef view, const ChooserList& list) {
+  HIRect bounds = boundsOf(view);
+  ScrollBar bar{bounds.size.width - 1 - kScrollBarWidth, 1, std::max<CGFloat>(0, bounds.size.height - 2), 1, 0};
+  size_t count = list.entries.size(), rows = size_t(visibleRows(view)), last = lastFirst(view, list);
+  bar.thumbLength = bar.height;
+  if (count > rows) bar.thumbLength = std::clamp(bar.height * CGFloat(rows) / CGFloat(count), std::min(kShortestThumb, bar.height), bar.height);
+  if (last > 0) bar.thumbTop = bar.top + (bar.height - bar.thumbLength) * CGFloat(std::min(list.first, last)) / CGFloat(last);
+  return bar;
+}
+
+void drawScrollBar(CGContextRef context, const ScrollBar& bar) {
+  CGContextSetGrayFillColor(context, 0.93f, 1);
+  CGContextFillRect(context, CGRect{{bar.left, bar.top}, {kScrollBarWidth, bar.height}});
+  CGContextSetGrayStrokeColor(context, 0.75f, 1);
+  CGContextBeginPath(context);
+  CGContextMoveToPoint(context, bar.left + 0.5f, bar.top);
+  CGContextAddLineToPoint(context, bar.left + 0.5f, bar.top + bar.height);
+  CGContextStrokePath(context);
+  CGContextSetGrayFillColor(context, 0.6f, 1);
+  theme::RoundedRect(CGContextCairo(context), bar.left + 3, bar.thumbTop + 1, kScrollBarWidth - 6,
+                     std::max<CGFloat>(0, bar.thumbLength - 2), 4);
+  CGContextFillPath(context);
 }
 
 // A folder: a tab and a body in manila.
@@ -76,13 +119,15 @@ void drawList(ControlRef view, CGContextRef context) {
       CGFloat top = CGFloat(row) * kRowHeight;
       if (long(index) == list->selected) {
         CGContextSetRGBFillColor(context, 0.25f, 0.52f, 0.95f, list->focused ? 0.45f : 0.2f);
-        CGContextFillRect(context, CGRect{{1, top}, {bounds.size.width - 2, kRowHeight}});
+        CGContextFillRect(context, CGRect{{1, top}, {bounds.size.width - 2 - kScrollBarWidth, kRowHeight}});
       }
       const ChooserEntry& entry = list->entries[index];
       if (entry.folder) folderIcon(context, kIconLeft, top + 2);
       else documentIcon(context, kIconLeft, top + 2);
       theme::Text(CGContextCairo(context), entry.name, kTextLeft, top + 14, kTextSize, false, true);
     }
+    // Over the rows' right end: a long name ends under the bar.
+    drawScrollBar(context, scrollBarOf(view, *list));
   }
   CGContextSetGrayStrokeColor(context, 0.55f, 1);
   CGContextStrokeRectWithWidth(context, CGRect{{0.5f, 0.5f}, {bounds.size.width - 1, bounds.size.height - 1}}, 1);
@@ -140,17 +185,46 @@ void SelectEntry(ControlRef view, ChooserList* list, long index) {
 }
 
 void ScrollRows(ControlRef view, ChooserList* list, long rows) {
-  long last = std::max(0L, long(list->entries.size()) - visibleRows(view));
+  long last = long(lastFirst(view, *list));
   list->first = size_t(std::clamp(long(list->first) + rows, 0L, last));
   redraw(view);
 }
 
+long PageRows(ControlRef view) { return visibleRows(view); }
+
 long EntryAtPoint(ControlRef view, const ChooserList& list, HIPoint local) {
-  HIRect bounds{};
-  HIViewGetBounds(view, &bounds);
-  if (local.x < 0 || local.y < 0 || local.x >= bounds.size.width || local.y >= bounds.size.height) return -1;
+  HIRect bounds = boundsOf(view);
+  if (local.x < 0 || local.y < 0 || local.x >= scrollBarOf(view, list).left || local.y >= bounds.size.height)
+    return -1;
   size_t index = list.first + size_t(local.y / kRowHeight);
   return index < list.entries.size() ? long(index) : -1;
+}
+
+ScrollBarPart ScrollBarPartAt(ControlRef view, const ChooserList& list, HIPoint local) {
+  HIRect bounds = boundsOf(view);
+  ScrollBar bar = scrollBarOf(view, list);
+  if (local.x < bar.left || local.x >= bounds.size.width || local.y < 0 || local.y >= bounds.size.height)
+    return ScrollBarPart::none;
+  if (local.y < bar.thumbTop) return ScrollBarPart::pageUp;
+  return local.y < bar.thumbTop + bar.thumbLength ? ScrollBarPart::thumb : ScrollBarPart::pageDown;
+}
+
+CGFloat ThumbTop(ControlRef view, const ChooserList& list) { return scrollBarOf(view, list).thumbTop; }
+
+void ScrollThumbTo(ControlRef view, ChooserList* list, CGFloat top) {
+  ScrollBar bar = scrollBarOf(view, *list);
+  CGFloat travel = bar.height - bar.thumbLength;
+  size_t last = lastFirst(view, *list);
+  if (travel <= 0 || last == 0 || !std::isfinite(top)) return;
+  CGFloat share = std::clamp((top - bar.top) / travel, CGFloat(0), CGFloat(1));
+  list->first = std::min(last, size_t(std::lround(share * CGFloat(last))));
+  redraw(view);
+}
+
+bool ChooserEntryBefore(const ChooserEntry& a, const ChooserEntry& b) {
+  if (a.folder != b.folder) return a.folder;
+  std::string foldedA = folded(a.name), foldedB = folded(b.name);
+  return foldedA != foldedB ? foldedA < foldedB : a.name < b.name;
 }
 
 long TypeAhead(ChooserList* list, const std::string& text, EventTime now) {

@@ -163,9 +163,13 @@ constexpr UInt32 optionKey = 1u << 11;
 constexpr UInt32 controlKey = 1u << 12;
 
 // Characters the keyboard sends for keys without a printed character.
+constexpr UInt16 kHomeCharCode = 1;
 constexpr UInt16 kEnterCharCode = 3;
+constexpr UInt16 kEndCharCode = 4;
 constexpr UInt16 kBackspaceCharCode = 8;
 constexpr UInt16 kTabCharCode = 9;
+constexpr UInt16 kPageUpCharCode = 11;
+constexpr UInt16 kPageDownCharCode = 12;
 constexpr UInt16 kReturnCharCode = 13;
 constexpr UInt16 kEscapeCharCode = 27;
 constexpr UInt16 kLeftArrowCharCode = 28;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -87,7 +88,7 @@ bool shownFile(const ChooserRequest& request, const std::string& path) {
   return !IsSidecarName(fs::path(path).filename().string()) && (!request.showsFile || request.showsFile(path));
 }
 
-// The folder's items the chooser shows: folders first, then by name.
+// The folder's items the chooser shows, in the list's order.
 std::vector<ChooserEntry> shownEntries(const ChooserRequest& request, const std::string& folder) {
   std::vector<ChooserEntry> entries;
   std::error_code error;
@@ -97,9 +98,7 @@ std::vector<ChooserEntry> shownEntries(const ChooserRequest& request, const std:
     if (isFolder(path)) entries.push_back(ChooserEntry{name, true});
     else if (request.kind != ChooserKind::chooseFolder && shownFile(request, path)) entries.push_back(ChooserEntry{name, false});
   }
-  std::sort(entries.begin(), entries.end(), [](const ChooserEntry& a, const ChooserEntry& b) {
-    return a.folder != b.folder ? a.folder : a.name < b.name;
-  });
+  std::sort(entries.begin(), entries.end(), ChooserEntryBefore);
   return entries;
 }
 
@@ -120,6 +119,18 @@ void showFolder(ChooserRun* run, const std::string& folder) {
   run->folder = folder;
   ShowEntries(listView(run), &run->list, shownEntries(*run->request, folder));
   setText(run->window, kFolderText, folder);
+}
+
+// Goes to the enclosing folder with the folder just left selected.
+void showEnclosingFolder(ChooserRun* run) {
+  fs::path left = fs::path(run->folder).lexically_normal();
+  if (!left.has_filename()) left = left.parent_path();
+  std::string name = left.filename().string();
+  showFolder(run, left.parent_path().string());
+  auto& entries = run->list.entries;
+  auto found = std::find_if(entries.begin(), entries.end(),
+                            [&](const ChooserEntry& entry) { return entry.folder && entry.name == name; });
+  if (found != entries.end()) SelectEntry(listView(run), &run->list, long(found - entries.begin()));
 }
 
 std::string absoluteIn(const std::string& folder, const std::string& name) {
@@ -182,18 +193,50 @@ void giveListTheKeys(ChooserRun* run, bool focused) {
   HIViewSetNeedsDisplay(listView(run), true);
 }
 
+// A point of the screen in the list view's own coordinates.
+HIPoint inList(ChooserRun* run, HIPoint global) {
+  HIRect frame{};
+  HIViewGetFrame(listView(run), &frame);
+  return HIPoint{global.x - run->window->bounds.origin.x - frame.origin.x,
+                 global.y - run->window->bounds.origin.y - frame.origin.y};
+}
+
+// The thumb follows the mouse until the button comes up.
+void dragThumb(ChooserRun* run, HIPoint local) {
+  CGFloat grip = local.y - ThumbTop(listView(run), run->list);
+  Point mouse{};
+  MouseTrackingResult result = kMouseTrackingMouseDown;
+  while (result != kMouseTrackingMouseUp && ViewIsLive(listView(run))) {
+    TrackMouseLocation(kTrackMouseGlobal, &mouse, &result);
+    HIPoint at = inList(run, HIPoint{CGFloat(mouse.h), CGFloat(mouse.v)});
+    ScrollThumbTo(listView(run), &run->list, at.y - grip);
+  }
+}
+
+// A press on the scroll bar: the thumb is dragged, the track beside it
+// pages. False for a press elsewhere.
+bool scrollBarPressed(ChooserRun* run, HIPoint local) {
+  switch (ScrollBarPartAt(listView(run), run->list, local)) {
+    case ScrollBarPart::none: return false;
+    case ScrollBarPart::pageUp: ScrollRows(listView(run), &run->list, -PageRows(listView(run))); break;
+    case ScrollBarPart::pageDown: ScrollRows(listView(run), &run->list, PageRows(listView(run))); break;
+    case ScrollBarPart::thumb: dragThumb(run, local); break;
+  }
+  return true;
+}
+
 // A press on the list selects its row; a second press on the same row
 // soon after opens it. False for a press elsewhere.
 bool listPressed(ChooserRun* run, HIPoint global) {
   HIRect frame{};
   HIViewGetFrame(listView(run), &frame);
-  HIPoint local{global.x - run->window->bounds.origin.x - frame.origin.x,
-                global.y - run->window->bounds.origin.y - frame.origin.y};
+  HIPoint local = inList(run, global);
   if (local.x < 0 || local.y < 0 || local.x >= frame.size.width || local.y >= frame.size.height) {
     giveListTheKeys(run, false);
     return false;
   }
   giveListTheKeys(run, true);
+  if (scrollBarPressed(run, local)) return true;
   long index = EntryAtPoint(listView(run), run->list, local);
   EventTime now = GetCurrentEventTime();
   bool second = index >= 0 && index == run->pressedEntry && now - run->pressedAt < kDoubleClickTime;
@@ -204,13 +247,32 @@ bool listPressed(ChooserRun* run, HIPoint global) {
   return true;
 }
 
-// Keys the list takes: the arrows always; Return, Enter and Backspace
-// while it has the keys (and, for Return, a selection).
+// Where a moving key takes the selection (none for another key): the
+// arrows by a row, Page Up and Page Down by a page less a row (the row
+// selected stays in view), Home and End to the ends. With nothing selected
+// the arrows and the page keys start at the top.
+std::optional<long> movedSelection(ChooserRun* run, UInt16 key) {
+  const ChooserList& list = run->list;
+  long page = std::max(1L, PageRows(listView(run)) - 1), last = std::max(0L, long(list.entries.size()) - 1);
+  long from = list.selected;
+  switch (key) {
+    case kUpArrowCharCode: return from < 0 ? 0 : std::max(0L, from - 1);
+    case kDownArrowCharCode: return from < 0 ? 0 : std::min(last, from + 1);
+    case kPageUpCharCode: return from < 0 ? 0 : std::max(0L, from - page);
+    case kPageDownCharCode: return from < 0 ? 0 : std::min(last, from + page);
+    case kHomeCharCode: return 0;
+    case kEndCharCode: return last;
+    default: return std::nullopt;
+  }
+}
+
+// Keys the list takes: the arrows, the page keys, Home and End always;
+// Return, Enter and Backspace while it has the keys (and, for Return, a
+// selection).
 bool listKey(ChooserRun* run, UInt16 key) {
   ChooserList& list = run->list;
-  if (key == kUpArrowCharCode || key == kDownArrowCharCode) {
-    long next = list.selected < 0 ? 0 : list.selected + (key == kUpArrowCharCode ? -1 : 1);
-    selected(run, std::max(0L, next));
+  if (std::optional<long> next = movedSelection(run, key)) {
+    selected(run, *next);
     return true;
   }
   if (!list.focused) return false;
@@ -219,7 +281,7 @@ bool listKey(ChooserRun* run, UInt16 key) {
     return true;
   }
   if (key == kBackspaceCharCode) {
-    showFolder(run, fs::path(run->folder).parent_path().string());
+    showEnclosingFolder(run);
     return true;
   }
   return false;
@@ -246,7 +308,7 @@ OSStatus chooserCommand(EventHandlerCallRef, EventRef event, void* userData) {
   UInt32 command = CommandIDOfEvent(event);
   if (command == kHICommandOK) confirm(run);
   else if (command == kHICommandCancel) run->done = true;
-  else if (command == NumericCommandOfItem(kUpButton)) showFolder(run, fs::path(run->folder).parent_path().string());
+  else if (command == NumericCommandOfItem(kUpButton)) showEnclosingFolder(run);
   else return eventNotHandledErr;
   return noErr;
 }

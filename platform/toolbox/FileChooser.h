@@ -5,14 +5,17 @@
 // (PortalChooser.h); where none answers, and always headless, a modal
 // window of the toolkit (a sheet on the parent when one is given) shows the
 // message, the folder being looked at, one scrolling list of the items of
-// that folder the caller's filter shows (ChooserList.h: folders first, "._"
-// companions never), a name field and Cancel and OK. A click on a row
-// selects it (a file's name goes into the name field), a second click on
-// it opens it: a folder is gone into, a file is the answer. While the list
-// has the keys (from the start of an open or folder question, and after a
-// click on it) Return opens the selection, Backspace goes to the enclosing
-// folder and typed letters select by name; Up and Down always move the
-// selection and the mouse wheel scrolls. OK takes the name field: a
+// that folder the caller's filter shows (ChooserList.h: folders first, by
+// name with letter case aside, "._" companions never), a name field and
+// Cancel and OK. A click on a row selects it (a file's name goes into the
+// name field), a second click on it opens it: a folder is gone into, a file
+// is the answer. While the list has the keys (from the start of an open or
+// folder question, and after a click on it) Return opens the selection,
+// Backspace goes to the enclosing folder (the folder left selected there,
+// as the Enclosing Folder button does) and typed letters select by name;
+// Up, Down, Page Up, Page Down, Home and End always move the selection; the
+// mouse wheel scrolls, and so do the list's scroll bar, its thumb dragged
+// and its track pressed beside the thumb (a page). OK takes the name field: a
 // folder's name goes into that folder (when a file is wanted), anything
 // else is the answer when it fits the request. A headless script answers
 // with a line "choose PATH" or "choose cancel"; a path that does not fit

@@ -66,7 +66,8 @@ const std::map<std::string, UInt16>& keysByName() {
       {"return", kReturnCharCode}, {"enter", kEnterCharCode},         {"escape", kEscapeCharCode},
       {"tab", kTabCharCode},       {"backspace", kBackspaceCharCode}, {"delete", kDeleteCharCode},
       {"left", kLeftArrowCharCode}, {"right", kRightArrowCharCode},   {"up", kUpArrowCharCode},
-      {"down", kDownArrowCharCode}, {"space", kSpaceCharCode}};
+      {"down", kDownArrowCharCode}, {"space", kSpaceCharCode},        {"home", kHomeCharCode},
+      {"end", kEndCharCode},       {"pageup", kPageUpCharCode},       {"pagedown", kPageDownCharCode}};
   return keys;
 }
 

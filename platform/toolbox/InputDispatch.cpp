@@ -50,7 +50,8 @@ void sendMouse(WindowRef window, EventKind kind, const RawInput& input) {
 }
 
 // The window a press may go to: the modal window alone while one is up; a
-// press on another window brings the modal one to the front.
+// press on another window brings the modal one to the front. A window with
+// a sheet shown takes no press: the sheet comes to the front.
 WindowRef pressTarget(HIPoint where) {
   WindowRef window = WindowAtGlobalPoint(where);
   WindowRef modal = ModalWindow();
@@ -58,6 +59,10 @@ WindowRef pressTarget(HIPoint where) {
   if (!window) return nullptr;
   if (modal && window != modal && window != active) {
     SelectWindow(modal);
+    return nullptr;
+  }
+  if (WindowRef sheet = ShownSheetOf(window)) {
+    SelectWindow(sheet);
     return nullptr;
   }
   if (window != active) SelectWindow(window);

@@ -77,6 +77,10 @@ UInt16 keyOf(SDL_Keycode key) {
     case SDLK_RIGHT: return kRightArrowCharCode;
     case SDLK_UP: return kUpArrowCharCode;
     case SDLK_DOWN: return kDownArrowCharCode;
+    case SDLK_HOME: return kHomeCharCode;
+    case SDLK_END: return kEndCharCode;
+    case SDLK_PAGEUP: return kPageUpCharCode;
+    case SDLK_PAGEDOWN: return kPageDownCharCode;
     default: return 0;
   }
 }

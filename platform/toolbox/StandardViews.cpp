@@ -253,7 +253,10 @@ OSStatus editText(ControlRef view, EventRef event) {
   GetParam(event, kEventParamTextInputSendText, typeUnicodeText, &unit);
   if (unit == kReturnCharCode || unit == kEnterCharCode || unit == kEscapeCharCode || unit == kTabCharCode)
     return eventNotHandledErr;
-  if (view->selectAllText && unit != kLeftArrowCharCode && unit != kRightArrowCharCode) view->text.clear();
+  // Only a character or a deletion replaces the selected text; the arrows
+  // and the other moving keys leave it.
+  bool edits = unit >= kSpaceCharCode || unit == kBackspaceCharCode;
+  if (view->selectAllText && edits) view->text.clear();
   view->selectAllText = false;
   if (unit == kBackspaceCharCode || unit == kDeleteCharCode) {
     if (!view->text.empty()) view->text.pop_back();

@@ -133,7 +133,10 @@ void HideWindow(WindowRef window) {
 bool IsWindowVisible(WindowRef window) { return IsValidWindowPtr(window) && window->visible; }
 
 void SelectWindow(WindowRef window) {
-  if (IsValidWindowPtr(window)) moveToFront(window);
+  if (!IsValidWindowPtr(window)) return;
+  moveToFront(window);
+  // A sheet stays in front of its window.
+  if (WindowRef sheet = ShownSheetOf(window)) moveToFront(sheet);
 }
 
 void BringToFront(WindowRef window) { SelectWindow(window); }
@@ -166,6 +169,13 @@ OSStatus HideSheetWindow(WindowRef sheet) {
   HideWindow(sheet);
   sheet->sheetParent = nullptr;
   return noErr;
+}
+
+WindowRef ShownSheetOf(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return nullptr;
+  for (WindowRef sheet : windows())
+    if (sheet->sheetParent == window && sheet->visible) return sheet;
+  return nullptr;
 }
 
 OSStatus GetSheetWindowParent(WindowRef sheet, WindowRef* outParent) {
@@ -314,8 +324,10 @@ WindowRef ActiveNonFloatingWindow() {
   WindowRef front = FrontNonFloatingWindow();
   WindowRef modal = ModalWindow();
   // A visible modal window stays active; a sheet shown over it is in front.
-  if (modal && modal->visible && front && front->sheetParent != modal) return modal;
-  return front;
+  if (modal && modal->visible && front && front->sheetParent != modal) front = modal;
+  // A window with a sheet shown is held by it: the sheet takes the keys.
+  WindowRef sheet = ShownSheetOf(front);
+  return sheet ? sheet : front;
 }
 
 const char* GetWindowNibName(WindowRef window) {

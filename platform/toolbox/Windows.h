@@ -2,8 +2,9 @@
 // ordered, ended as sheets or modal windows, and disposed.
 //
 // Windows are kept front to back. The active window is the frontmost visible
-// window that is not floating; while a sheet is shown it is the sheet, and
-// while a window is in its application-modal state clicks go to it alone.
+// window that is not floating; while a sheet is shown on it it is the sheet,
+// and while a window is in its application-modal state clicks go to it
+// alone.
 // Each window owns an RGBA canvas of its content size (Canvas.h) that the
 // toolkit draws its views into. A window disposed while events are being
 // dispatched is hidden at once and freed when the dispatch returns.
@@ -47,6 +48,10 @@ CGrafPtr GetWindowPort(WindowRef window);
 OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent);
 OSStatus HideSheetWindow(WindowRef sheet);
 OSStatus GetSheetWindowParent(WindowRef sheet, WindowRef* outParent);
+// The sheet shown on a window, or null. While one is shown it holds its
+// window: it is the active window, it stays in front of it, and presses on
+// the window bring the sheet forward instead of reaching the window.
+WindowRef ShownSheetOf(WindowRef window);
 
 OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
 OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes);
