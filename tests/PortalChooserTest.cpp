@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,14 +285,6 @@ std::string recordedRun() {
   return ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog --record \"$dir/r.txt\" -o \"$dir/out.png\" 2>\"$dir/err\"";
 }
 
-// Setup lines after the fake portal's: said TEXT N waits until kesmara's
-// error output holds N lines with TEXT.
-const char kSaidHelper[] =
-    "said() {\n"
-    "  for i in $(seq 300); do [ \"$(grep -c \"$1\" \"$dir/err\" 2>/dev/null)\" -ge \"$2\" ] && return 0; sleep 0.1; done\n"
-    "  give_up \"kesmara did not say $1\"\n"
-    "}\n";
-
 // Lets the portal give its answer to call N and waits until kesmara has
 // left the bus with it.
 std::string letPortalAnswer(int call) {
@@ -306,111 +299,111 @@ constexpr char kChosenPresetSize[] = "--set planetSize=90";
 constexpr char kChosenPresetRecord[] = "0014 integer 90";
 const std::string kUsingOwnChooser = "using Kesmara's own";
 
+// Helpers for the actions of these sessions: said TEXT N waits until
+// kesmara's error output holds N lines with TEXT; within SECONDS FILE waits
+// that long for FILE.
+const char kAnswerHelpers[] =
+    "said() {\n"
+    "  for i in $(seq 300); do [ \"$(grep -c \"$1\" \"$dir/err\" 2>/dev/null)\" -ge \"$2\" ] && return 0; sleep 0.1; done\n"
+    "  give_up \"kesmara did not say $1\"\n"
+    "}\n"
+    "within() {\n"
+    "  for i in $(seq $(( $1 * 10 ))); do [ -e \"$2\" ] && return 0; sleep 0.1; done\n"
+    "  give_up \"no $2 within $1 s\"\n"
+    "}\n";
+
+// Sessions with the fake portal answering as told, in a scratch folder
+// holding a preset of size 90 ("chosen.q1q").
+class PortalAnswer : public ToolboxTest {
+ protected:
+  void SetUp() override {
+    ToolboxTest::SetUp();
+    if (std::string why = portalSkipReason(&python_); !why.empty()) GTEST_SKIP() << why;
+    if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
+    server_ = std::make_unique<XvfbServer>();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    ASSERT_EQ(EncodeSettingsFile(kChosenPresetSize, dir() + "/chosen.q1q"), std::nullopt);
+  }
+
+  const std::string& dir() const { return folder_.path(); }
+
+  // Runs the session: the portal gives the answers (one line a call), the
+  // actions end with OK.
+  ::testing::AssertionResult run(const std::string& answers, const std::string& actions) {
+    std::ofstream(dir() + "/answers") << answers;
+    return RunBusSession(*server_, dir(), portalSetup(python_) + kAnswerHelpers, recordedRun(),
+                         actions + "at " + MainWindowItemCentre(kOk).text() + "; xdotool click 1\n");
+  }
+
+  bool choseThePreset() const { return fileText(dir() + "/r.txt").find(kChosenPresetRecord) != std::string::npos; }
+
+  std::string python_;
+  std::unique_ptr<XvfbServer> server_;
+  ScratchFolder folder_;
+};
+
 // Escape and the close box end the portal's chooser with response 2, as
 // Cancel does with 1: the question is cancelled once, no second chooser
 // comes up (the next click on the dialog reaches the portal again), for
 // the load, the save and the gallery's folder question alike.
-TEST_F(PortalChooser, EscapeInThePortalsChooserCancelsOnce) {
-  std::string python;
-  if (std::string why = portalSkipReason(&python); !why.empty()) GTEST_SKIP() << why;
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  ScratchFolder folder;
-  std::string dir = folder.path();
-  std::ofstream(dir + "/answers") << "dismiss\ndismiss\ndismiss\n";
-  std::string actions = press(kLoad, 1) + letPortalAnswer(1) + press(kSave, 2) + letPortalAnswer(2) +
-                        press(kWebPage, 3) + letPortalAnswer(3) + "wait_alone\nat " +
-                        MainWindowItemCentre(kOk).text() + "; xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server, dir, portalSetup(python), recordedRun(), actions));
-  auto log = calls(dir + "/log");
+TEST_F(PortalAnswer, EscapeInThePortalsChooserCancelsOnce) {
+  ASSERT_TRUE(run("dismiss\ndismiss\ndismiss\n", press(kLoad, 1) + letPortalAnswer(1) + press(kSave, 2) +
+                                                     letPortalAnswer(2) + press(kWebPage, 3) + letPortalAnswer(3) +
+                                                     "wait_alone\n"));
+  auto log = calls(dir() + "/log");
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0]["method"], "OpenFile");
   EXPECT_EQ(log[1]["method"], "SaveFile");
   EXPECT_EQ(log[2]["options"]["directory"], true);
-  EXPECT_EQ(fileText(dir + "/err").find(kUsingOwnChooser), std::string::npos) << fileText(dir + "/err");
-  EXPECT_FALSE(std::filesystem::exists(dir + "/Kesmara settings.q1q"));
+  EXPECT_EQ(fileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << fileText(dir() + "/err");
+  EXPECT_FALSE(std::filesystem::exists(dir() + "/Kesmara settings.q1q"));
 }
 
 // Another client of the session bus sends the portal's Response for the
 // request while the portal's chooser is up, naming a file: ignored, on a
-// save (an unrelated notes.txt is left as it was) and on a load (the file
-// it names is not loaded); the portal's own answer then does what the
-// user chose.
-TEST_F(PortalChooser, AnAnswerFromAnotherClientOfTheBusIsIgnored) {
-  std::string python;
-  if (std::string why = portalSkipReason(&python); !why.empty()) GTEST_SKIP() << why;
-  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  ScratchFolder folder;
-  std::string dir = folder.path();
+// save (an unrelated notes.txt is left as it was) and on a load (the
+// preset it names is not loaded); the portal's own answer then does what
+// the user chose.
+TEST_F(PortalAnswer, AnAnswerFromAnotherClientOfTheBusIsIgnored) {
   const std::string notes = "notes of the user's own\n";
-  std::ofstream(dir + "/notes.txt") << notes;
-  ASSERT_EQ(EncodeSettingsFile(kChosenPresetSize, dir + "/other.q1q"), std::nullopt);
-  std::ofstream(dir + "/answers") << dir << "/saved.q1q\n" << dir << "/saved.q1q\n";
+  std::ofstream(dir() + "/notes.txt") << notes;
   auto impostor = [&](int call, const std::string& path) {
-    return ShellQuote(python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/impostor_portal_answer.py") +
+    return ShellQuote(python_) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/impostor_portal_answer.py") +
            " \"$dir/log\" " + std::to_string(call) + " " + ShellQuote(path) + "\nsaid 'not the desktop.s portal' " +
            std::to_string(call) + "\n";
   };
-  std::string actions = press(kSave, 1) + impostor(1, dir + "/notes.txt") + letPortalAnswer(1) + press(kLoad, 2) +
-                        impostor(2, dir + "/other.q1q") + letPortalAnswer(2) + "wait_alone\nat " +
-                        MainWindowItemCentre(kOk).text() + "; xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server, dir, portalSetup(python) + kSaidHelper, recordedRun(), actions));
-  EXPECT_EQ(fileText(dir + "/notes.txt"), notes) << "the impostor's answer to the save was not taken";
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/saved.q1q")) << "the portal's answer was";
-  EXPECT_EQ(fileText(dir + "/r.txt").find(kChosenPresetRecord), std::string::npos)
-      << "the preset the impostor named was not loaded:\n" << fileText(dir + "/r.txt");
+  std::string saved = dir() + "/saved.q1q";
+  ASSERT_TRUE(run(saved + "\n" + saved + "\n", press(kSave, 1) + impostor(1, dir() + "/notes.txt") +
+                                                   letPortalAnswer(1) + press(kLoad, 2) +
+                                                   impostor(2, dir() + "/chosen.q1q") + letPortalAnswer(2) +
+                                                   "wait_alone\n"));
+  EXPECT_EQ(fileText(dir() + "/notes.txt"), notes) << "the impostor's answer to the save was not taken";
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved)) << "the portal's answer was";
+  EXPECT_FALSE(choseThePreset()) << "the preset the impostor named was not loaded:\n" << fileText(dir() + "/r.txt");
 }
 
 // The portal leaves the bus while its chooser is up, without answering:
 // the toolkit's own chooser asks instead, and its answer is taken.
-TEST_F(PortalChooser, ThePortalLeavingTheBusHandsTheQuestionToTheBuiltInChooser) {
-  std::string python;
-  if (std::string why = portalSkipReason(&python); !why.empty()) GTEST_SKIP() << why;
-  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  ScratchFolder folder;
-  std::string dir = folder.path();
-  ASSERT_EQ(EncodeSettingsFile(kChosenPresetSize, dir + "/chosen.q1q"), std::nullopt);
-  std::ofstream(dir + "/answers") << "leave\n";
+TEST_F(PortalAnswer, ThePortalLeavingTheBusHandsTheQuestionToTheBuiltInChooser) {
   // The built-in chooser's name field lies at (200, 363) of its window.
-  std::string actions = press(kLoad, 1) + "touch \"$dir/answers.go\"\nwait_window '^Kesmara: Open$'\n"
-                        "xdotool mousemove --window $other 200 363 click 1 key ctrl+a BackSpace type --delay 20 " +
-                        ShellQuote(dir + "/chosen.q1q") + "\nxdotool key Return\nwait_alone\nat " +
-                        MainWindowItemCentre(kOk).text() + "; xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server, dir, portalSetup(python), recordedRun(), actions));
-  EXPECT_NE(fileText(dir + "/err").find("went away without answering"), std::string::npos) << fileText(dir + "/err");
-  EXPECT_NE(fileText(dir + "/r.txt").find(kChosenPresetRecord), std::string::npos)
-      << "the built-in chooser's answer was loaded:\n" << fileText(dir + "/r.txt");
+  ASSERT_TRUE(run("leave\n", press(kLoad, 1) +
+                                 "touch \"$dir/answers.go\"\nwait_window '^Kesmara: Open$'\n"
+                                 "xdotool mousemove --window $other 200 363 click 1 key ctrl+a BackSpace "
+                                 "type --delay 20 \"$dir/chosen.q1q\"\nxdotool key Return\nwait_alone\n"));
+  EXPECT_NE(fileText(dir() + "/err").find("went away without answering"), std::string::npos)
+      << fileText(dir() + "/err");
+  EXPECT_TRUE(choseThePreset()) << "the built-in chooser's answer was loaded:\n" << fileText(dir() + "/r.txt");
 }
 
 // An answer of 200,000 URIs: its first is taken (the question takes one)
 // and the dialog goes on taking clicks (a bound far above what reading the
 // answer takes; the wait ends as soon as the click gets through).
-TEST_F(PortalChooser, AnAnswerOfAVastListTakesItsFirstItem) {
-  std::string python;
-  if (std::string why = portalSkipReason(&python); !why.empty()) GTEST_SKIP() << why;
-  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  ScratchFolder folder;
-  std::string dir = folder.path();
-  ASSERT_EQ(EncodeSettingsFile(kChosenPresetSize, dir + "/first.q1q"), std::nullopt);
-  std::ofstream(dir + "/answers") << "many " << dir << "/first.q1q\ncancel\n";
-  std::string actions = press(kLoad, 1) + "touch \"$dir/answers.go\"\nwithin " + std::to_string(kVastAnswerBound) +
-                        " \"$dir/log.1.done\"\n" + press(kSave, 2) + letPortalAnswer(2) + "wait_alone\nat " +
-                        MainWindowItemCentre(kOk).text() + "; xdotool click 1\n";
-  std::string within =
-      "within() {\n"
-      "  for i in $(seq $(( $1 * 10 ))); do [ -e \"$2\" ] && return 0; sleep 0.1; done\n"
-      "  give_up \"no $2 within $1 s\"\n"
-      "}\n";
-  ASSERT_TRUE(RunBusSession(server, dir, portalSetup(python) + within, recordedRun(), actions));
-  EXPECT_NE(fileText(dir + "/r.txt").find(kChosenPresetRecord), std::string::npos)
-      << "the answer's first item was loaded:\n" << fileText(dir + "/r.txt");
-  EXPECT_EQ(calls(dir + "/log").size(), 2u);
+TEST_F(PortalAnswer, AnAnswerOfAVastListTakesItsFirstItem) {
+  ASSERT_TRUE(run("many " + dir() + "/chosen.q1q\ncancel\n",
+                  press(kLoad, 1) + "touch \"$dir/answers.go\"\nwithin " + std::to_string(kVastAnswerBound) +
+                      " \"$dir/log.1.done\"\n" + press(kSave, 2) + letPortalAnswer(2) + "wait_alone\n"));
+  EXPECT_TRUE(choseThePreset()) << "the answer's first item was loaded:\n" << fileText(dir() + "/r.txt");
+  EXPECT_EQ(calls(dir() + "/log").size(), 2u);
 }
 
 }  // namespace
