@@ -48,7 +48,12 @@ std::string DesktopSessionToolsMissing() {
       // which a sanitizer build's leak check at the program's end would count.
       "ASAN_OPTIONS=detect_leaks=0 KESMARA_PREFS_DIR=" + ShellQuote(dir + "/prefs") + " " +
       command + " & pid=$!\n" +
-      "wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
+      // A search that meets a window going away as it looks ends with an
+      // X error: it is asked again.
+      "for i in $(seq 600); do\n"
+      "  wid=$(xdotool search --onlyvisible --name '^Kesmara$' 2>/dev/null | head -n 1)\n"
+      "  [ -n \"$wid\" ] && break; sleep 0.1\n"
+      "done\n"
       "[ -n \"$wid\" ] || give_up 'the main window did not open'\n" +
       actions +
       "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n"
