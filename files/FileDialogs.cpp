@@ -20,6 +20,8 @@ namespace {
 
 constexpr char kClientName[] = "Kesmara";
 constexpr char kOpenSettingsMessage[] = "Open a settings file";
+// What the desktop's chooser calls the preset files it offers.
+constexpr char kPresetFilesName[] = "Kesmara settings";
 constexpr uint32 kPutFileOptions = kNavPreserveSaveFileExtension | kNavAllowPreviews | kNavNoTypePopup;
 // Bytes of a preset name taken from a loaded file's name, and from a saved one's.
 constexpr int32 kLoadedNameBytes = 256;
@@ -33,7 +35,10 @@ constexpr char kLoadFailedMessage[] = "The preset could not be loaded.";
 NavDialogCreationOptions creationOptions(WindowRef parent, const char* message, int32 kind) {
   NavDialogCreationOptions options;
   NavGetDefaultDialogCreationOptions(&options);
-  if (kind == kNavKindSettings) options.filterPattern = std::string("*") + kPresetExtension;
+  if (kind == kNavKindSettings) {
+    options.filterPattern = std::string("*") + kPresetExtension;
+    options.filterName = kPresetFilesName;
+  }
   if (parent) {
     options.modality = kWindowModalityWindowModal;
     options.parentWindow = parent;
@@ -41,6 +46,14 @@ NavDialogCreationOptions creationOptions(WindowRef parent, const char* message, 
   options.clientName = kClientName;
   if (message) options.message = message;
   return options;
+}
+
+// A save's title says what it saves; the save dialogs have no message.
+std::string saveTitle(int32 kind) {
+  const char* what = kind == kNavKindSettings ? "Save Settings File"
+                     : kind == kNavKindPSD    ? "Save Layered PSD"
+                                              : "Save Gallery Page";
+  return std::string(kClientName) + ": " + what;
 }
 
 CrucialNavContext contextFor(Globals* globals, int32 kind, void* extra, OSType type, OSType creator) {
@@ -149,6 +162,7 @@ OSErr PromptSaveWithNav(Globals* globals, OSType type, OSType creator, int32 kin
                         void* extra, WindowRef parent) {
   NavDialogCreationOptions options = creationOptions(parent, nullptr, kind);
   options.optionFlags |= kPutFileOptions;
+  options.windowTitle = saveTitle(kind);
   if (defaultName) options.saveFileName = defaultName;
   CrucialNavContext context = contextFor(globals, kind, extra, type, creator);
   NavDialogRef dialog = nullptr;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,8 @@ std::string press(int item, int call) {
          std::to_string(call) + "\"\n";
 }
 
-const nlohmann::json kPresetFilter = nlohmann::json::parse(R"([["*.q1q", [[0, "*.q1q"]]]])");
+const nlohmann::json kPresetFilter =
+    nlohmann::json::parse(R"json([["Kesmara settings (*.q1q)", [[0, "*.[qQ]1[qQ]"]]]])json");
 
 TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
   std::string python;
@@ -115,7 +117,7 @@ TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
     EXPECT_EQ(call["options"]["modal"], true) << call.dump();
   }
   EXPECT_EQ(log[0]["method"], "SaveFile");
-  EXPECT_EQ(log[0]["title"], "Kesmara: Save") << "a save has no message: the chooser's own title";
+  EXPECT_EQ(log[0]["title"], "Kesmara: Save Settings File") << "a save has no message: its title says what it saves";
   EXPECT_EQ(log[0]["options"]["current_name"], "Kesmara settings.q1q");
   EXPECT_EQ(log[0]["options"]["filters"], kPresetFilter);
   EXPECT_EQ(log[1]["method"], "OpenFile");
@@ -124,12 +126,14 @@ TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
   EXPECT_EQ(log[1]["options"]["current_folder"], dir) << "the next question starts where the last one ended";
   EXPECT_FALSE(log[1]["options"].contains("directory"));
   EXPECT_EQ(log[2]["method"], "SaveFile");
+  EXPECT_EQ(log[2]["title"], "Kesmara: Save Layered PSD");
   EXPECT_EQ(log[2]["options"]["current_name"], "Kesmara layers.psd");
   EXPECT_FALSE(log[2]["options"].contains("filters"));
   EXPECT_EQ(log[3]["method"], "OpenFile");
   EXPECT_EQ(log[3]["title"], "Choose a folder of Kesmara presets");
   EXPECT_EQ(log[3]["options"]["directory"], true);
   EXPECT_EQ(log[4]["method"], "SaveFile");
+  EXPECT_EQ(log[4]["title"], "Kesmara: Save Gallery Page");
   EXPECT_EQ(log[4]["options"]["current_name"], "Kesmara presets.html");
 
   std::ifstream psd(dir + "/planet.psd", std::ios::binary);
@@ -267,6 +271,142 @@ TEST_F(PortalChooser, SigtermWhileThePortalIsUpEndsTheRunAsCancel) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/never.q1q"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/prefs/Kesmara cached settings C"));
   EXPECT_TRUE(std::filesystem::exists(dir + "/prefs/Kesmara memdot map 3"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The run whose answers are tried: kesmara's error output kept in
+// $dir/err, its settings recorded in $dir/r.txt.
+std::string recordedRun() {
+  return ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog --record \"$dir/r.txt\" -o \"$dir/out.png\" 2>\"$dir/err\"";
+}
+
+// Lets the portal give its answer to call N and waits until kesmara has
+// left the bus with it.
+std::string letPortalAnswer(int call) {
+  return "touch \"$dir/answers.go\"\nwait_for \"$dir/log." + std::to_string(call) + ".done\"\n";
+}
+
+// The factory planet is not of size 90; the presets chosen here are.
+// Seconds the dialog may take to read an answer of 200,000 items and come
+// back to the user.
+constexpr int kVastAnswerBound = 10;
+constexpr char kChosenPresetSize[] = "--set planetSize=90";
+constexpr char kChosenPresetRecord[] = "0014 integer 90";
+const std::string kUsingOwnChooser = "using Kesmara's own";
+
+// Helpers for the actions of these sessions: said TEXT N waits until
+// kesmara's error output holds N lines with TEXT; within SECONDS FILE waits
+// that long for FILE.
+const char kAnswerHelpers[] =
+    "said() {\n"
+    "  for i in $(seq 300); do [ \"$(grep -c \"$1\" \"$dir/err\" 2>/dev/null)\" -ge \"$2\" ] && return 0; sleep 0.1; done\n"
+    "  give_up \"kesmara did not say $1\"\n"
+    "}\n"
+    "within() {\n"
+    "  for i in $(seq $(( $1 * 10 ))); do [ -e \"$2\" ] && return 0; sleep 0.1; done\n"
+    "  give_up \"no $2 within $1 s\"\n"
+    "}\n";
+
+// Sessions with the fake portal answering as told, in a scratch folder
+// holding a preset of size 90 ("chosen.q1q").
+class PortalAnswer : public ToolboxTest {
+ protected:
+  void SetUp() override {
+    ToolboxTest::SetUp();
+    if (std::string why = portalSkipReason(&python_); !why.empty()) GTEST_SKIP() << why;
+    if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
+    server_ = std::make_unique<XvfbServer>();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    ASSERT_EQ(EncodeSettingsFile(kChosenPresetSize, dir() + "/chosen.q1q"), std::nullopt);
+  }
+
+  const std::string& dir() const { return folder_.path(); }
+
+  // Runs the session: the portal gives the answers (one line a call), the
+  // actions end with OK.
+  ::testing::AssertionResult run(const std::string& answers, const std::string& actions) {
+    std::ofstream(dir() + "/answers") << answers;
+    return RunBusSession(*server_, dir(), portalSetup(python_) + kAnswerHelpers, recordedRun(),
+                         actions + "at " + MainWindowItemCentre(kOk).text() + "; xdotool click 1\n");
+  }
+
+  bool choseThePreset() const { return fileText(dir() + "/r.txt").find(kChosenPresetRecord) != std::string::npos; }
+
+  std::string python_;
+  std::unique_ptr<XvfbServer> server_;
+  ScratchFolder folder_;
+};
+
+// Escape and the close box end the portal's chooser with response 2, as
+// Cancel does with 1: the question is cancelled once, no second chooser
+// comes up (the next click on the dialog reaches the portal again), for
+// the load, the save and the gallery's folder question alike.
+TEST_F(PortalAnswer, EscapeInThePortalsChooserCancelsOnce) {
+  ASSERT_TRUE(run("dismiss\ndismiss\ndismiss\n", press(kLoad, 1) + letPortalAnswer(1) + press(kSave, 2) +
+                                                     letPortalAnswer(2) + press(kWebPage, 3) + letPortalAnswer(3) +
+                                                     "wait_alone\n"));
+  auto log = calls(dir() + "/log");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0]["method"], "OpenFile");
+  EXPECT_EQ(log[1]["method"], "SaveFile");
+  EXPECT_EQ(log[2]["options"]["directory"], true);
+  EXPECT_EQ(fileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << fileText(dir() + "/err");
+  EXPECT_FALSE(std::filesystem::exists(dir() + "/Kesmara settings.q1q"));
+}
+
+// Another client of the session bus sends the portal's Response for the
+// request while the portal's chooser is up, naming a file: ignored, on a
+// save (an unrelated notes.txt is left as it was) and on a load (the
+// preset it names is not loaded); the portal's own answer then does what
+// the user chose.
+TEST_F(PortalAnswer, AnAnswerFromAnotherClientOfTheBusIsIgnored) {
+  const std::string notes = "notes of the user's own\n";
+  std::ofstream(dir() + "/notes.txt") << notes;
+  auto impostor = [&](int call, const std::string& path) {
+    return ShellQuote(python_) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/impostor_portal_answer.py") +
+           " \"$dir/log\" " + std::to_string(call) + " " + ShellQuote(path) + "\nsaid 'not the desktop.s portal' " +
+           std::to_string(call) + "\n";
+  };
+  std::string saved = dir() + "/saved.q1q";
+  ASSERT_TRUE(run(saved + "\n" + saved + "\n", press(kSave, 1) + impostor(1, dir() + "/notes.txt") +
+                                                   letPortalAnswer(1) + press(kLoad, 2) +
+                                                   impostor(2, dir() + "/chosen.q1q") + letPortalAnswer(2) +
+                                                   "wait_alone\n"));
+  EXPECT_EQ(fileText(dir() + "/notes.txt"), notes) << "the impostor's answer to the save was not taken";
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved)) << "the portal's answer was";
+  EXPECT_FALSE(choseThePreset()) << "the preset the impostor named was not loaded:\n" << fileText(dir() + "/r.txt");
+}
+
+// The portal leaves the bus while its chooser is up, without answering:
+// the toolkit's own chooser asks instead, and its answer is taken.
+TEST_F(PortalAnswer, ThePortalLeavingTheBusHandsTheQuestionToTheBuiltInChooser) {
+  // The built-in chooser's name field lies at (200, 363) of its window.
+  ASSERT_TRUE(run("leave\n", press(kLoad, 1) +
+                                 "touch \"$dir/answers.go\"\nwait_window '^Kesmara: Open$'\n"
+                                 "xdotool mousemove --window $other 200 363 click 1 key ctrl+a BackSpace "
+                                 "type --delay 20 \"$dir/chosen.q1q\"\nxdotool key Return\nwait_alone\n"));
+  EXPECT_NE(fileText(dir() + "/err").find("went away without answering"), std::string::npos)
+      << fileText(dir() + "/err");
+  EXPECT_TRUE(choseThePreset()) << "the built-in chooser's answer was loaded:\n" << fileText(dir() + "/r.txt");
+}
+
+// An answer of 200,000 URIs: its first is taken (the question takes one)
+// and the dialog goes on taking clicks (a bound far above what reading the
+// answer takes; the wait ends as soon as the click gets through).
+TEST_F(PortalAnswer, AnAnswerOfAVastListTakesItsFirstItem) {
+  ASSERT_TRUE(run("many " + dir() + "/chosen.q1q\ncancel\n",
+                  press(kLoad, 1) + "touch \"$dir/answers.go\"\nwithin " + std::to_string(kVastAnswerBound) +
+                      " \"$dir/log.1.done\"\n" + press(kSave, 2) + letPortalAnswer(2) + "wait_alone\n"));
+  EXPECT_TRUE(choseThePreset()) << "the answer's first item was loaded:\n" << fileText(dir() + "/r.txt");
+  EXPECT_EQ(calls(dir() + "/log").size(), 2u);
 }
 
 }  // namespace

@@ -47,8 +47,10 @@ bool filterShows(const OpaqueNavDialog& dialog, const std::string& path) {
   return dialog.filter(&ref, &info, dialog.callBackUD, kNavFilteringBrowserList);
 }
 
-// The chooser's title: the client's name and what the chooser is for.
+// The chooser's title: the caller's own, else the client's name and what
+// the chooser is for.
 std::string titleOf(const OpaqueNavDialog& dialog) {
+  if (!dialog.options.windowTitle.empty()) return dialog.options.windowTitle;
   const char* purpose = dialog.kind == ChooserKind::openFile       ? "Open"
                         : dialog.kind == ChooserKind::chooseFolder ? "Choose a Folder"
                                                                    : "Save";
@@ -63,6 +65,7 @@ ChooserRequest requestOf(const OpaqueNavDialog& dialog) {
   request.defaultName = dialog.options.saveFileName;
   request.startFolder = lastFolder();
   request.namePattern = dialog.options.filterPattern;
+  request.namePatternName = dialog.options.filterName;
   if (dialog.options.modality == kWindowModalityWindowModal) request.parent = dialog.options.parentWindow;
   request.showsFile = [&dialog](const std::string& path) { return filterShows(dialog, path); };
   return request;

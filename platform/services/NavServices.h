@@ -52,11 +52,14 @@ constexpr WindowModality kWindowModalityWindowModal = 3;
 struct NavDialogCreationOptions {
   uint32 optionFlags = 0;
   std::string clientName;    // UTF-8, the window's title before what it is for ("NAME: Open")
+  std::string windowTitle;   // UTF-8, the whole title in place of that one; may be empty
   std::string message;       // UTF-8
   std::string saveFileName;  // UTF-8, a save's proposed name
-  // The files offered, as a desktop's chooser filters them ("*.q1q"); the
-  // object filter still has the last word. Empty: no filter.
+  // The files offered, as a desktop's chooser filters them ("*.q1q"), and
+  // what they are called there ("Kesmara settings"); the object filter
+  // still has the last word. Empty: no filter.
   std::string filterPattern;
+  std::string filterName;
   WindowModality modality = kWindowModalityAppModal;
   WindowRef parentWindow = nullptr;  // the sheet's parent, window-modal only
 };

@@ -10,8 +10,8 @@
 #include <systemd/sd-bus.h>
 
 #define KESMARA_SD_BUS_ENTRIES(X) \
+  X(add_match) \
   X(call_async) \
-  X(error_free) \
   X(flush_close_unref) \
   X(get_unique_name) \
   X(match_signal) \
@@ -21,10 +21,11 @@
   X(message_enter_container) \
   X(message_exit_container) \
   X(message_get_error) \
+  X(message_get_sender) \
   X(message_new_method_call) \
   X(message_open_container) \
   X(message_read) \
-  X(message_read_strv) \
+  X(message_read_basic) \
   X(message_skip) \
   X(message_unref) \
   X(open_user) \

@@ -39,6 +39,7 @@ struct ChooserRequest {
   std::string defaultName;  // a save's proposed file name
   std::string startFolder;  // absolute; the working folder when empty or missing
   std::string namePattern;  // the files offered, as a desktop's chooser filters them ("*.q1q"); may be empty
+  std::string namePatternName;  // what the files offered are called ("Kesmara settings"); may be empty
   WindowRef parent = nullptr;
   // Whether an item of a folder is shown (and may be opened); folders are
   // always shown. Null shows everything.

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
+#include <cstring>
 
 #include "platform/files/FileUris.h"
 #include "platform/services/SdBusLibrary.h"
@@ -20,70 +20,121 @@ constexpr char kPortalService[] = "org.freedesktop.portal.Desktop";
 constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kChooserInterface[] = "org.freedesktop.portal.FileChooser";
 constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
+constexpr char kBusService[] = "org.freedesktop.DBus";
+// The bus's word that the portal's name changed hands (its owner left).
+constexpr char kPortalOwnerRule[] =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',interface='org.freedesktop.DBus',"
+    "member='NameOwnerChanged',arg0='org.freedesktop.portal.Desktop'";
 // How long the portal may take to put its window up (it may be started for
 // the call); the user's answer itself may take as long as the user likes.
 constexpr uint64_t kCallTimeoutMicroseconds = 30'000'000;
 // How often the bus is looked at while the toolkit runs.
 constexpr EventTime kBusPollInterval = 0.03;
-// The portal's response codes: the user's answer, a cancel, anything else.
-constexpr uint32_t kResponseChosen = 0, kResponseCancelled = 1;
+// The portal's response code for the user's choice; 1 (Cancel) and 2 (the
+// chooser ended another way: Escape, its close box) both choose nothing.
+constexpr uint32_t kResponseChosen = 0;
 
 const SdBusLibrary& bus() { return *SdBusEntries(); }
 
+enum class CallState { waiting, answered, failed };
+
 struct PortalCall {
-  std::string handle;       // the request object the answer comes from
-  bool failed = false;      // no portal took the call
-  bool responded = false;
-  uint32_t response = 2;
-  std::vector<std::string> uris;
+  std::string handle;  // the request object the answer comes from
+  std::string portal;  // the unique name of the portal that took the call: the only one whose answer counts
+  CallState state = CallState::waiting;
+  bool chosen = false;     // the user chose an item
+  std::string uri;         // the first item of the answer
+  bool impostorSeen = false;
 };
+
+// The call cannot be answered by the portal: the toolkit's own chooser asks.
+void fail(PortalCall* call, const std::string& why) {
+  std::fprintf(stderr, "Kesmara: the desktop's file chooser %s; using Kesmara's own\n", why.c_str());
+  call->state = CallState::failed;
+}
 
 int onCallReply(sd_bus_message* reply, void* userData, sd_bus_error*) {
   auto* call = static_cast<PortalCall*>(userData);
   const char* path = nullptr;
+  const char* sender = bus().message_get_sender(reply);
+  if (call->state != CallState::waiting) return 0;
   if (const sd_bus_error* error = bus().message_get_error(reply)) {
-    std::fprintf(stderr, "Kesmara: the desktop's file chooser does not answer (%s); using Kesmara's own\n",
-                 PrintableText(error->message ? error->message : error->name).c_str());
-    call->failed = true;
+    fail(call, "does not answer (" + PrintableText(error->message ? error->message : error->name) + ")");
   } else if (bus().message_read(reply, "o", &path) < 0 || !path || path != call->handle) {
-    // A portal too old to take the request's token: its answer cannot be
-    // told from another's.
-    call->failed = true;
+    // A portal too old to take the request's token: its answer could come
+    // before the subscription to it.
+    fail(call, "does not take the request's token");
+  } else if (!sender || sender[0] != ':') {
+    fail(call, "answers from no name of its own");
+  } else {
+    call->portal = sender;
   }
   return 0;
 }
 
-// Reads the "uris" of the response's results, skipping every other entry.
-bool readUris(sd_bus_message* message, std::vector<std::string>* uris) {
+// Reads a list of strings, keeping the first in *first (when it is empty)
+// and passing over the rest one by one: one pass over the list, however
+// long (the bus bounds a message at 128 MiB).
+bool readFirstOfList(sd_bus_message* message, std::string* first) {
+  if (bus().message_enter_container(message, 'v', "as") < 0 || bus().message_enter_container(message, 'a', "s") < 0)
+    return false;
+  const char* item = nullptr;
+  int read = bus().message_read_basic(message, 's', &item);
+  if (read > 0 && item && first->empty()) *first = item;
+  while (read > 0) read = bus().message_read_basic(message, 's', &item);
+  return read == 0 && bus().message_exit_container(message) >= 0 && bus().message_exit_container(message) >= 0;
+}
+
+// Reads the first of the response's "uris" (every question here takes one
+// item), skipping every other entry.
+bool readFirstUri(sd_bus_message* message, std::string* uri) {
   if (bus().message_enter_container(message, 'a', "{sv}") < 0) return false;
   int entered;
   while ((entered = bus().message_enter_container(message, 'e', "sv")) > 0) {
     const char* key = nullptr;
     if (bus().message_read(message, "s", &key) < 0 || !key) return false;
-    if (std::string(key) == "uris") {
-      char** list = nullptr;
-      if (bus().message_enter_container(message, 'v', "as") < 0 || bus().message_read_strv(message, &list) < 0)
-        return false;
-      for (char** item = list; item && *item; ++item) {
-        uris->push_back(*item);
-        std::free(*item);
-      }
-      std::free(list);
-      if (bus().message_exit_container(message) < 0) return false;
-    } else if (bus().message_skip(message, "v") < 0) {
+    if (std::strcmp(key, "uris") == 0 ? !readFirstOfList(message, uri) : bus().message_skip(message, "v") < 0)
       return false;
-    }
     if (bus().message_exit_container(message) < 0) return false;
   }
   return entered == 0 && bus().message_exit_container(message) >= 0;
 }
 
+// Whether a Response comes from the portal that took the call; any other
+// client on the bus can send one to this connection.
+bool fromThePortal(sd_bus_message* message, PortalCall* call) {
+  const char* sender = bus().message_get_sender(message);
+  if (!call->portal.empty() && sender && call->portal == sender) return true;
+  if (!call->impostorSeen)
+    std::fprintf(stderr, "Kesmara: ignored an answer to the file chooser from %s, which is not the desktop's portal\n",
+                 PrintableText(sender ? sender : "an unnamed sender").c_str());
+  call->impostorSeen = true;
+  return false;
+}
+
 int onResponse(sd_bus_message* message, void* userData, sd_bus_error*) {
   auto* call = static_cast<PortalCall*>(userData);
-  uint32_t response = 2;
-  call->responded = true;
-  if (bus().message_read(message, "u", &response) < 0 || !readUris(message, &call->uris)) return 0;
-  call->response = response;
+  if (call->state != CallState::waiting || !fromThePortal(message, call)) return 0;
+  uint32_t response = 0;
+  if (bus().message_read(message, "u", &response) < 0 || !readFirstUri(message, &call->uri)) {
+    fail(call, "gave an answer that cannot be read");
+    return 0;
+  }
+  call->chosen = response == kResponseChosen;
+  call->state = CallState::answered;
+  return 0;
+}
+
+// The portal's owner leaving the bus (or handing the name on) ends the wait:
+// no answer can come any more.
+int onOwnerChanged(sd_bus_message* message, void* userData, sd_bus_error*) {
+  auto* call = static_cast<PortalCall*>(userData);
+  const char* sender = bus().message_get_sender(message);
+  const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+  if (call->state != CallState::waiting || call->portal.empty() || !sender || std::strcmp(sender, kBusService) != 0 ||
+      bus().message_read(message, "sss", &name, &oldOwner, &newOwner) < 0)
+    return 0;
+  if (oldOwner && call->portal == oldOwner) fail(call, "went away without answering");
   return 0;
 }
 
@@ -107,6 +158,33 @@ int appendBytesEntry(sd_bus_message* m, const char* key, const std::string& text
   return r;
 }
 
+// The pattern with each letter outside brackets matching either case:
+// desktop choosers match a glob letter for letter ("*.q1q" misses
+// "SUNSET.Q1Q"), where the caller's filter folds case.
+std::string anyCaseGlob(const std::string& pattern) {
+  std::string glob;
+  bool inBrackets = false;
+  for (char c : pattern) {
+    auto letter = static_cast<unsigned char>(c);
+    if (!inBrackets && std::isalpha(letter) && letter < 0x80)
+      glob += std::string("[") + char(std::tolower(letter)) + char(std::toupper(letter)) + "]";
+    else
+      glob += c;
+    if (c == '[') inBrackets = true;
+    if (c == ']') inBrackets = false;
+  }
+  return glob;
+}
+
+// The one filter of an open or save question: its name shows the caller's
+// pattern ("Kesmara settings (*.q1q)"), its glob takes any letter case.
+int appendFilter(sd_bus_message* m, const ChooserRequest& request) {
+  std::string label = request.namePatternName.empty() ? request.namePattern
+                                                      : request.namePatternName + " (" + request.namePattern + ")";
+  return bus().message_append(m, "{sv}", "filters", "a(sa(us))", 1, label.c_str(), 1, 0,
+                              anyCaseGlob(request.namePattern).c_str());
+}
+
 // The call's options: the token, modality, the kind's own entries.
 int appendOptions(sd_bus_message* m, const ChooserRequest& request, const std::string& token) {
   int r = bus().message_open_container(m, 'a', "{sv}");
@@ -116,8 +194,7 @@ int appendOptions(sd_bus_message* m, const ChooserRequest& request, const std::s
   if (r >= 0 && request.kind == ChooserKind::saveFile)
     r = bus().message_append(m, "{sv}", "current_name", "s", request.defaultName.c_str());
   if (r >= 0 && request.kind != ChooserKind::chooseFolder && !request.namePattern.empty())
-    r = bus().message_append(m, "{sv}", "filters", "a(sa(us))", 1, request.namePattern.c_str(), 1, 0,
-                             request.namePattern.c_str());
+    r = appendFilter(m, request);
   if (r >= 0 && !request.startFolder.empty()) r = appendBytesEntry(m, "current_folder", request.startFolder);
   if (r >= 0) r = bus().message_close_container(m);
   return r;
@@ -151,17 +228,17 @@ void keepToolkitRunning() {
 // request (the desktop's quit, SIGTERM, Ctrl-C) answers as the user's
 // Cancel would, so the modal windows under the chooser close in turn.
 void awaitAnswer(sd_bus* connection, PortalCall* call) {
-  while (!call->failed && !call->responded) {
+  while (call->state == CallState::waiting) {
     int r;
-    while ((r = bus().process(connection, nullptr)) > 0 && !call->failed && !call->responded) {
+    while ((r = bus().process(connection, nullptr)) > 0 && call->state == CallState::waiting) {
     }
-    if (r < 0) call->failed = true;
-    if (call->failed || call->responded) return;
+    if (r < 0) fail(call, "lost its session bus");
+    if (call->state != CallState::waiting) return;
     if (ToolboxQuitRequested()) {
-      call->responded = true;
-      call->response = kResponseCancelled;
+      call->state = CallState::answered;
+      call->chosen = false;
     } else if (InputEnded()) {
-      call->failed = true;
+      call->state = CallState::failed;
     } else {
       keepToolkitRunning();
     }
@@ -174,15 +251,24 @@ std::string newToken() {
 }
 
 ChooserAnswer answerOf(const ChooserRequest& request, const PortalCall& call) {
-  if (call.response != kResponseChosen || call.uris.empty()) return ChooserAnswer{};
-  std::string path = PathOfFileUri(call.uris.front());
+  if (!call.chosen || call.uri.empty()) return ChooserAnswer{};
+  std::string path = PathOfFileUri(call.uri);
   std::string refusal = path.empty() ? "not a local file" : ChooserRefusal(request, path);
   if (!refusal.empty()) {
-    std::fprintf(stderr, "Kesmara: the file dialog cannot take %s: %s\n", PrintableText(call.uris.front()).c_str(),
+    std::fprintf(stderr, "Kesmara: the file dialog cannot take %s: %s\n", PrintableText(call.uri).c_str(),
                  PrintableText(refusal).c_str());
     return ChooserAnswer{};
   }
   return ChooserAnswer{true, path, request.kind == ChooserKind::saveFile && access(path.c_str(), F_OK) == 0};
+}
+
+// Subscribes to the request's Response (on the path its token names, before
+// the call, so that no answer comes unseen) and to the portal's leaving.
+bool subscribe(sd_bus* connection, PortalCall* call, sd_bus_slot** response, sd_bus_slot** owner) {
+  return !call->handle.empty() &&
+         bus().match_signal(connection, response, kPortalService, call->handle.c_str(), kRequestInterface,
+                            "Response", onResponse, call) >= 0 &&
+         bus().add_match(connection, owner, kPortalOwnerRule, onOwnerChanged, call) >= 0;
 }
 
 }  // namespace
@@ -193,17 +279,14 @@ bool AskPortalChooser(const ChooserRequest& request, const std::string& parentWi
   PortalCall call;
   std::string token = newToken();
   call.handle = requestPath(connection, token);
-  sd_bus_slot *response = nullptr, *reply = nullptr;
-  bool asked = !call.handle.empty() &&
-               bus().match_signal(connection, &response, kPortalService, call.handle.c_str(), kRequestInterface,
-                                  "Response", onResponse, &call) >= 0 &&
+  sd_bus_slot *response = nullptr, *owner = nullptr, *reply = nullptr;
+  bool asked = subscribe(connection, &call, &response, &owner) &&
                sendCall(connection, request, parentWindow, token, &call, &reply);
   if (asked) awaitAnswer(connection, &call);
-  if (reply) bus().slot_unref(reply);
-  if (response) bus().slot_unref(response);
+  for (sd_bus_slot* slot : {reply, owner, response})
+    if (slot) bus().slot_unref(slot);
   bus().flush_close_unref(connection);
-  // A portal that could not show a chooser answers neither choice nor cancel.
-  if (!asked || call.failed || (call.response != kResponseChosen && call.response != kResponseCancelled)) return false;
+  if (!asked || call.state != CallState::answered) return false;
   *answer = answerOf(request, call);
   return true;
 }

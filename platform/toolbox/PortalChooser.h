@@ -3,13 +3,17 @@
 // On a desktop the open, choose-folder and save questions go to the
 // portal's FileChooser (org.freedesktop.portal.FileChooser on the session
 // bus): OpenFile, with "directory" for a folder, or SaveFile with the
-// proposed name; the caller's filter pattern as the one filter, the
-// caller's message as the title, the folder last looked at as the current
-// folder, modal for the parent window. While the portal's window is up the
-// toolkit keeps running (timers fire, windows are drawn) but takes no
-// user input. The answer is checked as a chooser of the toolkit checks a
-// typed path. Not the place for the toolkit's own chooser (FileChooser.h),
-// which is used where no portal answers.
+// proposed name; the caller's filter pattern as the one filter (named
+// after the caller's name for the files, matching any letter case), the
+// caller's message as the title (else the caller's title), the folder last
+// looked at as the current folder, modal for the parent window. While the
+// portal's window is up the toolkit keeps running (timers fire, windows
+// are drawn) but takes no user input. Only the portal that took the call
+// answers it: a Response from any other client of the bus is ignored, and
+// the portal leaving the bus ends the wait. Of the answer's items the
+// first is taken (every question takes one), checked as a chooser of the
+// toolkit checks a typed path. Not the place for the toolkit's own chooser
+// (FileChooser.h), which is used where no portal answers.
 #pragma once
 
 #include <string>
@@ -17,7 +21,9 @@
 #include "platform/toolbox/FileChooser.h"
 
 // Asks the portal. False when no portal answers (no session bus, no portal
-// on it, or the portal could not show a chooser); true when the user
-// answered, *answer then holding the choice (not chosen: cancelled).
+// on it, the call failed, or the portal left the bus or gave an unreadable
+// answer before the user's); true when the user answered, *answer then
+// holding the choice (not chosen: cancelled, by Cancel, Escape or the
+// close box).
 // parentWindow is the desktop's handle of the parent ("x11:XID"), or empty.
 bool AskPortalChooser(const ChooserRequest& request, const std::string& parentWindow, ChooserAnswer* answer);

@@ -6,13 +6,20 @@ fake_file_portal.py LOG ANSWERS
 Owns org.freedesktop.portal.Desktop and answers OpenFile and SaveFile as the
 portal does: the call returns the request object named by the caller's
 handle_token at once, and the Response signal comes from that object later.
-Each call is written to LOG as one JSON line (method, parent window, title
-and the options in plain JSON; byte strings as text without their NUL), and
-the file LOG.N made for the Nth call; LOG.N.done is made once the caller
-has left the bus (it opens a connection for each question).
-The answer is the next line of ANSWERS, a path or "cancel"; it is sent
-once the file ANSWERS.go exists (the test makes it when it has looked at
-the screen while the chooser was up), which the fake waits for at most 60 s.
+Each call is written to LOG as one JSON line (method, the caller's unique
+name, parent window, title and the options in plain JSON; byte strings as
+text without their NUL), and the file LOG.N made for the Nth call;
+LOG.N.done is made once the caller has left the bus (it opens a connection
+for each question).
+The answer is the next line of ANSWERS, one of
+  PATH          the user chose PATH (response 0)
+  cancel        the user's Cancel (response 1)
+  dismiss       Escape or the close box (response 2)
+  many PATH     response 0 with 200,000 URIs, PATH's first
+  leave         no answer: the portal leaves the bus
+It is given once the file ANSWERS.go exists (the test makes it when it has
+looked at the screen while the chooser was up), which the fake waits for at
+most 60 s.
 """
 import json
 import os
@@ -25,6 +32,15 @@ from gi.repository import GLib
 
 BUS_NAME = "org.freedesktop.portal.Desktop"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
+
+
+# How many URIs a "many" answer holds.
+MANY_URIS = 200000
+
+
+def file_uri(path):
+    """The file:// URI of a path."""
+    return "file://" + "".join(c if c.isalnum() or c in "/._-" else "%%%02X" % ord(c) for c in path)
 
 
 def plain(value):
@@ -40,6 +56,19 @@ def plain(value):
     if isinstance(value, (dbus.UInt32, dbus.Int32, dbus.Byte)):
         return int(value)
     return str(value)
+
+
+def response_for(answer):
+    """The response code and URIs of a line of ANSWERS (made before the
+    answer is due, so that a long list is ready at once)."""
+    if answer in ("cancel", "leave"):
+        return 1, []
+    if answer == "dismiss":
+        return 2, []
+    if answer.startswith("many "):
+        first = answer[len("many "):]
+        return 0, [file_uri(first)] + [file_uri("%s.%d" % (first, i)) for i in range(1, MANY_URIS)]
+    return 0, [file_uri(answer)]
 
 
 class Request(dbus.service.Object):
@@ -60,8 +89,8 @@ class Chooser(dbus.service.Object):
         token = str(options.get("handle_token", "t"))
         path = "%s/request/%s/%s" % (PORTAL_PATH, sender[1:].replace(".", "_"), token)
         with open(self.log, "a") as log:
-            log.write(json.dumps({"method": method, "parent": str(parent), "title": str(title),
-                                  "options": plain(options)}) + "\n")
+            log.write(json.dumps({"method": method, "sender": str(sender), "parent": str(parent),
+                                  "title": str(title), "options": plain(options)}) + "\n")
         self.calls += 1
         marker = "%s.%d" % (self.log, self.calls)
         open(marker, "w").close()
@@ -74,6 +103,7 @@ class Chooser(dbus.service.Object):
         request = Request(self.bus, path)
         self.requests.append(request)
         answer = self.answers.pop(0) if self.answers else "cancel"
+        response, uris = response_for(answer)
         waited = [0]
 
         def respond():
@@ -82,12 +112,10 @@ class Chooser(dbus.service.Object):
                 return True
             if os.path.exists(sys.argv[2] + ".go"):
                 os.unlink(sys.argv[2] + ".go")
-            if answer == "cancel":
-                request.Response(dbus.UInt32(1), dbus.Dictionary({}, signature="sv"))
-            else:
-                uri = "file://" + "".join(c if c.isalnum() or c in "/._-" else "%%%02X" % ord(c) for c in answer)
-                request.Response(dbus.UInt32(0), dbus.Dictionary(
-                    {"uris": dbus.Array([uri], signature="s")}, signature="sv"))
+            if answer == "leave":
+                os._exit(0)
+            results = {"uris": dbus.Array(uris, signature="s")} if uris else {}
+            request.Response(dbus.UInt32(response), dbus.Dictionary(results, signature="sv"))
             return False
 
         GLib.timeout_add(100, respond)

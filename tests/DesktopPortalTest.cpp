@@ -1,0 +1,123 @@
+// The desktop's own file chooser as a user meets it: the real desktop
+// portal (xdg-desktop-portal with its GTK back end) on a private session bus
+// under Xvfb with openbox, its GTK chooser worked with xdotool. Escape in
+// it cancels the load once (no second chooser follows), and a preset named
+// in capitals (SUNSET.Q1Q) is listed beside a file the filter hides and is
+// chosen from the list. What the real portal cannot stage (an impostor's
+// answer, a portal leaving, a vast answer) is in PortalChooserTest.cpp.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/BusSession.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/Python.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SettingsEncoder.h"
+#include "tests/support/ToolboxTestSupport.h"
+
+namespace {
+
+constexpr int kOk = 1, kSave = 26, kLoad = 35, kPresetLabel = 146;
+constexpr char kPortal[] = "/usr/libexec/xdg-desktop-portal";
+constexpr char kGtkPortal[] = "/usr/libexec/xdg-desktop-portal-gtk";
+
+class DesktopPortal : public ToolboxTest {};
+
+// The session's setup: the GTK back end, then the portal, each waited for
+// on the bus; the portal picks the back end its .portal file names for the
+// GNOME desktop (UseIn=gnome). The GTK processes keep their settings and
+// files under $dir/home, where their choosers start in the working folder
+// (this portal takes no starting folder for an open question): the back
+// end runs in $dir/presets.
+std::string realPortalSetup() {
+  return std::string("export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1 GTK_A11Y=none\n"
+         "export XDG_CONFIG_HOME=\"$dir/home/config\" XDG_DATA_HOME=\"$dir/home/data\" "
+         "XDG_CACHE_HOME=\"$dir/home/cache\"\n"
+         "mkdir -p \"$dir/home/config/glib-2.0/settings\" \"$dir/home/data\" \"$dir/home/cache\"\n"
+         "printf \"[org/gtk/settings/file-chooser]\\nstartup-mode='cwd'\\n\" "
+         ">\"$dir/home/config/glib-2.0/settings/keyfile\"\n"
+         "owned() {\n"
+         "  for i in $(seq 300); do\n"
+         "    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+         "org.freedesktop.DBus.NameHasOwner string:\"$1\" 2>/dev/null | grep -q 'boolean true' && return 0\n"
+         "    sleep 0.1\n"
+         "  done\n"
+         "  give_up \"nothing took $1 on the bus\"\n"
+         "}\n"
+         "closed() {\n"
+         "  for i in $(seq 300); do xwininfo -id \"$1\" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done\n"
+         "  give_up \"the window $1 stayed up\"\n"
+         "}\n") +
+         "(cd \"$dir/presets\" && exec " + kGtkPortal + " 2>\"$dir/portal-gtk.log\") & backend=$!\n" +
+         "trap 'kill $backend $portal 2>/dev/null' EXIT\n"
+         "owned org.freedesktop.impl.portal.desktop.gtk\n" +
+         kPortal + " 2>\"$dir/portal.log\" & portal=$!\n" +
+         "owned org.freedesktop.portal.Desktop\n";
+}
+
+std::string missingTools() {
+  std::string missing = DesktopSessionToolsMissing();
+  if (!missing.empty()) return missing;
+  for (const char* program : {kPortal, kGtkPortal})
+    if (!std::filesystem::exists(program)) return program;
+  if (!RunCommand("command -v dbus-send >/dev/null && command -v xwininfo >/dev/null")) return "dbus-send or xwininfo";
+  return "";
+}
+
+// Escape cancels the load once: the chooser goes, and the next click on the
+// dialog brings up the desktop's save chooser, with no chooser of Kesmara's
+// own up; Escape there cancels the save once as well. The next load lists
+// SUNSET.Q1Q (notes.txt hidden), its only row: Down, Return choose it.
+TEST_F(DesktopPortal, EscapeCancelsOnceAndCapitalisedPresetsAreListed) {
+  if (std::string missing = missingTools(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed (tools/install-deps --tests installs it)";
+  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << manager.messages();
+  ScratchFolder folder;
+  std::string dir = folder.path();
+  std::filesystem::create_directory(dir + "/presets");
+  ASSERT_EQ(EncodeSettingsFile("--set planetSize=90", dir + "/presets/SUNSET.Q1Q"), std::nullopt);
+  std::ofstream(dir + "/presets/notes.txt") << "not a preset\n";
+  auto click = [](int item) { return "at " + MainWindowItemCentre(item).text() + "; xdotool click 1\n"; };
+  // Waits for the desktop's chooser named REGEX, with no chooser of
+  // Kesmara's own up beside it.
+  auto desktopChooser = [](const std::string& regex) {
+    return "wait_window '" + regex + "'\nchooser=$other\n"
+           "[ -z \"$(xdotool search --onlyvisible --name '^Kesmara: ' | grep -vx $chooser)\" ] || "
+           "give_up 'a chooser of Kesmara came up'\n";
+  };
+  const std::string escape = "xdotool windowactivate --sync $chooser key Escape\nclosed $chooser\n";
+  std::string actions =
+      click(kPresetLabel) + click(kLoad) + desktopChooser("^Open a settings file$") + escape + click(kSave) +
+      desktopChooser("^Kesmara: Save Settings File$") + escape + click(kLoad) +
+      desktopChooser("^Open a settings file$") +
+      // The list fills once the folder is read: Down selects its first row.
+      "for i in $(seq 20); do\n"
+      "  xdotool windowactivate --sync $chooser key Down; sleep 0.5\n"
+      "  shot $chooser \"$dir/listed.png\"\n"
+      "  xdotool key Return; sleep 0.5\n"
+      "  xwininfo -id $chooser 2>/dev/null | grep -q IsViewable || break\n"
+      "done\n"
+      "closed $chooser\nwait_alone\n" +
+      click(kOk);
+  ASSERT_TRUE(RunBusSession(server, dir, realPortalSetup(),
+                            ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog --record \"$dir/r.txt\" -o " +
+                                ShellQuote(dir + "/out.png") + " 2>\"$dir/err\"",
+                            actions));
+  std::ifstream recorded(dir + "/r.txt");
+  std::string all((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("0014 integer 90"), std::string::npos) << "SUNSET.Q1Q was chosen and loaded:\n" << all;
+  std::ifstream said(dir + "/err");
+  std::string err((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err.find("using Kesmara's own"), std::string::npos) << err;
+  KeepTestPicture(dir + "/listed.png", "portal-gtk-listed.png");
+}
+
+}  // namespace
