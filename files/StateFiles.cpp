@@ -40,9 +40,8 @@ bool isMemoryDot(int32 n) { return n >= 0 && n < kMemoryDotCount; }
 
 using MemoryDotFlags = int32[kMemoryDotCount];
 
-// The lock file beside the map that runs sharing the Preferences folder
-// take while they read and write the map, and how long one waits for it.
-constexpr char kMemoryDotMapLockName[] = ".Kesmara memdot map 3.lock";
+// How long a run waits for the Preferences folder's lock, which runs
+// sharing the folder take while they read and write the map.
 constexpr int32 kMostMillisecondsForTheMapLock = 5000;
 
 OSErr writeMemoryDotMap(const MemoryDotFlags& flags, int16 refNum) {
@@ -78,13 +77,18 @@ void mergeMemoryDotMap(const Storage* storage, MemoryDotFlags& merged) {
       merged[i] = storage->memdotPersistent[i] != 0;
 }
 
-OSErr saveMergedMemoryDotMap(const Storage* storage) {
+// Writes the merged map; once it is written, this run's flags count as
+// read, so that a later write applies only what changed after it.
+OSErr saveMergedMemoryDotMap(Storage* storage) {
   MemoryDotFlags merged{};
   mergeMemoryDotMap(storage, merged);
   auto writeMap = [&merged](int16 refNum) { return writeMemoryDotMap(merged, refNum); };
   auto save = [&writeMap](const FSRef* file) { return SaveFileThroughTemporary(file, kFileKindPrefs, writeMap); };
   FSRef ref;
-  return WriteInPrefsFile(kMemoryDotMapFileName, &ref, save);
+  if (OSErr err = WriteInPrefsFile(kMemoryDotMapFileName, &ref, save)) return err;
+  std::copy(std::begin(storage->memdotPersistent), std::end(storage->memdotPersistent),
+            storage->memdotPersistentRead);
+  return noErr;
 }
 
 }  // namespace
@@ -145,15 +149,14 @@ void ReadInvocationBracketingSettingsFile(Globals* globals) {
 }
 
 OSErr WriteInvocationBracketingSettingsFile(Globals* globals) {
-  const Storage* storage = globals->storage;
+  Storage* storage = globals->storage;
   if (!storage) return paramErr;
   FSRef folder;
   int lock = -1;
   if (OSErr err = FSFindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &folder)) return err;
-  if (OSErr err = FSLockFileInFolder(&folder, kMemoryDotMapLockName, kMostMillisecondsForTheMapLock, &lock))
-    return err;
+  if (OSErr err = FSLockFolder(&folder, kMostMillisecondsForTheMapLock, &lock)) return err;
   OSErr err = saveMergedMemoryDotMap(storage);
-  FSUnlockFile(lock);
+  FSUnlockFolder(lock);
   return err;
 }
 

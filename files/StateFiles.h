@@ -58,8 +58,8 @@ OSErr ApplyOSXIconToPresetFile(const FSRef* ref, Globals* globals);
 // flags read are kept (Storage.memdotPersistentRead) to tell this run's
 // changes at the end.
 void ReadInvocationBracketingSettingsFile(Globals* globals);
-// Writes the map of the persistent flags: under a lock on a file beside it
-// (waited for at most 5 s, fBsyErr then), the map is read again and only
+// Writes the map of the persistent flags: under a lock on the Preferences
+// folder (waited for at most 5 s, fBsyErr then), the map is read again and only
 // the dots whose persistence this run changed (stored or cleared) take this
 // run's flags, so that runs sharing the Preferences folder keep each
 // other's dots. The first error, or noErr.

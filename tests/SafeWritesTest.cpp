@@ -2,8 +2,8 @@
 // old file as it was and nothing new under a real name, no temporary
 // either. Temporaries of processes that were killed: a pending file leaves
 // nothing when its writer is killed, and the start-up sweep removes only the
-// program's own temporaries whose process is gone. The map lock is waited
-// for a bounded time.
+// program's own temporaries whose process is gone. The folder lock is
+// waited for a bounded time.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -224,12 +224,12 @@ TEST(SafeWrites, TheSweepRemovesOnlyOwnTemporariesOfGoneProcesses) {
   EXPECT_EQ(scratch.read("planet.psd"), "x");
 }
 
-// Another holder keeps the map's lock: the wait ends after its bound.
-TEST(SafeWrites, TheLockIsWaitedForABoundedTime) {
+// Another holder keeps the folder's lock: the wait ends after its bound.
+TEST(SafeWrites, TheFolderLockIsWaitedForABoundedTime) {
   ScratchFolder scratch;
   int holder = -1;
-  ASSERT_EQ(FSLockFileInFolder(&scratch.ref(), "map.lock", 0, &holder), noErr);
-  int other = ::open(scratch.pathOf("map.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(FSLockFolder(&scratch.ref(), 0, &holder), noErr);
+  int other = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is not held";
   ::close(other);
@@ -237,17 +237,18 @@ TEST(SafeWrites, TheLockIsWaitedForABoundedTime) {
   if (child == 0) {
     int lock = -1;
     auto started = std::chrono::steady_clock::now();
-    OSErr err = FSLockFileInFolder(&scratch.ref(), "map.lock", 200, &lock);
+    OSErr err = FSLockFolder(&scratch.ref(), 200, &lock);
     auto waited = std::chrono::steady_clock::now() - started;
     _exit(err == fBsyErr && waited >= std::chrono::milliseconds(200) && waited < std::chrono::seconds(5) ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the wait was not bounded to 200 ms with fBsyErr";
-  FSUnlockFile(holder);
+  FSUnlockFolder(holder);
   int lock = -1;
-  EXPECT_EQ(FSLockFileInFolder(&scratch.ref(), "map.lock", 0, &lock), noErr) << "the lock was let go";
-  FSUnlockFile(lock);
+  EXPECT_EQ(FSLockFolder(&scratch.ref(), 0, &lock), noErr) << "the lock was let go";
+  FSUnlockFolder(lock);
+  EXPECT_EQ(entriesOf(scratch.path()), std::vector<std::string>{}) << "no lock file";
 }
 
 }  // namespace

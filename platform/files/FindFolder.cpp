@@ -1,5 +1,7 @@
 #include "platform/files/FindFolder.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include "platform/files/FileManager.h"
 #include "platform/files/PosixErrors.h"
+#include "platform/files/Sidecar.h"
 #include "platform/files/TemporaryNames.h"
 
 namespace {
@@ -91,4 +94,16 @@ OSErr FSFindFolder(int16, OSType folderType, Boolean createFolder, FSRef* foundR
 void RemoveTemporariesOfEndedRuns() {
   if (std::string preferences = preferencesPath(); !preferences.empty()) RemoveStaleTemporaryFiles(preferences);
   RemoveStalePrivateFolders(temporaryParent());
+}
+
+OSErr KeepTemporaryItem(const FSRef* item, FSRef* kept) {
+  std::string path;
+  if (!kept) return paramErr;
+  if (OSErr err = ResolveFSRef(item, &path)) return err;
+  if (privateFolder().empty() || path.rfind(privateFolder() + "/", 0) != 0) return paramErr;
+  std::string moved = temporaryParent() + path.substr(path.rfind('/'));
+  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0)
+    return errno == EEXIST ? OSErr(dupFNErr) : OSErrFromErrno(errno);
+  if (OSErr err = MoveSidecar(path, moved)) return err;
+  return FSRefForPath(moved, kept);
 }

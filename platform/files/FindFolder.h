@@ -29,3 +29,9 @@ OSErr FSFindFolder(int16 vRefNum, OSType folderType, Boolean createFolder, FSRef
 // files in the Preferences folder and the private folders beside this
 // process's own (TemporaryNames.h: only those of processes that are gone).
 void RemoveTemporariesOfEndedRuns();
+
+// Moves an item of the private temporary folder into the folder that holds
+// it ($TMPDIR), under the same name, so that it outlives the process: for a
+// file the user is told about. dupFNErr, with nothing moved, when the name
+// is taken there; kept names the moved item.
+OSErr KeepTemporaryItem(const FSRef* item, FSRef* kept);
