@@ -152,7 +152,10 @@ OSErr WriteInPrefsFile(const char* name, FSRef* ref, const FileRefWriter& write)
   if (GetPrefsFileRefC_for_reading(ref, name) == noErr) return write(ref);
   FSRef folder;
   if (OSErr err = FSFindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &folder)) return err;
-  return WriteNewFile(&folder, MacRomanToUTF8(name), ref, write);
+  OSErr err = WriteNewFile(&folder, MacRomanToUTF8(name), ref, write);
+  // Another run sharing the folder made the file meanwhile: this one writes over it.
+  if (err == dupFNErr && GetPrefsFileRefC_for_reading(ref, name) == noErr) return write(ref);
+  return err;
 }
 
 OSErr GetTempFileRefC(FSRef* out, const char* name) { return specialFolderFile(kTemporaryFolderType, name, out, 1); }

@@ -92,8 +92,9 @@ using FileRefWriter = std::function<OSErr(const FSRef*)>;
 OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write);
 
 // Writes the named Preferences file through write (ref names it): an
-// existing file is handed to write, a missing one is made by WriteNewFile.
-// write's error, else 0.
+// existing file is handed to write, a missing one is made by WriteNewFile
+// (one that another run made meanwhile is then handed to write). write's
+// error, else 0.
 OSErr WriteInPrefsFile(const char* name, FSRef* ref, const FileRefWriter& write);
 
 // The named file in the temporary folder, made when missing.
