@@ -166,9 +166,7 @@ OSErr Read1URL(CloudDescriptor* destination, int16 refNum) {
 }
 
 OSErr WriteKesmaURLs() {
-  FSRef ref;
-  if (OSErr err = GetPrefsFileRefC_for_writing(&ref, kSourceListFileName)) return err;
-  return SaveFileThroughTemporary(&ref, kFileKindData, [](int16 refNum) -> OSErr {
+  auto writeList = [](int16 refNum) -> OSErr {
     if (OSErr err = wrSInt32(kCloudListMagic, refNum)) return err;
     if (OSErr err = wrSInt32(kCloudListVersion, refNum)) return err;
     for (int32 source = 0; source < kCloudSourceCount; ++source) {
@@ -178,7 +176,10 @@ OSErr WriteKesmaURLs() {
       if (err) return err;
     }
     return noErr;
-  });
+  };
+  auto save = [&writeList](const FSRef* file) { return SaveFileThroughTemporary(file, kFileKindData, writeList); };
+  FSRef ref;
+  return WriteInPrefsFile(kSourceListFileName, &ref, save);
 }
 
 void ReadKesmaURLs(Globals* globals) {

@@ -144,6 +144,7 @@ struct Storage {
   int32 hoveredMemdot;
   int32 shownMemdot;
   int32 memdotPersistent[kMemoryDotCount];
+  int32 memdotPersistentRead[kMemoryDotCount];  // the flags as the map gave them at the start of the run
   EventLoopTimerRef memdotTimer;
   EventLoopTimerRef typingTimer;
 };

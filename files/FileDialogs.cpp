@@ -78,24 +78,57 @@ void reportFailure(const char* message, OSErr err) {
   ShowOSAlertoid(message, explanation.c_str());
 }
 
-// The file the save writes into: the existing one it replaces, or a new one.
-OSErr saveTarget(const NavReplyRecord& reply, FSRef* target, bool* created) {
-  *created = false;
-  if (reply.replacing && FSMakeFSRefUnicode(&reply.selection, reply.saveFileName, target) == noErr) return noErr;
-  OSErr err = FSCreateFileUnicode(&reply.selection, reply.saveFileName, target, nullptr);
-  *created = err == noErr;
-  return err;
+// Fills the file by the save's kind; the first failure.
+OSErr writeSavedFile(Globals* globals, const FSRef* file, void* extra, int32 kind) {
+  switch (kind) {
+    case kNavKindSettings: {
+      if (OSErr err = WriteSettingsFile(globals, file)) return err;
+      ApplyOSXIconToPresetFile(file, globals);
+      return noErr;
+    }
+    case kNavKindPSD: {
+      uint8 cancelled = 0;
+      OSErr err = WriteImageFileThroughWriter(globals, file, &cancelled, kNavKindPSD);
+      return cancelled ? userCanceledErr : err;
+    }
+    case kNavKindFolderOrPage:
+      if (!extra) return paramErr;
+      return IterateAndWriteGeneric_presets_web_page(globals, file, static_cast<const FSRef*>(extra), 0);
+    default: return paramErr;
+  }
+}
+
+// What follows a save once the file has its name: the preset's name shown,
+// the gallery page opened in the browser.
+void afterSave(Globals* globals, const FSRef* file, int32 kind) {
+  if (kind == kNavKindSettings) {
+    TParameters* parameters = ParametersOf(globals);
+    if (!MacRefToCString(file, parameters->presetName, kSavedNameBytes)) parameters->presetName[0] = 0;
+  }
+  if (kind == kNavKindFolderOrPage) OpenWrittenGalleryPage(file);
+}
+
+// An existing file the user chose to replace is written over (the writers
+// save through a temporary file); a new one is labelled and filled under a
+// temporary name and named only when complete (WriteNewFile).
+OSErr saveChosenFile(const NavReplyRecord& reply, CrucialNavContext* context) {
+  FSRef target{};
+  if (reply.replacing && FSMakeFSRefUnicode(&reply.selection, reply.saveFileName, &target) == noErr) {
+    OSErr err = DoSaveThings(context->globals, &target, context->extra, context->kind);
+    return err ? err : MacApplyTypeCreator_ref(&target, context->fileType, context->fileCreator);
+  }
+  auto labelAndWrite = [context](const FSRef* file) {
+    if (OSErr err = MacApplyTypeCreator_ref(file, context->fileType, context->fileCreator)) return err;
+    return writeSavedFile(context->globals, file, context->extra, context->kind);
+  };
+  if (OSErr err = WriteNewFile(&reply.selection, reply.saveFileName, &target, labelAndWrite)) return err;
+  afterSave(context->globals, &target, context->kind);
+  return noErr;
 }
 
 void NavDoSaveThings(NavReplyRecord* reply, CrucialNavContext* context) {
   if (!context || reply->saveFileName.empty()) return;
-  FSRef target{};
-  bool created = false;
-  OSErr err = saveTarget(*reply, &target, &created);
-  if (!err && created) err = MacApplyTypeCreator_ref(&target, context->fileType, context->fileCreator);
-  if (!err) err = DoSaveThings(context->globals, &target, context->extra, context->kind);
-  if (!err && !created) err = MacApplyTypeCreator_ref(&target, context->fileType, context->fileCreator);
-  if (err && created) FSDeleteObject(&target);
+  OSErr err = saveChosenFile(*reply, context);
   context->status = err;
   if (err && err != userCanceledErr) reportFailure(kSaveFailedMessage, err);
 }
@@ -221,28 +254,9 @@ OSErr OpenTheDarnPreset(Globals* globals, const FSRef* ref) {
 }
 
 OSErr DoSaveThings(Globals* globals, const FSRef* file, void* extra, int32 kind) {
-  switch (kind) {
-    case kNavKindSettings: {
-      if (OSErr err = WriteSettingsFile(globals, file)) return err;
-      ApplyOSXIconToPresetFile(file, globals);
-      TParameters* parameters = ParametersOf(globals);
-      if (!MacRefToCString(file, parameters->presetName, kSavedNameBytes)) parameters->presetName[0] = 0;
-      return noErr;
-    }
-    case kNavKindPSD: {
-      uint8 cancelled = 0;
-      OSErr err = WriteImageFileThroughWriter(globals, file, &cancelled, kNavKindPSD);
-      return cancelled ? userCanceledErr : err;
-    }
-    case kNavKindFolderOrPage: {
-      if (!extra) return paramErr;
-      if (OSErr err = IterateAndWriteGeneric_presets_web_page(globals, file, static_cast<const FSRef*>(extra), 0))
-        return err;
-      OpenWrittenGalleryPage(file);
-      return noErr;
-    }
-    default: return paramErr;
-  }
+  if (OSErr err = writeSavedFile(globals, file, extra, kind)) return err;
+  afterSave(globals, file, kind);
+  return noErr;
 }
 
 void sorry2(int32 number, const unsigned char* message) {

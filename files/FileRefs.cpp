@@ -138,11 +138,23 @@ OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name) {
   return specialFolderFile(kPreferencesFolderType, name, out, 1);
 }
 
-OSErr WriteInPrefsFile(const char* name, FSRef* ref, const std::function<OSErr(const FSRef*)>& write) {
-  bool existed = GetPrefsFileRefC_for_reading(ref, name) == noErr;
-  if (OSErr err = GetPrefsFileRefC_for_writing(ref, name)) return err;
-  OSErr err = write(ref);
-  if (err && !existed) FSDeleteObject(ref);
+OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
+  if (!parent || !ref) return kNullCreateArgumentErr;
+  FSRef filling;
+  if (OSErr err = FSCreateTemporaryFile(parent, &filling)) return err;
+  OSErr err = write(&filling);
+  if (!err) err = FSRenameUnicode(&filling, name, ref);
+  if (err) FSDeleteObject(&filling);
+  return err;
+}
+
+OSErr WriteInPrefsFile(const char* name, FSRef* ref, const FileRefWriter& write) {
+  if (GetPrefsFileRefC_for_reading(ref, name) == noErr) return write(ref);
+  FSRef folder;
+  if (OSErr err = FSFindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &folder)) return err;
+  OSErr err = WriteNewFile(&folder, MacRomanToUTF8(name), ref, write);
+  // Another run sharing the folder made the file meanwhile: this one writes over it.
+  if (err == dupFNErr && GetPrefsFileRefC_for_reading(ref, name) == noErr) return write(ref);
   return err;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 #include "platform/files/FileTypes.h"
 #include "platform/mactypes/MacTypes.h"
@@ -81,11 +82,20 @@ void GenerateRenumbered_C_Filename(char* out, size_t outSize, const char* name, 
 OSErr GetPrefsFileRefC_for_reading(FSRef* out, const char* name);
 OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name);
 
-// Writes the named Preferences file (made when missing; ref names it)
-// through write; a file made here is taken away again when the write fails,
-// so that a failed first write leaves no empty file behind. write's error,
-// else 0.
-OSErr WriteInPrefsFile(const char* name, FSRef* ref, const std::function<OSErr(const FSRef*)>& write);
+// Writes a new file of that name (Unicode, UTF-8) under parent (ref names it afterwards): write
+// fills an empty file under a temporary name of this process, which takes
+// the name only when write succeeded and is removed otherwise, so the name
+// never holds a file cut short, even when the process is killed. dupFNErr,
+// with nothing left, when the name was taken meanwhile. write's error, else
+// the renaming's.
+using FileRefWriter = std::function<OSErr(const FSRef*)>;
+OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write);
+
+// Writes the named Preferences file through write (ref names it): an
+// existing file is handed to write, a missing one is made by WriteNewFile
+// (one that another run made meanwhile is then handed to write). write's
+// error, else 0.
+OSErr WriteInPrefsFile(const char* name, FSRef* ref, const FileRefWriter& write);
 
 // The named file in the temporary folder, made when missing.
 OSErr GetTempFileRefC(FSRef* out, const char* name);

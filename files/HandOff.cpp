@@ -10,6 +10,7 @@
 #include "files/HomePage.h"
 #include "files/ImageFileWriter.h"
 #include "platform/cf/CFURL.h"
+#include "platform/files/FindFolder.h"
 #include "platform/services/LaunchServices.h"
 #include "windows/Alerts.h"
 
@@ -102,7 +103,12 @@ int16 ExportToiPhoto(Globals* globals) {
   char path[kMostPathBytes] = {};
   if (OSErr err = OSX_MakeCompletePathnameFromRef(path, kMostPathBytes, &file)) return err;
   int16 status = int16(SimpleRunAppleScript(PhotoImportScript(path).c_str()));
-  if (status != noErr) reportWrittenFile(kImportFailedMessage, "The layered document was written to", path);
+  if (status == noErr) return status;
+  // The temporary folder goes when the program ends: the file the user is
+  // told about moves beside it.
+  FSRef kept;
+  if (KeepTemporaryItem(&file, &kept) == noErr) OSX_MakeCompletePathnameFromRef(path, kMostPathBytes, &kept);
+  reportWrittenFile(kImportFailedMessage, "The layered document was written to", path);
   return status;
 }
 

@@ -36,8 +36,9 @@ void SendUserToMVHomePage();
 int16 ExportToiPhoto_with_warning(Globals* globals);
 // Writes the layered document into the temporary folder and runs the import
 // script; the first failure, 0 for a cancelled export (no script runs), else
-// the script run's status. When the import fails, an alert names the
-// document that was written.
+// the script run's status. When the import fails, the document moves out of
+// the temporary folder (which goes when the program ends) into the folder
+// beside it, and an alert names it there.
 int16 ExportToiPhoto(Globals* globals);
 
 // The document's name for a time: "from Kesmara 2007 03 09 14 05 59.psd".

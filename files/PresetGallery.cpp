@@ -137,14 +137,6 @@ void emit_empty_web_page_item(HTMLStatus* status) {
   nextColumn(status);
 }
 
-// Writes a whole file of the folder through a temporary file; the file is
-// made first when missing.
-OSErr writeWholeFile(const FSRef* folder, const char* name, FileKind kind, const ForkContentsWriter& write) {
-  FSRef file;
-  if (OSErr err = CreateNewFileRefFromParentRefAndCName(folder, name, &file, 1)) return err;
-  return SaveFileThroughTemporary(&file, kind, write);
-}
-
 ForkContentsWriter bytesWriter(const void* bytes, size_t length) {
   return [bytes, length](int16 refNum) { return FSWriteFork(refNum, fsAtMark, 0, uint32(length), bytes, nullptr); };
 }
@@ -159,7 +151,7 @@ OSErr writeThumbnail(Globals* globals, const HTMLStatus* status, const std::stri
   auto write = [&](int16 refNum) -> OSErr {
     return made && TagAndWritePyr(&picture, refNum, kThumbnailJpegTask, false) ? ioErr : noErr;
   };
-  OSErr err = writeWholeFile(&status->webImagesFolder, (name + ".jpg").c_str(), kFileKindJPEG, write);
+  OSErr err = SaveFileInFolder(&status->webImagesFolder, (name + ".jpg").c_str(), kFileKindJPEG, write);
   DisposePyramidData(&picture);
   return err;
 }
@@ -189,7 +181,7 @@ OSErr OpenAndStartWebPage(const FSRef* page, const FSRef* folder, HTMLStatus* st
   OSErr err = GetParentDirectory(page, &pageFolder);
   if (!err) err = CreateNewFolderRefFromParentRefAndCName(&pageFolder, kGalleryImagesFolder, &status->webImagesFolder);
   for (const GalleryFrameSlice& slice : kGalleryFrameSlices)
-    if (!err) err = writeWholeFile(&status->webImagesFolder, slice.fileName, kFileKindGIF,
+    if (!err) err = SaveFileInFolder(&status->webImagesFolder, slice.fileName, kFileKindGIF,
                                    bytesWriter(slice.bytes, slice.length));
   int16 refNum = 0;
   if (!err) err = OpenAFileRef(page, &refNum, 1, kFileKindHTML);

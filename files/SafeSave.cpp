@@ -1,19 +1,11 @@
 #include "files/SafeSave.h"
 
+#include "platform/cf/MacRoman.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/Forks.h"
 
 namespace {
-
-constexpr char kSavingName[] = "Kesmara file being saved.tmp";
-
-OSErr writeInto(const FSRef* ref, FileKind kind, const ForkContentsWriter& write) {
-  int16 refNum = 0;
-  if (OSErr err = OpenAFileRef(ref, &refNum, 1, kind)) return err;
-  OSErr err = write(refNum);
-  OSErr closed = QemCloseFile(refNum);
-  return err ? err : closed;
-}
 
 // A file that cannot be opened for writing where it is is not replaced;
 // nor is one whose Finder information cannot be read (a damaged sidecar):
@@ -30,13 +22,22 @@ OSErr checkWritable(const FSRef* ref, FileKind kind) {
 }  // namespace
 
 OSErr SaveFileThroughTemporary(const FSRef* ref, FileKind kind, const ForkContentsWriter& write) {
-  FSRef folder, temporary;
+  FSRef folder;
+  FSIORefNum refNum = 0;
   OSErr err = checkWritable(ref, kind);
   if (!err) err = FSGetCatalogInfo(ref, kFSCatInfoNone, nullptr, nullptr, nullptr, &folder);
-  if (!err) err = CreateNewFileRef_noncolliding(&folder, kSavingName, &temporary, nullptr);
+  if (!err) err = FSOpenNewFileFork(&folder, &refNum);
   if (err) return err;
-  err = writeInto(&temporary, kind, write);
-  if (!err) err = FSReplaceFileData(&temporary, ref);
-  if (err) FSDeleteObject(&temporary);
-  return err;
+  err = write(refNum);
+  if (!err) err = FSReplaceFileDataFromFork(refNum, ref);
+  OSErr closed = FSCloseFork(refNum);  // discards the new file unless it took the old one's place
+  return err ? err : closed;
+}
+
+OSErr SaveFileInFolder(const FSRef* folder, const char* name, FileKind kind, const ForkContentsWriter& write) {
+  FSRef file;
+  if (CreateNewFileRefFromParentRefAndCName(folder, name, &file, 0) == noErr)
+    return SaveFileThroughTemporary(&file, kind, write);
+  auto save = [kind, &write](const FSRef* filling) { return SaveFileThroughTemporary(filling, kind, write); };
+  return WriteNewFile(folder, MacRomanToUTF8(name), &file, save);
 }

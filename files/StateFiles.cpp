@@ -1,5 +1,7 @@
 #include "files/StateFiles.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/Storage.h"
@@ -11,6 +13,8 @@
 #include "files/SafeSave.h"
 #include "files/SettingsFile.h"
 #include "files/StateFileNames.h"
+#include "platform/files/FileLocks.h"
+#include "platform/files/FindFolder.h"
 #include "pyramids/PyramidAllocation.h"
 
 namespace {
@@ -34,21 +38,57 @@ OSErr loadSettingsFrom(Globals* globals, const std::string& name) {
 
 bool isMemoryDot(int32 n) { return n >= 0 && n < kMemoryDotCount; }
 
-OSErr writeMemoryDotMap(const Storage* storage, int16 refNum) {
+using MemoryDotFlags = int32[kMemoryDotCount];
+
+// How long a run waits for the Preferences folder's lock, which runs
+// sharing the folder take while they read and write the map.
+constexpr int32 kMostMillisecondsForTheMapLock = 5000;
+
+OSErr writeMemoryDotMap(const MemoryDotFlags& flags, int16 refNum) {
   OSErr err = wrSInt32(kMemoryDotMapVersion, refNum);
-  for (int32 flag : storage->memdotPersistent)
+  for (int32 flag : flags)
     if (!err) err = wrSInt32(flag != 0, refNum);
   return err;
 }
 
-void readMemoryDotMap(Storage* storage, int16 refNum) {
+// Reads the map's flags over those given; the flags the map does not hold
+// keep their values.
+void readMemoryDotMap(MemoryDotFlags& flags) {
+  FSRef ref;
+  int16 refNum = 0;
+  if (prefsFileRef(kMemoryDotMapFileName, 0, &ref) || OpenAFileRef(&ref, &refNum, 0, kFileKindAny)) return;
   int32 version = 0;
-  if (NewRdSInt32(&version, refNum)) return;
-  for (int32& flag : storage->memdotPersistent) {
+  for (int32 i = -1; i < kMemoryDotCount; ++i) {
     int32 stored = 0;
-    if (NewRdSInt32(&stored, refNum)) return;
-    flag = stored != 0;
+    if (NewRdSInt32(i < 0 ? &version : &stored, refNum)) break;
+    if (i >= 0) flags[i] = stored != 0;
   }
+  QemCloseFile(refNum);
+}
+
+// The map as it is now on disk with this run's changes applied: the dots
+// whose persistence this run changed take this run's flag, the others keep
+// what other runs sharing the folder wrote meanwhile.
+void mergeMemoryDotMap(const Storage* storage, MemoryDotFlags& merged) {
+  std::copy(std::begin(storage->memdotPersistentRead), std::end(storage->memdotPersistentRead), merged);
+  readMemoryDotMap(merged);
+  for (int32 i = 0; i < kMemoryDotCount; ++i)
+    if ((storage->memdotPersistent[i] != 0) != (storage->memdotPersistentRead[i] != 0))
+      merged[i] = storage->memdotPersistent[i] != 0;
+}
+
+// Writes the merged map; once it is written, this run's flags count as
+// read, so that a later write applies only what changed after it.
+OSErr saveMergedMemoryDotMap(Storage* storage) {
+  MemoryDotFlags merged{};
+  mergeMemoryDotMap(storage, merged);
+  auto writeMap = [&merged](int16 refNum) { return writeMemoryDotMap(merged, refNum); };
+  auto save = [&writeMap](const FSRef* file) { return SaveFileThroughTemporary(file, kFileKindPrefs, writeMap); };
+  FSRef ref;
+  if (OSErr err = WriteInPrefsFile(kMemoryDotMapFileName, &ref, save)) return err;
+  std::copy(std::begin(storage->memdotPersistent), std::end(storage->memdotPersistent),
+            storage->memdotPersistentRead);
+  return noErr;
 }
 
 }  // namespace
@@ -101,21 +141,23 @@ OSErr ApplyOSXIconToPresetFile(const FSRef* ref, Globals* globals) {
 }
 
 void ReadInvocationBracketingSettingsFile(Globals* globals) {
-  FSRef ref;
-  int16 refNum = 0;
-  if (!globals->storage || prefsFileRef(kMemoryDotMapFileName, 0, &ref)) return;
-  if (OpenAFileRef(&ref, &refNum, 0, kFileKindAny)) return;
-  readMemoryDotMap(globals->storage, refNum);
-  QemCloseFile(refNum);
+  Storage* storage = globals->storage;
+  if (!storage) return;
+  readMemoryDotMap(storage->memdotPersistent);
+  std::copy(std::begin(storage->memdotPersistent), std::end(storage->memdotPersistent),
+            storage->memdotPersistentRead);
 }
 
 OSErr WriteInvocationBracketingSettingsFile(Globals* globals) {
-  const Storage* storage = globals->storage;
+  Storage* storage = globals->storage;
   if (!storage) return paramErr;
-  auto writeMap = [storage](int16 refNum) { return writeMemoryDotMap(storage, refNum); };
-  auto save = [&writeMap](const FSRef* file) { return SaveFileThroughTemporary(file, kFileKindPrefs, writeMap); };
-  FSRef ref;
-  return WriteInPrefsFile(kMemoryDotMapFileName, &ref, save);
+  FSRef folder;
+  int lock = -1;
+  if (OSErr err = FSFindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &folder)) return err;
+  if (OSErr err = FSLockFolder(&folder, kMostMillisecondsForTheMapLock, &lock)) return err;
+  OSErr err = saveMergedMemoryDotMap(storage);
+  FSUnlockFolder(lock);
+  return err;
 }
 
 OSErr WriteUndoFile(Globals* globals, int32 slot) {

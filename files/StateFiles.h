@@ -54,9 +54,15 @@ bool LoadPresetPreviewIntoPyr(const FSRef* ref, PyramidDescriptor* canvas, Globa
 OSErr ApplyOSXIconToPresetFile(const FSRef* ref, Globals* globals);
 
 // Reads the persistent flags into Storage when the map exists; flags the
-// map does not hold keep their values. Any non-zero flag reads as 1.
+// map does not hold keep their values. Any non-zero flag reads as 1. The
+// flags read are kept (Storage.memdotPersistentRead) to tell this run's
+// changes at the end.
 void ReadInvocationBracketingSettingsFile(Globals* globals);
-// Writes the map of the persistent flags; the first error, or noErr.
+// Writes the map of the persistent flags: under a lock on the Preferences
+// folder (waited for at most 5 s, fBsyErr then), the map is read again and only
+// the dots whose persistence this run changed (stored or cleared) take this
+// run's flags, so that runs sharing the Preferences folder keep each
+// other's dots. The first error, or noErr.
 OSErr WriteInvocationBracketingSettingsFile(Globals* globals);
 
 // Saves the settings (with the live preview) as undo slot s's file, or

@@ -7,6 +7,7 @@
 
 #include "files/StateFileNames.h"
 #include "host/AtomicFile.h"
+#include "platform/files/FindFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +36,7 @@ bool SetUpPrefsFolder(const std::optional<std::string>& requested, std::string* 
     return false;
   }
   setenv("KESMARA_PREFS_DIR", folder->c_str(), 1);
+  RemoveTemporariesOfEndedRuns();
   return true;
 }
 

@@ -2,7 +2,8 @@
 //
 // Chosen from --prefs, else $KESMARA_PREFS_DIR, else $XDG_CONFIG_HOME/Kesmara,
 // else ~/.config/Kesmara; created when missing and handed to the plug-in
-// through $KESMARA_PREFS_DIR.
+// through $KESMARA_PREFS_DIR. Setting it up clears what killed runs left
+// there and in the temporary folder (FindFolder.h).
 #pragma once
 
 #include <optional>

@@ -104,7 +104,13 @@ TEST_F(FileCommands, TheGalleryButtonWritesAndOpensThePage) {
   EXPECT_EQ(launches(), path("gallery page.html") + "\n--\n");
 }
 
+// The importer (a script that keeps a copy) gets a whole layered document
+// in the private temporary folder, which goes when the program ends.
 TEST_F(FileCommands, ThePhotoLibraryButtonImportsAnExportedFile) {
+  folder_.write("import.sh", "#!/bin/sh\ncp \"$1\" " + ShellQuote(path("imported.psd")) + " && exec " +
+                                 ShellQuote(path("recorder.sh")) + " \"$@\"\n");
+  ::chmod(path("import.sh").c_str(), 0755);
+  opener_ = path("import.sh");
   ASSERT_EQ(render("click 118\nkey return\n"), 0) << messages();
   std::string script = folder_.read("scripts.txt");
   EXPECT_EQ(script.substr(0, 27), "  tell application \"iPhoto\"") << script;
@@ -112,7 +118,8 @@ TEST_F(FileCommands, ThePhotoLibraryButtonImportsAnExportedFile) {
   ASSERT_NE(imported.find(path("tmp/")), std::string::npos) << imported;
   std::string file = imported.substr(0, imported.find('\n'));
   EXPECT_NE(script.find("import from \"" + file + "\""), std::string::npos);
-  EXPECT_EQ(folder_.read(file.substr(path("").size())).substr(0, 4), "8BPS");
+  EXPECT_EQ(folder_.read("imported.psd").substr(0, 4), "8BPS");
+  EXPECT_FALSE(folder_.exists(file.substr(path("").size()))) << "the temporary folder outlived the program";
 }
 
 // Without an opener that works, the gallery page and the layered document

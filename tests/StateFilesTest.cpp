@@ -97,7 +97,8 @@ TEST_F(StateFiles, TheMapLoadsTheFlagsItHolds) {
 
 TEST_F(StateFiles, TheMapRoundTripsEveryFlag) {
   for (int n = 0; n < kMemoryDotCount; ++n) flags()[n] = n % 3 == 0;
-  prefs_.write(kMemoryDotMapFileName, std::string(300, 'x'));  // a longer old map leaves no tail
+  // A longer old map, all flags clear as this run read them, leaves no tail.
+  prefs_.write(kMemoryDotMapFileName, std::string(300, '\0'));
   ASSERT_EQ(WriteInvocationBracketingSettingsFile(g()), noErr);
   EXPECT_EQ(mapWords(), "104 40 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1\n");
   std::vector<int32> written(flags(), flags() + kMemoryDotCount);

@@ -1,15 +1,29 @@
 #include "platform/files/AtomicFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
+#include "platform/files/PlainFiles.h"
+#include "platform/files/TemporaryNames.h"
 #include "platform/files/WriteFaults.h"
 
 namespace {
+
+constexpr int kMostNameTries = 100;  // temporary names taken one after another
+constexpr size_t kCopyChunkBytes = 1 << 16;
+
+mode_t newFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
 
 // Permission bits for the replacement: those of the file it replaces, else
 // what a newly created file would get.
@@ -20,36 +34,135 @@ int permissionsFor(const std::string& path, mode_t* mode) {
     return 0;
   }
   if (errno != ENOENT) return errno;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  *mode = 0666 & ~mask;
+  *mode = newFileMode();
   return 0;
 }
 
-// A temporary file beside path: its descriptor, or -1 with errno set.
-int makeTemporaryBeside(const std::string& path, std::string* temporary) {
+std::string folderOf(const std::string& path) {
   size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string pattern = folder + "." + base + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) temporary->assign(name.data());
-  return fd;
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Writes, sets the permissions, flushes and renames; 0 or an errno value.
-int fillAndRename(int fd, const std::string& temporary, const std::string& path, mode_t mode,
-                  const WriteFileContents& write) {
-  int err = write(fd);
-  if (err != 0) return err;
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0)
-    return errno;
+std::string inFolder(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+int OpenTemporaryFile(const std::string& folder, std::string* temporary) {
+  std::string pattern = inFolder(folder, TemporaryFilePattern());
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);  // 4: the ".tmp" after XXXXXX
+  if (fd < 0) return -1;
+  temporary->assign(name.data());
+  if (::fchmod(fd, newFileMode()) == 0) return fd;
+  int err = errno;
+  ::unlink(temporary->c_str());
+  ::close(fd);
+  errno = err;
+  return -1;
+}
+
+namespace {
+
+// Links the unnamed file open on fd at path; 0 or an errno value.
+int linkUnnamed(int fd, const std::string& path) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;  // ENOENT: no /proc; the direct form may still be allowed
+  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// Gives the named temporary a second name without replacing anything, and
+// takes the temporary name away; 0 or an errno value.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without that rename: a hard link refuses a taken name too.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+// Links the unnamed file under a fresh temporary name of this process, so
+// that it can be renamed over a file; 0 or an errno value.
+int nameForRename(PendingFile* file) {
+  for (int tries = 0; tries < kMostNameTries; ++tries) {
+    std::string candidate;
+    int probe = OpenTemporaryFile(file->folder, &candidate);  // picks a free name ...
+    if (probe < 0) return errno;
+    ::close(probe);
+    ::unlink(candidate.c_str());  // ... that the link then takes
+    int err = linkUnnamed(file->fd, candidate);
+    if (err == 0) {
+      file->temporary = candidate;
+      return 0;
+    }
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
+int flush(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+// Writes, sets the permissions and puts the file in path's place.
+int fillAndReplace(PendingFile* file, const std::string& path, mode_t mode, const WriteFileContents& write) {
+  if (int err = write(file->fd)) return err;
+  if (::fchmod(file->fd, mode) != 0) return errno;
+  return ReplaceWithPendingFile(file, path);
+}
+
+// Copies the size bytes of from into to; EIO when from ends sooner (it
+// was cut meanwhile), 0 or an errno value.
+int copyBytes(int from, int to, off_t size) {
+  std::vector<char> buffer(kCopyChunkBytes);
+  for (off_t left = size; left > 0;) {
+    ssize_t got = ::read(from, buffer.data(), size_t(std::min<off_t>(left, off_t(buffer.size()))));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 ? errno : EIO;
+    if (int err = WriteAllBytes(to, buffer.data(), size_t(got))) return err;
+    left -= got;
+  }
   return 0;
 }
 
 }  // namespace
+
+int OpenPendingFile(const std::string& folder, PendingFile* file) {
+  file->folder = folder;
+  file->temporary.clear();
+  file->fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (file->fd >= 0) return 0;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  file->fd = OpenTemporaryFile(folder, &file->temporary);
+  return file->fd >= 0 ? 0 : errno;
+}
+
+int NamePendingFile(PendingFile* file, const std::string& path) {
+  if (int err = flush(file->fd)) return err;
+  if (file->temporary.empty()) return linkUnnamed(file->fd, path);
+  if (int err = renameWithoutReplacing(file->temporary, path)) return err;
+  file->temporary.clear();
+  return 0;
+}
+
+int ReplaceWithPendingFile(PendingFile* file, const std::string& path) {
+  if (int err = flush(file->fd)) return err;
+  if (file->temporary.empty()) {
+    if (int err = nameForRename(file)) return err;
+  }
+  if (::rename(file->temporary.c_str(), path.c_str()) != 0) return errno;
+  file->temporary.clear();
+  return 0;
+}
+
+void DiscardPendingFile(PendingFile* file) {
+  if (!file->temporary.empty()) ::unlink(file->temporary.c_str());
+  file->temporary.clear();
+  if (file->fd >= 0) ::close(std::exchange(file->fd, -1));
+}
 
 int WriteAllBytes(int fd, const void* bytes, size_t count) {
   if (FileWriteMustFail()) return EIO;
@@ -66,18 +179,29 @@ int WriteAllBytes(int fd, const void* bytes, size_t count) {
 
 int ReplaceFileAtomically(const std::string& path, const WriteFileContents& write, int* newFd) {
   mode_t mode = 0;
-  int err = permissionsFor(path, &mode);
-  if (err != 0) return err;
-  std::string temporary;
-  int fd = makeTemporaryBeside(path, &temporary);
-  if (fd < 0) return errno;
-  err = fillAndRename(fd, temporary, path, mode, write);
-  if (err != 0) {
-    ::unlink(temporary.c_str());
-    ::close(fd);
+  if (int err = permissionsFor(path, &mode)) return err;
+  PendingFile file;
+  if (int err = OpenPendingFile(folderOf(path), &file)) return err;
+  if (int err = fillAndReplace(&file, path, mode, write)) {
+    DiscardPendingFile(&file);
     return err;
   }
-  if (newFd) *newFd = fd;
-  else ::close(fd);
+  if (newFd) *newFd = std::exchange(file.fd, -1);
+  DiscardPendingFile(&file);
   return 0;
+}
+
+int CopyFileAsNew(const std::string& from, const std::string& to) {
+  int source = -1;
+  struct stat info;
+  int err = OpenPlainFile(from.c_str(), O_RDONLY | O_NOFOLLOW, &source, &info);
+  if (err == kNotAPlainFile) return EINVAL;
+  if (err != 0) return err;
+  PendingFile copy;
+  err = OpenPendingFile(folderOf(to), &copy);
+  if (err == 0) err = copyBytes(source, copy.fd, info.st_size);
+  if (err == 0) err = NamePendingFile(&copy, to);
+  DiscardPendingFile(&copy);
+  ::close(source);
+  return err;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/ClassicFileRefs.h"
 #include "platform/files/PosixErrors.h"
 #include "platform/files/Sidecar.h"
@@ -170,6 +171,19 @@ OSErr FSCreateFileUnicode(const FSRef* parent, std::string_view name, FSRef* new
 
 OSErr FSCreateDirectoryUnicode(const FSRef* parent, std::string_view name, FSRef* newRef, FSSpec* newSpec) {
   return createItem(parent, name, newRef, newSpec, makeFolder);
+}
+
+OSErr FSCreateTemporaryFile(const FSRef* parent, FSRef* newRef) {
+  std::string folder;
+  if (!newRef) return paramErr;
+  if (OSErr err = resolveFolder(parent, &folder)) return err;
+  std::string path;
+  int fd = OpenTemporaryFile(folder, &path);
+  if (fd < 0) return OSErrFromErrno(errno);
+  ::close(fd);
+  OSErr err = FSRefForPath(path, newRef);
+  if (err) ::unlink(path.c_str());
+  return err;
 }
 
 OSErr FSDeleteObject(const FSRef* ref) {

@@ -44,6 +44,13 @@ OSErr FSMakeFSRefUnicode(const FSRef* parent, std::string_view name, FSRef* ref)
 OSErr FSCreateFileUnicode(const FSRef* parent, std::string_view name, FSRef* newRef, FSSpec* newSpec);
 OSErr FSCreateDirectoryUnicode(const FSRef* parent, std::string_view name, FSRef* newRef, FSSpec* newSpec);
 
+// Makes an empty file in parent under a temporary name of this process
+// (TemporaryNames.h), for a new file that is filled before FSRenameUnicode
+// gives it its real name: should the process be killed meanwhile, the
+// next start's sweep clears it, and the real name never names a file cut
+// short.
+OSErr FSCreateTemporaryFile(const FSRef* parent, FSRef* newRef);
+
 // Deletes a file, or an empty folder (fBsyErr otherwise), with its sidecar.
 OSErr FSDeleteObject(const FSRef* ref);
 

@@ -48,3 +48,15 @@ OSErr FSReplaceFileData(const FSRef* replacement, const FSRef* target) {
   if (OSErr err = RemoveSidecar(from)) return err;
   return ::rename(from.c_str(), to.c_str()) == 0 ? noErr : OSErrFromErrno(errno);
 }
+
+OSErr FSReplaceFileDataFromFork(FSIORefNum refNum, const FSRef* target) {
+  PendingFile* file = PendingFileOfFork(refNum);
+  std::string to;
+  if (!file) return paramErr;
+  if (OSErr err = ResolveFSRef(target, &to)) return err;
+  if (file->folder != folderOf(to)) return paramErr;
+  mode_t mode = 0;
+  if (OSErr err = fileMode(to, &mode)) return err;
+  if (::fchmod(file->fd, mode) != 0) return OSErrFromErrno(errno);
+  return OSErrFromErrno(ReplaceWithPendingFile(file, to));
+}

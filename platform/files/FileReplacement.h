@@ -12,6 +12,15 @@
 #pragma once
 
 #include "platform/files/FileTypes.h"
+#include "platform/files/Forks.h"
 #include "platform/mactypes/MacErrors.h"
 
 OSErr FSReplaceFileData(const FSRef* replacement, const FSRef* target);
+
+// The same for the new file behind a fork that FSOpenNewFileFork opened in
+// the target's folder (Forks.h): its data, flushed, take the target's place
+// in one rename; the target keeps its Finder information, resource fork and
+// permission bits. The fork stays open for the caller to close. When the
+// call fails the target holds its old data, and closing the fork discards
+// the new file. paramErr for any other fork or a fork opened elsewhere.
+OSErr FSReplaceFileDataFromFork(FSIORefNum refNum, const FSRef* target);

@@ -15,6 +15,7 @@
 #include "platform/files/PosixErrors.h"
 #include "platform/files/PositionedIO.h"
 #include "platform/files/Sidecar.h"
+#include "platform/files/TemporaryNames.h"
 #include "platform/resources/ResourceFileFormat.h"
 
 namespace {
@@ -23,6 +24,8 @@ struct OpenFork {
   ForkKind kind = ForkKind::data;
   bool writable = false;
   int fd = -1;  // the data file or the sidecar; -1 for an empty resource fork without a sidecar
+  bool pending = false;  // fd is pendingFile's: a new file that is discarded unless it was given a place
+  PendingFile pendingFile;
   uint64_t mark = 0;
   uint32 writes = 0;
 };
@@ -118,6 +121,13 @@ FSIORefNum freeRefNum() {
   return refNum;
 }
 
+// Files a newly opened fork under a free reference number.
+OSErr registerFork(const OpenFork& opened, FSIORefNum* refNum) {
+  *refNum = freeRefNum();
+  openForks()[*refNum] = opened;
+  return noErr;
+}
+
 }  // namespace
 
 OSErr FSOpenFork(const FSRef* ref, ForkKind fork, int8 permissions, FSIORefNum* refNum) {
@@ -131,9 +141,25 @@ OSErr FSOpenFork(const FSRef* ref, ForkKind fork, int8 permissions, FSIORefNum* 
   OSErr err = fork == ForkKind::data ? openDataFile(path, opened.writable, &opened.fd)
                                      : openResourceFork(path, opened.writable, &opened.fd);
   if (err) return err;
-  *refNum = freeRefNum();
-  openForks()[*refNum] = opened;
-  return noErr;
+  return registerFork(opened, refNum);
+}
+
+OSErr FSOpenNewFileFork(const FSRef* folder, FSIORefNum* refNum) {
+  if (!refNum) return paramErr;
+  if (openForks().size() >= size_t(INT16_MAX)) return tmfoErr;
+  std::string path;
+  if (OSErr err = ResolveFSRef(folder, &path)) return err;
+  RemoveStaleTemporaryFiles(path);  // what saves here that were killed left
+  OpenFork opened;
+  opened.writable = opened.pending = true;
+  if (int err = OpenPendingFile(path, &opened.pendingFile)) return OSErrFromErrno(err);
+  opened.fd = opened.pendingFile.fd;
+  return registerFork(opened, refNum);
+}
+
+PendingFile* PendingFileOfFork(FSIORefNum refNum) {
+  OpenFork* fork = forkOf(refNum);
+  return fork && fork->pending ? &fork->pendingFile : nullptr;
 }
 
 OSErr FSCreateResourceFork(const FSRef* ref) {
@@ -230,7 +256,9 @@ OSErr FSSetForkSize(FSIORefNum refNum, uint16 positionMode, int64_t positionOffs
 OSErr FSCloseFork(FSIORefNum refNum) {
   OpenFork* fork = forkOf(refNum);
   if (!fork) return rfNumErr;
-  int err = fork->fd >= 0 && ::close(fork->fd) != 0 ? errno : 0;
+  int err = 0;
+  if (fork->pending) DiscardPendingFile(&fork->pendingFile);
+  else if (fork->fd >= 0 && ::close(fork->fd) != 0) err = errno;
   openForks().erase(refNum);
   return OSErrFromErrno(err);
 }

@@ -17,6 +17,7 @@
 // numbers rfNumErr. Not thread-safe: the plug-in runs on one thread.
 #pragma once
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileTypes.h"
 #include "platform/files/Permissions.h"
 #include "platform/mactypes/MacErrors.h"
@@ -32,6 +33,16 @@ constexpr uint16 fsFromMark = 3;   // the mark
 // Opens a fork with fsRdPerm, fsWrPerm or fsRdWrPerm (any write permission
 // can also read). The reference number is 1 or more.
 OSErr FSOpenFork(const FSRef* ref, ForkKind fork, int8 permissions, FSIORefNum* refNum);
+
+// Opens the data fork of a new file in folder that has no name yet (a
+// pending file, AtomicFile.h), read/write. It is read and written as any
+// fork; FSReplaceFileDataFromFork (FileReplacement.h) puts it in a file's
+// place, and closing it before that discards it: nothing is left on disk.
+OSErr FSOpenNewFileFork(const FSRef* folder, FSIORefNum* refNum);
+
+// For the other stand-ins: the pending file behind a fork that
+// FSOpenNewFileFork opened, null for any other fork.
+PendingFile* PendingFileOfFork(FSIORefNum refNum);
 
 // Makes an empty resource fork; errFSForkExists when the file has one.
 OSErr FSCreateResourceFork(const FSRef* ref);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileManager.h"
 #include "platform/mactypes/MacErrors.h"
 #include "platform/toolbox/SignInWindow.h"
@@ -316,20 +317,17 @@ OSStatus URLSimpleDownload(const char* url, const FSRef* target, URLOpenFlags fl
   if (!URLAccessAvailable()) return kURLServerBusyError;
   std::string path;
   if (OSErr err = ResolveFSRef(target, &path)) return err;
-  std::string folder = path.substr(0, path.rfind('/') + 1);
-  std::string temporary = folder + ".download-XXXXXX";
+  PendingFile file;
+  if (OpenPendingFile(path.substr(0, path.rfind('/')), &file) != 0) return ioErr;
   Transfer transfer;
   transfer.progress = progress;
   transfer.refCon = refCon;
-  transfer.fd = mkstemp(temporary.data());
-  if (transfer.fd < 0) return ioErr;
+  transfer.fd = file.fd;
   transfer.handle = curl().easyInit();
   OSStatus result = transfer.handle ? fetch(url, &transfer, flags) : kURLServerBusyError;
   if (transfer.handle) curl().easyCleanup(transfer.handle);
-  if (result == noErr && fsync(transfer.fd) != 0) result = ioErr;
-  if (close(transfer.fd) != 0 && result == noErr) result = ioErr;
-  if (result == noErr && rename(temporary.c_str(), path.c_str()) != 0) result = ioErr;
-  if (result != noErr) unlink(temporary.c_str());
+  if (result == noErr && ReplaceWithPendingFile(&file, path) != 0) result = ioErr;
+  DiscardPendingFile(&file);  // closes it; a body that never took the target's place goes with it
   return result;
 }
 

@@ -1,11 +1,12 @@
 // URL Access: downloads one http or https URL into a file.
 //
-// The body goes to a temporary file beside the target, which takes the
-// target's place in one rename only when a complete 2xx answer arrived; any
-// failure or cancel removes the temporary file and leaves the target as it
-// was. At most 5 redirects are followed, a body larger than
-// kURLMaximumDownloadBytes is refused, a redirect's or refusal's body is
-// read only up to kURLMostDroppedBodyBytes, a transfer that stalls ends, and
+// The body goes to a new file beside the target that has no name while it
+// is written (AtomicFile.h), which takes the target's place in one rename
+// only when a complete 2xx answer arrived; any failure, cancel or kill
+// leaves no file of it and the target as it was. At most 5 redirects are
+// followed, a body larger than kURLMaximumDownloadBytes is refused, a
+// redirect's or refusal's body is read only up to kURLMostDroppedBodyBytes,
+// a transfer that stalls ends, and
 // the whole download (every request, not the time the sign-in window is up)
 // ends after kURLMaximumTransferSeconds. Credentials go only to the origin
 // (scheme, host and port) of the URL asked for, only once it answers with a

@@ -1,0 +1,187 @@
+// The real kesmara program killed while it writes, and two runs sharing a
+// Preferences folder. A layered-document export killed (SIGKILL) ten times
+// mid-write never leaves a file cut short under the name the user chose,
+// and once one export completes, the folder holds that file alone; ten
+// downloads killed mid-body leave no temporary after the next start and no
+// cut-short picture; the private temporary folder goes at a clean exit and
+// a killed run's at the next start; two runs storing different memory dots
+// at the same time both find their dots in the map.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "clouds/CloudDownload.h"
+#include "dialog/MemoryDots.h"
+#include "files/StateFileNames.h"
+#include "tests/support/CloudTestSupport.h"
+#include "tests/support/GifBytes.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kKills = 10;
+constexpr int kMostSecondsForARun = 120;   // only against a hang: a run takes seconds
+constexpr int kMostSecondsForAWrite = 60;  // until the write under way shows
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whole runs in a scratch folder: prefs/ the Preferences folder, tmp/ the
+// temporary folder ($TMPDIR), docs/ the user's folder.
+class SafeWritesProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"prefs", "tmp", "docs"}) fs::create_directories(path(folder));
+  }
+  std::string path(const std::string& name) const { return scratch_.pathOf(name); }
+
+  // Starts a render of a size x size document through the dialog script.
+  pid_t start(const std::string& script, const std::string& size, const std::string& name,
+              const std::vector<std::string>& more = {}) {
+    std::ofstream(path(name + ".script")) << script;
+    std::vector<std::string> settings = {"KESMARA_PREFS_DIR=" + path("prefs"), "TMPDIR=" + path("tmp"),
+                                         "HOME=" + path("prefs")};
+    settings.insert(settings.end(), more.begin(), more.end());
+    return StartKesmara({"render", "--size", size, "--dialog-script", path(name + ".script"), "-o",
+                         path(name + ".png")},
+                        settings, path(name + ".txt"));
+  }
+  // Runs to the end; true when the program ended by itself with 0.
+  bool runToTheEnd(const std::string& script, const std::string& size, const std::string& name,
+                   const std::vector<std::string>& more = {}) {
+    int status = WaitForKesmara(start(script, size, name, more), kMostSecondsForARun);
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  std::string output(const std::string& name) const { return readAll(path(name + ".txt")); }
+  // The private temporary folders in tmp/.
+  std::vector<std::string> privateFolders() const {
+    std::vector<std::string> folders;
+    for (const std::string& entry : entriesOf(path("tmp")))
+      if (entry.rfind("Kesmara-", 0) == 0) folders.push_back(entry);
+    return folders;
+  }
+
+  ScratchFolder scratch_;
+};
+
+// The export of a large document (button 71) into docs/planet.psd, killed
+// while the file is written; then one that completes.
+TEST_F(SafeWritesProgram, KilledExportsLeaveNeitherCutFilesNorTemporaries) {
+  std::string script = "click 71\nchoose " + path("docs/planet.psd") + "\nkey return\n";
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill + 1));
+    pid_t pid = start(script, "1200x1200", "export");
+    ASSERT_GT(pid, 0);
+    bool writing = WaitUntil([&] { return WritesNewFileIn(pid, path("docs")); }, kMostSecondsForAWrite);
+    KillKesmara(pid);
+    ASSERT_TRUE(writing) << "the export never began to write\n" << output("export");
+    EXPECT_FALSE(fs::exists(path("docs/planet.psd"))) << "the chosen name holds a file cut short";
+  }
+  ASSERT_TRUE(runToTheEnd(script, "96x96", "complete")) << output("complete");
+  std::vector<std::string> saved = {"._planet.psd", "planet.psd"};  // the document and its Finder label
+  EXPECT_EQ(entriesOf(path("docs")), saved) << "temporaries were left";
+  EXPECT_EQ(readAll(path("docs/planet.psd")).substr(0, 4), "8BPS");
+  EXPECT_EQ(privateFolders(), std::vector<std::string>{});
+}
+
+// The photo-library hand-off (button 118) writes into the private
+// temporary folder: a clean exit removes it; a killed run's goes at the
+// next start.
+TEST_F(SafeWritesProgram, ThePrivateTemporaryFolderGoesAtExitAndAfterAKill) {
+  std::string script = "click 118\nkey return\n";
+  ASSERT_TRUE(runToTheEnd(script, "96x96", "clean")) << output("clean");
+  EXPECT_EQ(privateFolders(), std::vector<std::string>{}) << "a clean exit left its private folder";
+
+  pid_t pid = start(script, "1200x1200", "killed");
+  ASSERT_GT(pid, 0);
+  bool made = WaitUntil([&] { return !privateFolders().empty(); }, kMostSecondsForAWrite);
+  KillKesmara(pid);
+  ASSERT_TRUE(made) << "the hand-off never made its folder\n" << output("killed");
+  ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
+  EXPECT_EQ(privateFolders(), std::vector<std::string>{}) << "the killed run's folder is still there";
+}
+
+// Downloads of a cloud picture (the cloud window's source 3) whose body
+// trickles two bytes a second, killed once the body is being written.
+TEST_F(SafeWritesProgram, KilledDownloadsLeaveNoTemporaryAfterTheNextStart) {
+  LoopbackServer server;
+  if (!server.running()) GTEST_SKIP() << "the loopback server (/usr/bin/python3) did not start";
+  std::vector<std::string> trickle = {"KESMARA_CLOUD_SERVER=" + server.origin() + "/trickle/200/60"};
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill + 1));
+    size_t asked = server.log().size();
+    pid_t pid = start("click 17\nclick 9\nclick 1\n", "96x96", "download", trickle);
+    ASSERT_GT(pid, 0);
+    bool writing = WaitUntil([&] { return server.log().size() > asked && WritesNewFileIn(pid, path("prefs")); },
+                             kMostSecondsForAWrite);
+    KillKesmara(pid);
+    ASSERT_TRUE(writing) << "the download never began to write\n" << output("download");
+    for (const std::string& entry : entriesOf(path("prefs")))
+      EXPECT_NE(entry.rfind(kCloudPictureFileName, 0), 0u) << entry << " holds a picture cut short";
+  }
+  ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
+  for (const std::string& entry : entriesOf(path("prefs"))) {
+    EXPECT_EQ(entry.find(".download-"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find(".Kesmara-"), std::string::npos) << entry;
+  }
+  EXPECT_EQ(privateFolders(), std::vector<std::string>{});
+}
+
+// The 25 persistent flags of the map as "0101...".
+std::string mapFlags(const std::string& map) {
+  std::string bytes = readAll(map), flags;
+  for (size_t at = 4; at + 4 <= bytes.size() && flags.size() < 25; at += 4)
+    flags += bytes[at + 3] != 0 || bytes[at + 2] != 0 || bytes[at + 1] != 0 || bytes[at] != 0 ? '1' : '0';
+  return flags;
+}
+
+// Run B stores dot 7, then downloads a cloud picture whose redirect
+// trickles for a few seconds; while it does (B read the map when it
+// started) run A starts, stores dot 3 and ends; then B ends. Each read the
+// map before the other wrote it: both dots must be persistent in the map.
+TEST_F(SafeWritesProgram, TwoRunsSharingPreferencesKeepEachOthersDots) {
+  LoopbackServer server;
+  if (!server.running()) GTEST_SKIP() << "the loopback server (/usr/bin/python3) did not start";
+  fs::create_directories(server.files().pathOf("data/east"));
+  server.files().write("data/east/latest_eastirhem.gif", GreyRampGif64());
+  auto storeDot = [](int dot) { return "click " + std::to_string(kItemFirstMemoryDot + dot) + "\n"; };
+  pid_t b = start(storeDot(7) + "click 17\nclick 9\nclick 1\nkey return\n", "48x48", "b",
+                  {"KESMARA_CLOUD_SERVER=" + server.origin() + "/trickle/302/5"});
+  ASSERT_GT(b, 0);
+  bool bWaits = WaitUntil([&] { return !server.log().empty(); }, kMostSecondsForAWrite);
+  if (!bWaits) KillKesmara(b);
+  ASSERT_TRUE(bWaits) << "B never asked for the picture\n" << output("b");
+  ASSERT_TRUE(runToTheEnd(storeDot(3) + "key return\n", "48x48", "a")) << output("a");
+  int status = 0;
+  bool bEndedFirst = ::waitpid(b, &status, WNOHANG) == b;
+  EXPECT_FALSE(bEndedFirst) << "B ended before A: the runs did not overlap";
+  if (!bEndedFirst) status = WaitForKesmara(b, kMostSecondsForARun);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << output("b");
+  std::string expected(25, '0');
+  expected[3] = expected[7] = '1';
+  EXPECT_EQ(mapFlags(path("prefs/") + kMemoryDotMapFileName), expected);
+}
+
+}  // namespace
