@@ -1,6 +1,7 @@
 #include "dialog/ControlAssociations.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,6 +36,10 @@ ControlAssociations self(int32 type, int32 item) {
 }
 
 }  // namespace
+
+double HeldToRange(const ControlAssociations& associations, double value) {
+  return std::fmin(std::fmax(value, double(associations.minValue)), double(associations.maxValue));
+}
 
 ControlAssociations GetAssociations(int32 item) {
   for (const SliderPair& pair : kSliderPairs)

@@ -102,7 +102,7 @@ double UnStashValueAs(WindowRef window, int16 item, const ControlAssociations& a
   }
   if (hasEditBox(associations)) {
     double v = get_floatbox_tarvel(window, associations.textItem);
-    double held = std::fmin(std::fmax(v, double(associations.minValue)), double(associations.maxValue));
+    double held = HeldToRange(associations, v);
     if (held != v) set_floatbox_tarvel(window, associations.textItem, float(held));
     return held;
   }

@@ -53,8 +53,7 @@ void MaybeCopeWithSlidersEditField(QemZReply* reply, UInt32 commandID) {
   if (associations.itemType != kItemTypeSliderPair || associations.pairRole != kPairRoleEditText ||
       associations.textItem == -1)
     return;
-  double v = get_floatbox_tarvel(reply->window, item);
-  v = v < associations.minValue ? associations.minValue : std::fmin(v, double(associations.maxValue));
+  double v = HeldToRange(associations, get_floatbox_tarvel(reply->window, item));
   SetControlValue_tarvel_skippingActionProc(reply->window, associations.sliderItem, float(v));
   if (reply->typingTimer && SetEventLoopTimerNextFireTime(reply->typingTimer, kTypingDelaySeconds) == noErr)
     reply->typingPending = 1;

@@ -37,8 +37,15 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
-bool loadDocument(const CommandLine& line, HostImage* document, std::string* error) {
-  if (line.input) return LoadImageFile(*line.input, document, error);
+// An input the command line names that is more than its format can hold,
+// or whose read an interrupt ended, is refused as a usage error.
+int inputFailure(InputFault fault, const std::string& message) {
+  bool refused = fault == InputFault::kRefused || fault == InputFault::kInterrupted;
+  return fail(refused ? kExitUsage : kExitFiles, message);
+}
+
+bool loadDocument(const CommandLine& line, HostImage* document, std::string* error, InputFault* fault) {
+  if (line.input) return LoadImageFile(*line.input, document, error, fault);
   *document = BlankImage(line.width, line.height, line.depth, line.colour, line.alpha);
   return true;
 }
@@ -69,11 +76,12 @@ int runAbout(const CommandLine& line, PluginEntryProc entry) {
 int runRender(const CommandLine& line, PluginEntryProc entry) {
   HostImage document;
   std::string error, prefs;
-  if (!loadDocument(line, &document, &error)) return fail(kExitFiles, error);
+  InputFault fault = InputFault::kNone;
+  if (!loadDocument(line, &document, &error, &fault)) return inputFailure(fault, error);
   if (document.depth == 32 && lowerExtension(line.output) == ".png")
     return fail(kExitUsage, "PNG holds 8 or 16 bits per channel; write 32-bit results to .tif");
   if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
-  if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error)) return fail(kExitFiles, error);
+  if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error, &fault)) return inputFailure(fault, error);
   if (line.dialog && !chooseDialogInput(line, &error)) return fail(kExitFiles, error);
 
   // The plug-in takes its thread limit from the environment.
@@ -84,7 +92,7 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   options.progressBar = isatty(STDERR_FILENO) != 0;
   if (line.play) {
     DescriptorItems items;
-    if (!ReadDescriptorFile(*line.play, &items, &error)) return fail(kExitFiles, error);
+    if (!ReadDescriptorFile(*line.play, &items, &error, &fault)) return inputFailure(fault, error);
     options.playDescriptor = items;
   }
 
