@@ -1,7 +1,8 @@
 #include "dialog/ControlAssociations.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "core/SliderSettings.h"
 
 namespace {
 
@@ -37,14 +38,10 @@ ControlAssociations self(int32 type, int32 item) {
 
 }  // namespace
 
-double HeldToRange(const ControlAssociations& associations, double value) {
-  return std::fmin(std::fmax(value, double(associations.minValue)), double(associations.maxValue));
-}
-
 ControlAssociations GetAssociations(int32 item) {
   for (const SliderPair& pair : kSliderPairs)
     if (item == pair.slider || item == pair.text)
-      return ControlAssociations{kItemTypeSliderPair, 0, 0, 100, pair.text, pair.slider};
+      return ControlAssociations{kItemTypeSliderPair, 0, kSliderPairMinimum, kSliderPairMaximum, pair.text, pair.slider};
   if (listed(kStaticTexts, item)) return ControlAssociations{kItemTypeStaticText, 0, 0, 100, -1, -1};
   if (listed(kColorSwatches, item)) return ControlAssociations{kItemTypeColorSwatch, 0, 0, 100, -1, -1};
   if (listed(kCheckboxes, item)) return self(kItemTypeCheckbox, item);

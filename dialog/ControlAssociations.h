@@ -59,9 +59,6 @@ struct ControlAssociations {
   int16 sliderItem;  // a pair's slider; the item itself for buttons, boxes, balls...; else -1
 };
 
-// A number typed into a pair's box, held to the pair's range.
-double HeldToRange(const ControlAssociations& associations, double value);
-
 // The table lookup; pairRole is left 0.
 ControlAssociations GetAssociations(int32 item);
 // Fills the record from the table; pairRole only for pair members, else

@@ -111,15 +111,6 @@ void copyField(T* to, const T& from) {
 
 }  // namespace
 
-void HoldSettingToControlRange(TParameters* settings, int32* field) {
-  for (const StashedSetting& setting : kStashedSettings) {
-    if (!setting.number || &(settings->*setting.number) != field) continue;
-    ControlAssociations associations = GetAssociations(setting.item);
-    if (associations.itemType == kItemTypeSliderPair) *field = int32(HeldToRange(associations, double(*field)));
-    return;
-  }
-}
-
 void DoTheStash(WindowRef window, Globals* globals, int direction) {
   for (const StashedSetting& setting : kStashedSettings) {
     // Every access goes through the handle again: a control may call back.

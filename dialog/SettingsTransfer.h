@@ -22,11 +22,6 @@ void Settings2Controls(WindowRef window, Globals* globals);
 void Controls2Settings(WindowRef window, Globals* globals);
 void SynchronizeAndClampParms(WindowRef window, Globals* globals);
 
-// Holds the setting at field (a member of *settings) to its slider pair's
-// range, as the pair holds a typed number; a setting no slider pair shows
-// is left as it is. Settings files pass every stored number through it.
-void HoldSettingToControlRange(TParameters* settings, int32* field);
-
 // Copies the dialog-visible settings between the live record and a copy.
 void DoTheFerret(TParameters* copy, Globals* globals, int direction);
 void Ferreting(TParameters* copy, Globals* globals);

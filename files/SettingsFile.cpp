@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "core/NumberHelpers.h"
-#include "dialog/SettingsTransfer.h"
+#include "core/SliderSettings.h"
 #include "files/FileRefs.h"
 #include "files/ForkValues.h"
 #include "files/ParameterFields.h"
@@ -148,7 +148,7 @@ void storeWord(TParameters* p, const SettingsWord& word, int32 stored) {
       // or foreign file) is held to the slider's range, as a typed one is.
       // Conversions of older versions work on the held value.
       ParameterAt<int32>(p, word.offset) = stored;
-      HoldSettingToControlRange(p, &ParameterAt<int32>(p, word.offset));
+      HoldSettingToSliderRange(p, &ParameterAt<int32>(p, word.offset));
       break;
     case WordCoding::flag: ParameterAt<int32>(p, word.offset) = stored != 0; break;
     case WordCoding::channel: ParameterAt<uint16>(p, word.offset) = uint16(stored); break;
