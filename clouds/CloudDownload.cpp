@@ -25,12 +25,6 @@ constexpr int16 kMissingServiceResult = 404;
 constexpr char kCacheNotWrittenMessage[] =
     "The downloaded clouds could not be saved in their cache file. They show in this run only.";
 
-bool urlNames(const std::string& url, const char* part) {
-  std::string lower = url;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return lower.find(part) != std::string::npos;
-}
-
 // Moves the progress window's bar and lets its Cancel, and the host's
 // (Ctrl-C in the command-line host), through.
 bool showProgress(void* refCon, int64_t received, int64_t expected) {
@@ -118,10 +112,12 @@ int16 DownloadURLs(Globals* globals) {
 }
 
 void CloudPictureFileName(const char* url, char* name, size_t size) {
-  std::string text = url ? url : "";
-  const char* gif = urlNames(text, ".gif") ? ".gif" : "";
-  const char* jpeg = urlNames(text, ".jpg") || urlNames(text, ".jpeg") ? ".jpg" : "";
-  std::snprintf(name, size, "%s%s%s", kCloudPictureFileName, gif, jpeg);
+  // Room for the name with both extensions.
+  char full[sizeof kCloudPictureFileName + 8];
+  PIstrcpy(full, kCloudPictureFileName);
+  if (IsGIFFile(url)) AppendGIF(full);
+  if (IsJPEGFile(url)) AppendJPG(full);
+  std::snprintf(name, size, "%s", full);
 }
 
 int16 DownloadClouds(int32 source, Globals* globals) {

@@ -1,7 +1,5 @@
 #include "clouds/CloudPicture.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +9,7 @@
 #include "clouds/CloudJpeg.h"
 #include "clouds/GifLibrary.h"
 #include "files/FileRefs.h"
+#include "files/StringHelpers.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/Forks.h"
 #include "platform/mactypes/MacErrors.h"
@@ -22,13 +21,6 @@ namespace {
 
 constexpr float kByteToUnit = 0.003921568627451f;
 constexpr int kMaximumHealPasses = 4;
-
-bool nameContains(const std::string& name, const char* part) {
-  size_t n = std::strlen(part);
-  for (size_t i = 0; i + n <= name.size(); ++i)
-    if (strncasecmp(name.c_str() + i, part, n) == 0) return true;
-  return false;
-}
 
 OSErr readPicture(const FSRef* file, std::vector<uint8>* bytes) {
   int16 refNum = 0;
@@ -244,7 +236,9 @@ int16 MassageJPEGClouds(int32 source, const FSRef* file, const CloudDescriptor* 
 int16 MassageClouds(int32 source, const FSRef* file, const CloudDescriptor* d, Globals* globals) {
   std::string name;
   if (OSErr err = FSGetCatalogInfo(file, 0, nullptr, &name, nullptr, nullptr)) return err;
-  if (nameContains(name, ".gif")) return MassageGIFClouds(source, file, d, globals);
-  if (nameContains(name, ".jpg") || nameContains(name, ".jpeg")) return MassageJPEGClouds(source, file, d, globals);
-  return kCloudPictureNotAPicture;
+  // A name with both extensions runs both paths; the JPEG path's result stands.
+  int16 result = kCloudPictureNotAPicture;
+  if (IsGIFFile(name.c_str())) result = MassageGIFClouds(source, file, d, globals);
+  if (IsJPEGFile(name.c_str())) result = MassageJPEGClouds(source, file, d, globals);
+  return result;
 }

@@ -3,11 +3,12 @@
 // picture's size with all its levels, and the Earth disk's rectangle in
 // pixels and as fractions of the picture, in Storage.
 //
-// The file's name decides the path: ".gif" (any case) reads a GIF with
+// The file's name decides the paths: ".gif" (any case) reads a GIF with
 // libgd through the palette's green component, with optional repainting of
 // overlay palette indices inside the disk and a search for the dark disk;
 // ".jpg"/".jpeg" reads a JPEG through its luminance (77 R + 150 G + 28 B)
-// >> 8. Both map a grey level g through the source's window: (g / 255 -
+// >> 8; a name with both runs the GIF path and then the JPEG path, whose
+// result stands. Both map a grey level g through the source's window: (g / 255 -
 // black) / (white - black), so the white level becomes full cloud.
 // Pictures larger than kMaximumCloudPixels (GIF pictures:
 // kMaximumGifCloudPixels), files larger than kMaximumCloudPictureBytes, and

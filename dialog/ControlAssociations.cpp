@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/SliderSettings.h"
+
 namespace {
 
 struct SliderPair {
@@ -39,7 +41,7 @@ ControlAssociations self(int32 type, int32 item) {
 ControlAssociations GetAssociations(int32 item) {
   for (const SliderPair& pair : kSliderPairs)
     if (item == pair.slider || item == pair.text)
-      return ControlAssociations{kItemTypeSliderPair, 0, 0, 100, pair.text, pair.slider};
+      return ControlAssociations{kItemTypeSliderPair, 0, kSliderPairMinimum, kSliderPairMaximum, pair.text, pair.slider};
   if (listed(kStaticTexts, item)) return ControlAssociations{kItemTypeStaticText, 0, 0, 100, -1, -1};
   if (listed(kColorSwatches, item)) return ControlAssociations{kItemTypeColorSwatch, 0, 0, 100, -1, -1};
   if (listed(kCheckboxes, item)) return self(kItemTypeCheckbox, item);

@@ -61,11 +61,10 @@ FileItem firstFileItem(DragRef drag, int32 n, HFSFlavor* flavor) {
 
 bool isPreset(const HFSFlavor& flavor) {
   if (flavor.fileType == kPresetFileType) return true;
-  const unsigned char* name = flavor.fileSpec.name;
-  std::string cName(reinterpret_cast<const char*>(name + 1), name[0]);
-  std::string extension(cName.size() + 1, '\0');
-  get_extender_with_dot(extension.data(), cName.c_str());
-  return findAinB(kPresetExtension, extension.c_str(), true) >= 0;
+  char name[256], extension[256];
+  CopyPascalToC(flavor.fileSpec.name, name);
+  get_extender_with_dot(extension, name);
+  return findAinB(kPresetExtension, extension, true) >= 0;
 }
 
 // Why a dropped preset cannot be used; noErr when it can.

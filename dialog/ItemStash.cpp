@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/SliderSettings.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/controls/BallControl.h"
 #include "files/StringHelpers.h"
@@ -102,7 +103,7 @@ double UnStashValueAs(WindowRef window, int16 item, const ControlAssociations& a
   }
   if (hasEditBox(associations)) {
     double v = get_floatbox_tarvel(window, associations.textItem);
-    double held = std::fmin(std::fmax(v, double(associations.minValue)), double(associations.maxValue));
+    double held = HeldToRange(v, associations.minValue, associations.maxValue);
     if (held != v) set_floatbox_tarvel(window, associations.textItem, float(held));
     return held;
   }

@@ -13,6 +13,7 @@
 #include "files/HandOff.h"
 #include "files/PresetGallery.h"
 #include "files/PresetPreview.h"
+#include "files/StringHelpers.h"
 #include "files/StateFileNames.h"
 #include "files/StateFiles.h"
 #include "platform/mactypes/MacErrors.h"
@@ -42,7 +43,7 @@ void presetSaveName(TParameters* parameters) {
   StripAnyExtender(name);
   size_t room = sizeof parameters->presetName - 1 - std::strlen(kPresetExtension);
   name[std::min(std::strlen(name), room)] = 0;
-  std::strcat(name, kPresetExtension);
+  PIstrcat(name, kPresetExtension);
 }
 
 bool isSlot(int32 slot) { return slot >= 0 && slot < kMemoryDotCount; }

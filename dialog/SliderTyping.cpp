@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "dialog/CommandEvents.h"
+#include "core/SliderSettings.h"
 #include "dialog/ControlAssociations.h"
 #include "dialog/ItemStash.h"
 #include "dialog/SettingsTransfer.h"
@@ -53,8 +54,7 @@ void MaybeCopeWithSlidersEditField(QemZReply* reply, UInt32 commandID) {
   if (associations.itemType != kItemTypeSliderPair || associations.pairRole != kPairRoleEditText ||
       associations.textItem == -1)
     return;
-  double v = get_floatbox_tarvel(reply->window, item);
-  v = v < associations.minValue ? associations.minValue : std::fmin(v, double(associations.maxValue));
+  double v = HeldToRange(get_floatbox_tarvel(reply->window, item), associations.minValue, associations.maxValue);
   SetControlValue_tarvel_skippingActionProc(reply->window, associations.sliderItem, float(v));
   if (reply->typingTimer && SetEventLoopTimerNextFireTime(reply->typingTimer, kTypingDelaySeconds) == noErr)
     reply->typingPending = 1;

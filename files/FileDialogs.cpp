@@ -261,7 +261,11 @@ OSErr DoSaveThings(Globals* globals, const FSRef* file, void* extra, int32 kind)
 
 void sorry2(int32 number, const unsigned char* message) {
   if (!message) return;
-  std::string text(reinterpret_cast<const char*>(message + 1), message[0]);
-  std::string explanation = "Error " + std::to_string(number) + ".";
-  ShowOSAlertoid(text.c_str(), explanation.c_str());
+  char text[256], digits[256];
+  Str255 number255;
+  CopyPascalToC(message, text);
+  NumToPascalString(number, number255);
+  CopyPascalToC(number255, digits);
+  std::string explanation = std::string("Error ") + digits + ".";
+  ShowOSAlertoid(text, explanation.c_str());
 }

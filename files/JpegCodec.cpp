@@ -101,14 +101,30 @@ struct DecodeJob {
   size_t length;
 };
 
-// Refuses pictures the target cannot hold and colour layouts we do not
-// convert, before the decoder reserves anything for the picture.
-int checkHeader(const jpeg_decompress_struct* cinfo, const PyramidDescriptor* pyramid) {
-  if (cinfo->image_width > JDIMENSION(pyramid->levelWidth[0]) ||
-      cinfo->image_height > JDIMENSION(pyramid->levelHeight[0]))
-    return kJpegPictureTooLarge;
+// Refuses colour layouts we do not convert, before the decoder reserves
+// anything for the picture.
+int checkHeader(const jpeg_decompress_struct* cinfo) {
   if (cinfo->num_components != 1 && cinfo->num_components != 3) return kJpegUnsupportedColor;
   return kJpegDone;
+}
+
+// The part of the picture inside level 0: rows stop after the level's
+// last, and the decoder crops the columns one block column (an iMCU) wider
+// than the level, so that the upsampled colour of the columns kept is the
+// whole picture's (at a crop's edge the decoder repeats the last colour
+// sample instead of blending in the next). It may keep a few more, up to its
+// block boundary.
+struct TargetPart {
+  JDIMENSION width, height;
+};
+
+TargetPart cropToTarget(j_decompress_ptr cinfo, const PyramidDescriptor* pyramid) {
+  JDIMENSION width = std::min(cinfo->output_width, JDIMENSION(pyramid->levelWidth[0]));
+  JDIMENSION height = std::min(cinfo->output_height, JDIMENSION(pyramid->levelHeight[0]));
+  JDIMENSION margin = JDIMENSION(cinfo->max_h_samp_factor) * JDIMENSION(cinfo->min_DCT_scaled_size);
+  JDIMENSION left = 0, kept = width + margin;
+  if (kept < cinfo->output_width) jpeg_crop_scanline(cinfo, &left, &kept);
+  return TargetPart{width, height};
 }
 
 void storeRow(PyramidDescriptor* pyramid, int32 y, JSAMPROW row, int32 width, int components) {
@@ -124,13 +140,14 @@ void storeRow(PyramidDescriptor* pyramid, int32 y, JSAMPROW row, int32 width, in
 }
 
 void readRows(j_decompress_ptr cinfo, PyramidDescriptor* pyramid) {
+  TargetPart part = cropToTarget(cinfo, pyramid);
   int components = cinfo->output_components;
   JSAMPARRAY rows = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                 cinfo->output_width * JDIMENSION(components), 1);
-  while (cinfo->output_scanline < cinfo->output_height) {
+  while (cinfo->output_scanline < part.height) {
     auto y = int32(cinfo->output_scanline);
     jpeg_read_scanlines(cinfo, rows, 1);
-    storeRow(pyramid, y, rows[0], int32(cinfo->output_width), components);
+    storeRow(pyramid, y, rows[0], int32(part.width), components);
   }
 }
 
@@ -143,7 +160,7 @@ int decode(const DecodeJob* job) {
   cinfo.mem->max_memory_to_use = kDecoderMemoryCap;
   jpeg_memory_src(&cinfo, job->data, job->length);
   jpeg_read_header(&cinfo, TRUE);
-  int verdict = checkHeader(&cinfo, job->pyramid);
+  int verdict = checkHeader(&cinfo);
   if (verdict != kJpegDone) {
     jpeg_destroy_decompress(&cinfo);
     return verdict;
@@ -151,7 +168,8 @@ int decode(const DecodeJob* job) {
   cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&cinfo);
   readRows(&cinfo, job->pyramid);
-  jpeg_finish_decompress(&cinfo);
+  // Rows below level 0 are never decoded: the stream is left, not finished.
+  if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return kJpegDone;
 }

@@ -7,9 +7,10 @@
 // and writes the comment, EXIF, ICC and IPTC markers after the JFIF header
 // (JpegMarkers.h). Pictures are at least 16 x 16; pixels beyond the level
 // repeat its last column and row. A failed compression reports a byte count
-// of 0, never a partial stream. Decoding refuses a picture larger than the
-// target's level 0 before any pixel memory is reserved, and caps the
-// decoder's memory. A decode that fails part way keeps the rows decoded so
+// of 0, never a partial stream. Decoding keeps the part of a picture that
+// lies inside the target's level 0 (from its top-left corner) and does the
+// work of that part only: the decoder crops the columns and stops after
+// level 0's last row. It caps the decoder's memory. A decode that fails part way keeps the rows decoded so
 // far. Nothing is ever printed.
 #pragma once
 
@@ -20,7 +21,6 @@ enum JpegCodecResult : int {
   kJpegDone = 0,
   kJpegNoPicture = 1,        // null pyramid, no tiles, or a kind the codec does not serve
   kJpegLibraryFailed = 2,    // the library stopped: block full, data exhausted, malformed stream
-  kJpegPictureTooLarge = 3,  // the stream's picture exceeds the target's level 0
   kJpegUnsupportedColor = 4, // neither one nor three colour components
 };
 

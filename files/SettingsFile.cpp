@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/NumberHelpers.h"
+#include "core/SliderSettings.h"
 #include "files/FileRefs.h"
 #include "files/ForkValues.h"
 #include "files/ParameterFields.h"
@@ -142,7 +143,13 @@ struct FileReading {
 
 void storeWord(TParameters* p, const SettingsWord& word, int32 stored) {
   switch (word.coding) {
-    case WordCoding::integer: ParameterAt<int32>(p, word.offset) = stored; break;
+    case WordCoding::integer:
+      // The file has no signature: a number no slider can show (a damaged
+      // or foreign file) is held to the slider's range, as a typed one is.
+      // Conversions of older versions work on the held value.
+      ParameterAt<int32>(p, word.offset) = stored;
+      HoldSettingToSliderRange(p, &ParameterAt<int32>(p, word.offset));
+      break;
     case WordCoding::flag: ParameterAt<int32>(p, word.offset) = stored != 0; break;
     case WordCoding::channel: ParameterAt<uint16>(p, word.offset) = uint16(stored); break;
     case WordCoding::hundredths: ParameterAt<float>(p, word.offset) = float(stored * 0.01); break;

@@ -12,16 +12,25 @@
 // 40; the reader takes versions 1 to 40 (a version above 40 reads as 40,
 // below 1 as 1) and brings the values of older versions up to date.
 //
+// A number that a slider pair shows is held to the pair's range as it is
+// read, before an older version's conversion.
+//
 // Not in the file: the preset name, the show-dialog flag, zoom, pan, render
 // mode, the clicked point and the per-run cloud words. Readers never apply
 // the factory settings first: what a file does not hold keeps its value.
 #pragma once
 
 #include "core/Globals.h"
+#include "files/PreviewBlock.h"
 #include "platform/files/FileTypes.h"
 
 constexpr int32 kSettingsFileVersion = 40;
 constexpr int32 kSettingsFileWordCount = 71;
+// The longest settings file: every word, then the largest preview block a
+// reader keeps (a 16-byte header and a JPEG of kPreviewJPEGBufferBytes; an
+// older file's 128 x 128 uncompressed picture, 12 + 49152 bytes, is
+// shorter).
+constexpr size_t kSettingsFileMostBytes = kSettingsFileWordCount * 4 + 16 + kPreviewJPEGBufferBytes;
 
 // ParametersOut's modes.
 constexpr int16 kParametersToDescriptor = 0;

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "host/AtomicFile.h"
+#include "host/BoundedInput.h"
 
 namespace {
 
@@ -133,15 +133,14 @@ std::string FormatDescriptorText(const DescriptorItems& items) {
   return text;
 }
 
-bool ReadDescriptorFile(const std::string& path, DescriptorItems* items, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open descriptor file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (ParseDescriptorText(text.str(), items, error)) return true;
+bool ReadDescriptorFile(const std::string& path, DescriptorItems* items, std::string* error, InputFault* fault) {
+  InputFault unused;
+  if (!fault) fault = &unused;
+  std::string text;
+  *fault = ReadBoundedInput(path, "descriptor text", FixedInputBound(kDescriptorTextMostBytes), &text, error);
+  if (*fault != InputFault::kNone) return false;
+  if (ParseDescriptorText(text, items, error)) return true;
+  *fault = InputFault::kUnreadable;
   *error = path + ": " + *error;
   return false;
 }

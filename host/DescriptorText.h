@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/BoundedInput.h"
 #include "platform/psapi/PIFilter.h"
 
 struct DescriptorItem {
@@ -30,7 +31,17 @@ using DescriptorItems = std::vector<DescriptorItem>;
 bool ParseDescriptorText(std::string_view text, DescriptorItems* items, std::string* error);
 std::string FormatDescriptorText(const DescriptorItems& items);
 
-bool ReadDescriptorFile(const std::string& path, DescriptorItems* items, std::string* error);
+// The most a descriptor text may hold: far more lines than the plug-in has
+// keys, each far longer than "KEY float VALUE" with every digit of a double.
+constexpr size_t kDescriptorTextMostLines = 4096;
+constexpr size_t kDescriptorTextLongestLine = 256;
+constexpr size_t kDescriptorTextMostBytes = kDescriptorTextMostLines * kDescriptorTextLongestLine;
+
+// Reads the file (which may be a pipe) bounded by kDescriptorTextMostBytes;
+// fault (may be null) tells a file refused by that bound or an interrupted
+// read from one that could not be read or parsed.
+bool ReadDescriptorFile(const std::string& path, DescriptorItems* items, std::string* error,
+                        InputFault* fault = nullptr);
 // Writes through a temporary file and a rename; the old file survives a failure.
 bool WriteDescriptorFile(const std::string& path, const DescriptorItems& items, std::string* error);
 

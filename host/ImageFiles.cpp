@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "host/AtomicFile.h"
+#include "host/BoundedInput.h"
+#include "host/ImageFileBounds.h"
 #include "host/HostThreads.h"
 #include "host/PngEncoder.h"
 #include "host/TiffLibrary.h"
@@ -77,22 +79,6 @@ constexpr uint64_t kDeflateMaxExpansion = 1032;
 std::string tooSmallFor(size_t fileBytes, uint64_t width, uint64_t height, const char* what) {
   return "not enough image data: " + std::to_string(fileBytes) + " bytes cannot hold a " + std::to_string(width) +
          " x " + std::to_string(height) + " " + what;
-}
-
-std::string systemReason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-
-bool readWholeFile(const std::string& path, std::string* bytes, std::string* reason) {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return (*reason = systemReason("cannot open it")), false;
-  char chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes->append(chunk, got);
-  if (std::ferror(file.get())) return (*reason = systemReason("cannot read it")), false;
-  return true;
 }
 
 // Writes into a growing file image, zero-filling any gap before `position`.
@@ -567,11 +553,12 @@ struct FileFormat {
   int maxDepth;
   bool (*decode)(const std::string& bytes, HostImage* image, std::string* reason);
   bool (*encode)(const HostImage& image, std::string* bytes, std::string* reason);
+  size_t (*bound)(std::string_view head);  // the most bytes a file may hold (ImageFileBounds.h)
 };
 constexpr FileFormat kFormats[] = {
-    {".png", "PNG", 16, decodePng, encodePng},
-    {".tif", "TIFF", 32, decodeTiff, encodeTiff},
-    {".tiff", "TIFF", 32, decodeTiff, encodeTiff},
+    {".png", "PNG", 16, decodePng, encodePng, PngFileBound},
+    {".tif", "TIFF", 32, decodeTiff, encodeTiff, TiffFileBound},
+    {".tiff", "TIFF", 32, decodeTiff, encodeTiff, TiffFileBound},
 };
 
 const FileFormat* formatOf(const std::string& path) {
@@ -624,15 +611,23 @@ bool DecodeImageBytes(const std::string& path, const std::string& bytes, HostIma
   return true;
 }
 
-bool LoadImageFile(const std::string& path, HostImage* image, std::string* error) {
-  if (!formatOf(path)) return fail(error, path + ": " + kUnknownExtension);
-  std::string bytes, reason;
+bool LoadImageFile(const std::string& path, HostImage* image, std::string* error, InputFault* fault) {
+  InputFault unused;
+  if (!fault) fault = &unused;
+  *fault = InputFault::kUnreadable;
+  const FileFormat* format = formatOf(path);
+  if (!format) return fail(error, path + ": " + kUnknownExtension);
+  std::string bytes, message, kind = std::string(format->name) + " file";
   try {
-    if (!readWholeFile(path, &bytes, &reason)) return fail(error, path + ": " + reason);
+    *fault = ReadBoundedInput(path, kind.c_str(), format->bound, &bytes, &message);
   } catch (const std::bad_alloc&) {
     return fail(error, path + ": the file is too large to hold in memory");
   }
-  return DecodeImageBytes(path, bytes, image, error);
+  if (*fault != InputFault::kNone) return fail(error, message);
+  *fault = InputFault::kUnreadable;
+  if (!DecodeImageBytes(path, bytes, image, error)) return false;
+  *fault = InputFault::kNone;
+  return true;
 }
 
 bool SaveImageFile(const std::string& path, const HostImage& image, std::string* error) {

@@ -16,11 +16,15 @@
 
 #include <string>
 
+#include "host/BoundedInput.h"
 #include "host/HostImage.h"
 
 constexpr int32_t kMaxImageSide = 30000;
 
-bool LoadImageFile(const std::string& path, HostImage* image, std::string* error);
+// The file is read bounded by what its format can hold (ImageFileBounds.h)
+// and may be a pipe; fault (may be null) tells a file refused by that bound
+// or an interrupted read from one that could not be read or decoded.
+bool LoadImageFile(const std::string& path, HostImage* image, std::string* error, InputFault* fault = nullptr);
 // LoadImageFile on bytes already in memory; path names the file in messages
 // and its extension chooses the format.
 bool DecodeImageBytes(const std::string& path, const std::string& bytes, HostImage* image, std::string* error);

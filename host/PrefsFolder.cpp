@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "files/SettingsFile.h"
 #include "files/StateFileNames.h"
 #include "host/AtomicFile.h"
 #include "platform/files/FindFolder.h"
@@ -40,17 +39,19 @@ bool SetUpPrefsFolder(const std::optional<std::string>& requested, std::string* 
   return true;
 }
 
-bool InstallCachedSettings(const std::string& settingsFile, const std::string& folder, std::string* error) {
-  std::ifstream in(settingsFile, std::ios::binary);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  if (!in || in.bad()) {
-    *error = "cannot read the settings file " + settingsFile;
-    return false;
-  }
-  if (bytes.str().empty()) {
+bool InstallCachedSettings(const std::string& settingsFile, const std::string& folder, std::string* error,
+                           InputFault* fault) {
+  InputFault unused;
+  if (!fault) fault = &unused;
+  std::string bytes;
+  *fault = ReadBoundedInput(settingsFile, "settings file", FixedInputBound(kSettingsFileMostBytes), &bytes, error);
+  if (*fault != InputFault::kNone) return false;
+  *fault = InputFault::kUnreadable;
+  if (bytes.empty()) {
     *error = settingsFile + " is empty: not a settings file";
     return false;
   }
-  return WriteFileAtomically(folder + "/" + kCachedSettingsFileName, bytes.str(), error);
+  if (!WriteFileAtomically(folder + "/" + kCachedSettingsFileName, bytes, error)) return false;
+  *fault = InputFault::kNone;
+  return true;
 }

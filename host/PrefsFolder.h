@@ -9,10 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "host/BoundedInput.h"
+
 // Picks, creates and publishes the folder; false with a message on failure.
 bool SetUpPrefsFolder(const std::optional<std::string>& requested, std::string* folder, std::string* error);
 
 // Copies a settings file into the folder as the plug-in's cached settings,
 // which a run without a played descriptor starts from (written whole or
-// not at all); false with a message naming the file that failed.
-bool InstallCachedSettings(const std::string& settingsFile, const std::string& folder, std::string* error);
+// not at all); false with a message naming the file that failed. The file
+// may be a pipe; it is read bounded by the largest settings file
+// (kSettingsFileMostBytes), and fault (may be null) tells a file refused by
+// that bound or an interrupted read from other failures.
+bool InstallCachedSettings(const std::string& settingsFile, const std::string& folder, std::string* error,
+                           InputFault* fault = nullptr);

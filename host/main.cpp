@@ -33,8 +33,15 @@ std::string programPath(const char* argv0) {
   return ec ? std::string(argv0) : self.string();
 }
 
-bool loadDocument(const CommandLine& line, HostImage* document, std::string* error) {
-  if (line.input) return LoadImageFile(*line.input, document, error);
+// An input the command line names that is more than its format can hold,
+// or whose read an interrupt ended, is refused as a usage error.
+int inputFailure(InputFault fault, const std::string& message) {
+  bool refused = fault == InputFault::kRefused || fault == InputFault::kInterrupted;
+  return fail(refused ? kExitUsage : kExitFiles, message);
+}
+
+bool loadDocument(const CommandLine& line, HostImage* document, std::string* error, InputFault* fault) {
+  if (line.input) return LoadImageFile(*line.input, document, error, fault);
   *document = BlankImage(line.width, line.height, line.depth, line.colour, line.alpha);
   return true;
 }
@@ -103,10 +110,11 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   // written.
   if (!CheckImageOutput(line.output, line.depth, &error)) return fail(kExitUsage, error);
   if (line.record && !(error = OutputPathProblem(*line.record)).empty()) return fail(kExitUsage, error);
-  if (!loadDocument(line, &document, &error)) return fail(kExitFiles, error);
+  InputFault fault = InputFault::kNone;
+  if (!loadDocument(line, &document, &error, &fault)) return inputFailure(fault, error);
   if (line.input && !CheckImageOutput(line.output, document.depth, &error)) return fail(kExitUsage, error);
   if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
-  if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error)) return fail(kExitFiles, error);
+  if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error, &fault)) return inputFailure(fault, error);
   if (line.dialog && !chooseDialogInput(line, &error)) return fail(kExitFiles, error);
 
   // The plug-in takes its thread limit from the environment.
@@ -117,7 +125,7 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   options.progressBar = isatty(STDERR_FILENO) != 0;
   if (line.play) {
     DescriptorItems items;
-    if (!ReadDescriptorFile(*line.play, &items, &error)) return fail(kExitFiles, error);
+    if (!ReadDescriptorFile(*line.play, &items, &error, &fault)) return inputFailure(fault, error);
     options.playDescriptor = items;
   }
 

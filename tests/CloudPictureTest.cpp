@@ -141,6 +141,30 @@ TEST_F(CloudPicture, AJpegEqualsTheModelOfWhatDjpegReads) {
   EXPECT_EQ(Model(254, Levels(0.6f, 1.0f)), 252) << "white becomes full cloud, not 40";
 }
 
+// A name holding both ".gif" and ".jpg" (a URL naming both gives it) runs
+// the GIF path and then the JPEG path, whose result stands: a JPEG under
+// that name loads (before, only the GIF path ran and refused it).
+TEST_F(CloudPicture, ANameWithBothExtensionsRunsTheJpegPathAfterTheGifPath) {
+  Picture picture = TestPicture(40, 30);
+  std::string ppm = cloud.prefs.pathOf("source.ppm"), name = "Kesmara clouds.gif.jpg";
+  WritePpm(ppm, picture);
+  if (!RunCommand("cjpeg -grayscale " + ShellQuote(ppm) + " > " + ShellQuote(cloud.prefs.pathOf(name))))
+    GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+  CloudDescriptor d = Levels(0.0f, 1.0f);
+  FSRef ref = cloud.prefs.refOf(name);
+  ASSERT_EQ(MassageClouds(6, &ref, &d, cloud.g()), 0);
+  EXPECT_EQ(cloud.s().realCloudsLoaded, 1);
+  EXPECT_EQ(cloud.s().cloudWidth, 40);
+  auto decoded = DecodeWith("djpeg -pnm " + ShellQuote(cloud.prefs.pathOf(name)), cloud.prefs.pathOf("d.pnm"));
+  ASSERT_TRUE(decoded);
+  int grey = decoded->at(17, 11, 0);
+  EXPECT_EQ(at(17, 11), Model((77 * grey + 150 * grey + 28 * grey) >> 8, d));
+
+  auto gif = MakeGif(5, 3, {0, 255}, [](int32 x, int32) { return x % 2; });
+  EXPECT_EQ(convertFile("Kesmara clouds.gif.jpeg", gif, d), kCloudJpegUnreadable)
+      << "a GIF under both names: the JPEG path runs last and its refusal stands";
+}
+
 TEST_F(CloudPicture, OverlayPixelsAreRepaintedFromTheirNeighbours) {
   // Index 0 green 0, index 1 green 255 (the overlay), index 2 green 200.
   // A 3 x 3 block of overlay in a field of index 2: its centre has no

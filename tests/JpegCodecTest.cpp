@@ -334,16 +334,41 @@ TEST_F(JpegDecoding, TruncatedDataFailsKeepingTheRowsDecoded) {
   EXPECT_EQ(c[3], 255);
 }
 
-TEST_F(JpegDecoding, PicturesLargerThanTheTargetAreRefusedUntouched) {
-  Picture source = TestPicture(200, 200), reference;
-  std::vector<uint8_t> jpeg = fixture(kFixtures[2], &reference, source);
-  PyramidDescriptor* target = newPyramid(128, 128, kPyrColor32bit);
-  EXPECT_EQ(DecompressJPEG(target, jpeg.data(), int32(jpeg.size())), kJpegPictureTooLarge);
-  int32 c[4];
-  get_pyramid_sample_point4call(5, 5, target, 0, &c[0], &c[1], &c[2], &c[3]);
-  EXPECT_EQ(c[3], 0) << "nothing was written";
+// A picture larger than the target keeps the part inside level 0, from the
+// top-left corner, as djpeg decodes the whole picture there; nothing is
+// written outside it. Odd sizes put the crop inside an MCU, so the decoder's
+// block-aligned columns and the upsampled chroma at the crop's edge count.
+TEST_F(JpegDecoding, PicturesLargerThanTheTargetKeepThePartInsideLevel0) {
+  Picture source = TestPicture(203, 151);
+  for (const Fixture& f : kFixtures) {
+    SCOPED_TRACE(f.name);
+    Picture reference;
+    std::vector<uint8_t> jpeg = fixture(f, &reference, source);
+    PyramidDescriptor* colour = newPyramid(77, 45, kPyrColor32bit);
+    PyramidDescriptor* grey = newPyramid(130, 150, kPyrGray8bit);
+    ASSERT_EQ(DecompressJPEG(colour, jpeg.data(), int32(jpeg.size())), kJpegDone);
+    ASSERT_EQ(DecompressJPEG(grey, jpeg.data(), int32(jpeg.size())), kJpegDone);
+    int mismatches = 0;
+    for (int32 y = 0; y < 150; ++y)
+      for (int32 x = 0; x < 130; ++x) {
+        int32 r = reference.at(x, y, 0), g = reference.at(x, y, reference.channels - 2 > 0 ? 1 : 0),
+              b = reference.at(x, y, reference.channels - 1);
+        mismatches += get_pyramid_sample_point1(x, y, grey, 0) !=
+                      (reference.channels == 1 ? r : (77 * r + 150 * g + 28 * b) >> 8);
+        if (x >= 77 || y >= 45) continue;
+        int32 c[4];
+        get_pyramid_sample_point4call(x, y, colour, 0, &c[0], &c[1], &c[2], &c[3]);
+        mismatches += c[0] != r || c[1] != g || c[2] != b || c[3] != 255;
+      }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
 
-  // A foreign stream declaring 65000 x 65000 in its frame header.
+// A foreign stream declaring 65000 x 65000 in its frame header over a few
+// bytes of data: the decode is bounded by the target (128 rows, 128 columns
+// cropped), ends when the data does and keeps what it decoded.
+TEST_F(JpegDecoding, AGiantDeclaredPictureIsBoundedByTheTarget) {
+  Picture reference;
   std::vector<uint8_t> small = fixture(kFixtures[2], &reference, TestPicture(16, 16));
   for (size_t i = 0; i + 8 < small.size(); ++i)
     if (small[i] == 0xFF && small[i + 1] == 0xC0) {
@@ -351,7 +376,8 @@ TEST_F(JpegDecoding, PicturesLargerThanTheTargetAreRefusedUntouched) {
       small[i + 6] = small[i + 8] = 0xE8;
       break;
     }
-  EXPECT_EQ(DecompressJPEG(target, small.data(), int32(small.size())), kJpegPictureTooLarge);
+  PyramidDescriptor* target = newPyramid(128, 128, kPyrColor32bit);
+  EXPECT_EQ(DecompressJPEG(target, small.data(), int32(small.size())), kJpegLibraryFailed);
   EXPECT_EQ(DecompressJPEG(target, small.data(), 0), kJpegLibraryFailed) << "an empty block";
 }
 

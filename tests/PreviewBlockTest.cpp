@@ -164,7 +164,6 @@ TEST_F(PreviewBlock, WriterRecordsAtLeast16AndDegradesToNoPreview) {
 // count, no further than its header) and leaves the live preview alone.
 TEST_F(PreviewBlock, HostileBlocksLeaveThePreviewAndTheMarkRight) {
   std::vector<uint8_t> goodJpeg = jpegOf(TestPicture(128, 128));
-  std::vector<uint8_t> bigJpeg = jpegOf(TestPicture(200, 200));
   auto jpegBlock = [](int32 kind, int32 w, int32 h, int32 n, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> block;
     for (int32 word : {kind, w, h, n}) appendWord(&block, word);
@@ -187,8 +186,6 @@ TEST_F(PreviewBlock, HostileBlocksLeaveThePreviewAndTheMarkRight) {
       {"width 300 and height -5 clamp to 128 and 0", jpegBlock(1, 300, -5, int32(goodJpeg.size()), goodJpeg), noErr,
        128, 0},
       {"a truncated JPEG", jpegBlock(1, 128, 128, int32(truncated.size()), truncated), kPreviewDecodeFailed, 128, 128},
-      {"a picture larger than its header says", jpegBlock(1, 128, 128, int32(bigJpeg.size()), bigJpeg),
-       kPreviewDecodeFailed, 128, 128},
   };
   TParameters settingsBefore = instance_.hand.parameters;
   for (const Case& c : cases) {
@@ -210,6 +207,24 @@ TEST_F(PreviewBlock, HostileBlocksLeaveThePreviewAndTheMarkRight) {
   EXPECT_EQ(withoutPreview.result, noErr);
   EXPECT_EQ(withoutPreview.loaded, 0);
   EXPECT_TRUE(withoutPreview.sentinelNext) << "without a live preview the picture is skipped whole";
+}
+
+// A stored picture larger than the block's header says is decoded into the
+// 128 x 128 preview, keeping its top-left part (before, it was refused).
+TEST_F(PreviewBlock, APictureLargerThanItsHeaderSaysKeepsItsTopLeftPart) {
+  Picture big = TestPicture(200, 200), topLeft{128, 128, 3, {}};
+  for (int32 y = 0; y < 128; ++y)
+    for (int32 x = 0; x < 128; ++x)
+      for (int c = 0; c < 3; ++c) topLeft.bytes.push_back(big.at(x, y, c));
+  std::vector<uint8_t> jpeg = jpegOf(big), block;
+  for (int32 word : {1, 128, 128, int32(jpeg.size())}) appendWord(&block, word);
+  block.insert(block.end(), jpeg.begin(), jpeg.end());
+  Build_blank_preview(g());
+  ReadOutcome outcome = read(block, false);
+  EXPECT_EQ(outcome.result, noErr);
+  EXPECT_EQ(outcome.loaded, 1);
+  EXPECT_TRUE(outcome.sentinelNext) << "the reader stopped in the wrong place";
+  EXPECT_GT(Psnr(preview(), topLeft), 30.0) << "quality 80 keeps the picture well above 30 dB";
 }
 
 TEST_F(PreviewBlock, LegacyBlocksConsumeExactlyTheirPixels) {

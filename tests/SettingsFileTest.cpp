@@ -103,7 +103,8 @@ TEST_F(SettingsFile, RandomSettingsSurviveARoundTrip) {
     std::uniform_int_distribution<int32> value(-1000, 1000);
     std::uniform_int_distribution<int> channel(0, 0xFFFF);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    for (int32* field = &p.atmosphereThickness; field <= &p.cloudRelief; ++field) *field = value(random) & 0xFF;
+    // Within the sliders' range: a number no slider can show is held to it.
+    for (int32* field = &p.atmosphereThickness; field <= &p.cloudRelief; ++field) *field = (value(random) & 0xFF) % 101;
     for (RGBColor* colour : {&p.landColor, &p.atmosphereColor, &p.oceanColor, &p.landColor2, &p.iceColor,
                              &p.cloudColor, &p.cityLightColor, &p.spareColor})
       *colour = RGBColor{uint16(channel(random)), uint16(channel(random)), uint16(channel(random))};
@@ -215,13 +216,13 @@ const OldFileCase kOldFiles[] = {
        EXPECT_EQ(p.layerMode, layerComposite);
        EXPECT_FLOAT_EQ(p.planetCenterX, 0.3f);
      }},
-    {"version 8 at the ends of int32: every conversion saturates instead of overflowing",
+    {"version 8 at the ends of int32: the numbers are held to the sliders' range before the conversions",
      "--version 8 --set landColorBalance=-2147483648 cloudRelief=-2147483648 atmosphereThickness=2147483647",
      [](TParameters& p) {
-       EXPECT_EQ(p.landColorBalance, INT32_MAX) << "100 - (-2^31)";
-       EXPECT_EQ(p.cloudRelief, INT32_MAX);
-       EXPECT_EQ(p.atmosphereThickness, INT32_MAX) << "x 10/3";
-       EXPECT_EQ(p.relief, 1073741823) << "50 x (2^31 - 1) / 100, the product taken in 64 bits";
+       EXPECT_EQ(p.landColorBalance, 100) << "100 - 0: -2^31 is held to 0 first";
+       EXPECT_EQ(p.cloudRelief, 100);
+       EXPECT_EQ(p.atmosphereThickness, 333) << "100 x 10/3";
+       EXPECT_EQ(p.relief, 50) << "50 x 100 / 100";
      }},
     {"version 29: no planet centre", "--version 29 --set layerMode=12 landColor=1,2,3",
      [](TParameters& p) {

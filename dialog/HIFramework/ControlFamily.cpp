@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Rects.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Icons.h"
@@ -97,11 +98,7 @@ Rect TFamilyView::WholeBounds() {
 
 Rect TFamilyView::WellRect() {
   Rect well = WholeBounds();
-  well.top = int16(well.top + kControlFamilyWellInset);
-  well.left = int16(well.left + kControlFamilyWellInset);
-  well.bottom = int16(well.bottom - kControlFamilyWellInset);
-  well.right = int16(well.right - kControlFamilyWellInset);
-  return well;
+  return *QemInsetRect(&well, kControlFamilyWellInset, kControlFamilyWellInset);
 }
 
 OSStatus TFamilyView::GetRegion(ControlPartCode part, RgnHandle region) {

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr CGFloat kIconSide = 32;
+constexpr int16 kBevelInset = 2;  // the bevel button inside the bounds
 DragButtonDragProc dragProc = nullptr;
 
 }  // namespace
@@ -28,8 +29,7 @@ void DragButton::Draw(RgnHandle, CGContextRef context) {
   Rect rect{};
   GetRegionBounds(region, &rect);
   DisposeRgn(region);
-  Rect bevel{int16(rect.top + 2), int16(rect.left + 2), int16(rect.bottom - 2), int16(rect.right - 2)};
-  DrawThemeButton(&bevel, kThemeRoundedBevelButton, &info, nullptr, nullptr, nullptr, 0);
+  DrawThemeButton(QemInsetRect(&rect, kBevelInset, kBevelInset), kThemeRoundedBevelButton, &info, nullptr, nullptr, nullptr, 0);
   ControlButtonContentInfo content{};
   if (GetControlProperty(GetViewRef(), FourCC("Mrdv"), FourCC("BUTT"), sizeof content, nullptr, &content) != noErr ||
       content.contentType != kControlContentIconRef || !content.u.iconRef)
