@@ -328,8 +328,8 @@ class HostileXClient : public ToolboxTest {};
 // Another client sends the dialog's window messages of the drag-and-drop
 // protocol naming a window that no longer exists, so that the answers
 // fail with X errors (tests/tools/x_hostile_client.py, which waits until
-// the window has answered a well-formed move after them): the dialog goes
-// on, notes the error on standard error and ends with OK.
+// the window has answered a well-formed move after them): the dialog notes
+// the error on standard error, goes on and ends with OK.
 TEST_F(HostileXClient, XErrorsCausedByAnotherClientEndNothing) {
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
@@ -340,13 +340,14 @@ TEST_F(HostileXClient, XErrorsCausedByAnotherClientEndNothing) {
   ScratchFolder folder;
   std::string dir = folder.path();
   std::string actions = ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/x_hostile_client.py") +
-                        " $wid || give_up 'the window did not answer after the hostile messages'\n" +
+                        " $wid || give_up 'the window did not answer after the hostile messages'\n"
+                        "for i in $(seq 300); do grep -q 'passed over an X error' \"$dir/errors\" && break; sleep 0.1; done\n"
+                        "grep -q 'passed over an X error' \"$dir/errors\" || give_up 'no X error was noted'\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
   ASSERT_TRUE(RunBusSession(server, dir, "",
                             ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog -o " +
                                 ShellQuote(dir + "/out.png") + " 2>\"$dir/errors\"",
-                            actions));
-  EXPECT_NE(fileText(dir + "/errors").find("Kesmara: passed over an X error"), std::string::npos)
+                            actions))
       << fileText(dir + "/errors");
 }
 

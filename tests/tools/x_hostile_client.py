@@ -28,6 +28,9 @@ def main(target_id):
         target.send_event(message)
         d.flush()
 
+    # The live window first: the library would give a destroyed window's
+    # number to the next window it makes.
+    live = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly, X.CopyFromParent)
     gone = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly, X.CopyFromParent)
     gone_id = gone.id
     gone.destroy()
@@ -39,8 +42,6 @@ def main(target_id):
     send("XdndDrop", [gone_id, 0, X.CurrentTime, 0, 0])
     send("XdndPosition", position)
 
-    live = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly, X.CopyFromParent)
-    d.sync()
     send("XdndEnter", [live.id, 5 << 24, uri_list, 0, 0])
     send("XdndPosition", [live.id, 0, (20 << 16) | 20, X.CurrentTime, d.intern_atom("XdndActionCopy")])
     status = d.intern_atom("XdndStatus")
