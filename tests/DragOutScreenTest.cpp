@@ -89,6 +89,15 @@ int markedPixels(const HostImage& screen, WindowSpot centre) {
   return marked;
 }
 
+// Why the on-screen tests with a client of the display in Python cannot
+// run here; empty when they can, with the Python that imports Xlib.
+std::string whyNoXlibSession(std::optional<std::string>* python) {
+  std::string missing = DesktopSessionToolsMissing();
+  if (!missing.empty()) return missing + " is not installed (tools/install-deps installs it)";
+  *python = FindPython("Xlib");
+  return *python ? "" : "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
+}
+
 void expectLayeredPsd(const std::string& path) {
   EXPECT_EQ(fileText(path).substr(0, 4), "8BPS") << path;
   std::string why;
@@ -102,10 +111,8 @@ void expectLayeredPsd(const std::string& path) {
 }
 
 TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
-  std::string missing = DesktopSessionToolsMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
-  auto python = FindPython("Xlib");
-  if (!python) GTEST_SKIP() << "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
+  std::optional<std::string> python;
+  if (std::string why = whyNoXlibSession(&python); !why.empty()) GTEST_SKIP() << why;
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
@@ -170,10 +177,8 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
 // protocol's source in tests/tools/xdnd_source.py) onto the preview loads,
 // with the drag-out machinery in place.
 TEST_F(DragOutScreen, APresetDraggedInFromTheDesktopLoads) {
-  std::string missing = DesktopSessionToolsMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
-  auto python = FindPython("Xlib");
-  if (!python) GTEST_SKIP() << "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
+  std::optional<std::string> python;
+  if (std::string why = whyNoXlibSession(&python); !why.empty()) GTEST_SKIP() << why;
   if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
@@ -331,10 +336,8 @@ class HostileXClient : public ToolboxTest {};
 // the window has answered a well-formed move after them): the dialog notes
 // the error on standard error, goes on and ends with OK.
 TEST_F(HostileXClient, XErrorsCausedByAnotherClientEndNothing) {
-  std::string missing = DesktopSessionToolsMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
-  auto python = FindPython("Xlib");
-  if (!python) GTEST_SKIP() << "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
+  std::optional<std::string> python;
+  if (std::string why = whyNoXlibSession(&python); !why.empty()) GTEST_SKIP() << why;
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
