@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr long kXdndVersion = 5, kOldestXdndVersion = 3;
-// How long a target may take to answer a move, and to take a drop.
-constexpr auto kStatusWait = std::chrono::milliseconds(1000);
+// How long a target may take to answer a move (a file manager on a busy
+// machine takes seconds), and to take a drop.
+constexpr auto kStatusWait = std::chrono::milliseconds(3000);
 constexpr auto kDropWait = std::chrono::milliseconds(10000);
 // The longest direct-save place a target may name.
 constexpr long kLongestPlace = 16384;
