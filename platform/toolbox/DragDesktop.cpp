@@ -1,15 +1,20 @@
 // The desktop's side of drags: the program or folder that takes promised
 // files when a drag ends outside every window, and files the desktop drops
 // on a window. On a screen the drag goes out through the desktop's drag
-// protocol (XdndSource.h): the files are made in a folder of their own in
-// the private temporary folder and offered to the program under the mouse
-// (a file manager moves them where it likes). Headless the script names
+// protocol (XdndSource.h): when the program under the mouse first asks for
+// them (a file manager, while the drag moves over it, to decide whether it
+// takes the drop; else at the drop) the files are made in a folder of their
+// own in the private temporary folder and offered to be moved where that
+// program likes; the folder and what is left in it go when the drag ends
+// (files it did not take at once; the folder once emptied, at the latest
+// when the next drag begins). Headless the script names
 // the folder under the mouse; on a screen without the protocol the user is
 // asked for the folder.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -46,21 +51,68 @@ std::string keptPromise(DragRef drag, DragItemRef item, FlavorType promised) {
   return kept ? std::string(made.path) : std::string();
 }
 
-// The drag under way on the screen, while the desktop's protocol carries it.
-std::unique_ptr<XdndSource>& desktopDrag() {
-  static auto* source = new std::unique_ptr<XdndSource>;
-  return *source;
+namespace fs = std::filesystem;
+
+// The names of the drag folders in the private temporary folder begin so.
+constexpr char kDragFolderPrefix[] = "drag-";
+// The most entries of the private temporary folder looked at for drag
+// folders that were emptied.
+constexpr int kMostTemporaryEntries = 1000;
+
+// The drag under way on the screen, while the desktop's protocol carries
+// it, and the folder its files are made in (empty until they are).
+struct DesktopDrag {
+  std::unique_ptr<XdndSource> source;
+  std::string folder;
+  OSErr makingError = noErr;  // the send procedure's, when the files were made
+};
+DesktopDrag& desktopDrag() {
+  static auto* drag = new DesktopDrag;
+  return *drag;
+}
+
+// The private temporary folder; empty when there is none.
+std::string temporaryFolder(bool create) {
+  FSRef temporary{};
+  return FSFindFolder(kOnAppropriateDisk, kTemporaryFolderType, create, &temporary) == noErr ? temporary.path : "";
 }
 
 // A new folder of its own for a drag's files, in the private temporary
 // folder; empty when none can be made.
 std::string newDragFolder() {
-  FSRef temporary{};
-  if (FSFindFolder(kOnAppropriateDisk, kTemporaryFolderType, true, &temporary) != noErr) return "";
-  std::string pattern = std::string(temporary.path) + "/drag-XXXXXX";
+  std::string temporary = temporaryFolder(true);
+  if (temporary.empty()) return "";
+  std::string pattern = temporary + "/" + kDragFolderPrefix + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   return mkdtemp(name.data()) ? std::string(name.data()) : "";
+}
+
+// Removes the drag folders of earlier drags that the programs which took
+// their files have emptied meanwhile (a folder still in use is not empty).
+void removeEmptiedDragFolders() {
+  std::string temporary = temporaryFolder(false);
+  std::error_code error;
+  if (temporary.empty()) return;
+  fs::directory_iterator entries(temporary, error);
+  for (int n = 0; !error && entries != fs::directory_iterator() && n < kMostTemporaryEntries; entries.increment(error), ++n) {
+    fs::path entry = entries->path();
+    std::error_code notEmpty;
+    if (entry.filename().string().rfind(kDragFolderPrefix, 0) == 0 && fs::is_directory(fs::symlink_status(entry, notEmpty)))
+      fs::remove(entry, notEmpty);
+  }
+}
+
+// Ends the drag's files: when the drop was not taken the files made for it
+// go with their folder; a taken drop's folder goes once the program that
+// took them has moved them away.
+void removeDragFolder(const std::string& folder, bool taken) {
+  if (folder.empty()) return;
+  std::error_code error;
+  if (taken) fs::remove(folder, error);
+  else if (fs::remove_all(folder, error) == static_cast<std::uintmax_t>(-1))
+    std::fprintf(stderr, "Kesmara: cannot remove the drag's files in %s: %s\n", PrintableText(folder).c_str(),
+                 error.message().c_str());
 }
 
 // The files a drag's send procedure made for its promises.
@@ -100,21 +152,34 @@ void releaseUnheard(XdndSource* source) {
   if (CurrentButtonDown()) source->releaseButtonIn(DesktopX11Window(ActiveNonFloatingWindow()));
 }
 
-// The drop on the program under the mouse: its files are made only once
-// that program has said it takes the drop.
-OSErr dropThroughProtocol(DragRef drag, std::unique_ptr<XdndSource> source) {
-  releaseUnheard(source.get());
-  if (!source->targetAccepts()) {
-    source->cancel();
-    return userCanceledErr;
-  }
-  std::string folder = newDragFolder();
-  OSErr error = folder.empty() ? OSErr(ioErr) : deliverInto(drag, folder);
-  if (error) {
-    source->cancel();
-    return error;
-  }
-  return source->drop(promisedFiles(drag)) ? noErr : userCanceledErr;
+// Makes the drag's promised files in a new drag folder for the program
+// under the mouse; the files, or none (the error kept with the drag).
+std::vector<std::string> makeFilesForDesktop(DragRef drag) {
+  DesktopDrag& desktop = desktopDrag();
+  desktop.folder = newDragFolder();
+  desktop.makingError = desktop.folder.empty() ? OSErr(ioErr) : deliverInto(drag, desktop.folder);
+  return desktop.makingError ? std::vector<std::string>() : promisedFiles(drag);
+}
+
+// The drop on the program under the mouse, once it has said it takes it;
+// the send procedure's error when the files could not be made.
+OSErr dropThroughProtocol(XdndSource& source) {
+  releaseUnheard(&source);
+  if (!source.targetAccepts()) return userCanceledErr;
+  if (source.drop()) return noErr;
+  return desktopDrag().makingError ? desktopDrag().makingError : userCanceledErr;
+}
+
+// Ends the drag on the desktop: the target hears it went elsewhere unless
+// it took the drop, and what was made for it and not taken goes.
+void endDesktopDrag(bool taken) {
+  DesktopDrag& desktop = desktopDrag();
+  if (!desktop.source) return;
+  releaseUnheard(desktop.source.get());
+  if (!taken) desktop.source->cancel();
+  desktop.source.reset();
+  removeDragFolder(desktop.folder, taken);
+  desktop.folder.clear();
 }
 
 }  // namespace
@@ -129,29 +194,30 @@ void DesktopDragBegins(DragRef drag) {
     image.offset = Point{int16(image.offset.v - mouse.v), int16(image.offset.h - mouse.h)};
     image.offsetIsGlobal = false;
   }
-  desktopDrag() = XdndSource::Start(image);
+  removeEmptiedDragFolders();
+  desktopDrag().makingError = noErr;
+  desktopDrag().source = XdndSource::Start(image, [drag] { return makeFilesForDesktop(drag); });
 }
 
 void DesktopDragMoved(bool overOwnWindow) {
-  if (desktopDrag()) desktopDrag()->moved(overOwnWindow);
+  if (desktopDrag().source) desktopDrag().source->moved(overOwnWindow);
 }
 
 bool DesktopDragPointer(HIPoint* where, bool* buttonDown) {
   int x = 0, y = 0;
-  if (!desktopDrag() || !desktopDrag()->pointer(&x, &y, buttonDown)) return false;
+  if (!desktopDrag().source || !desktopDrag().source->pointer(&x, &y, buttonDown)) return false;
   *where = HIPoint{CGFloat(x), CGFloat(y)};
   return true;
 }
 
-void DesktopDragEnds() {
-  if (!desktopDrag()) return;
-  releaseUnheard(desktopDrag().get());
-  desktopDrag()->cancel();
-  desktopDrag().reset();
-}
+void DesktopDragEnds() { endDesktopDrag(false); }
 
 OSErr DropOnDesktop(DragRef drag) {
-  if (std::unique_ptr<XdndSource> source = std::move(desktopDrag())) return dropThroughProtocol(drag, std::move(source));
+  if (XdndSource* source = desktopDrag().source.get()) {
+    OSErr error = dropThroughProtocol(*source);
+    endDesktopDrag(error == noErr);
+    return error;
+  }
   InputBackend& backend = CurrentBackend();
   return deliverInto(drag, backend.drawsContinuously() ? askedFolder() : backend.folderUnderMouse());
 }

@@ -15,6 +15,7 @@
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/toolbox/X11Errors.h"
 #include "platform/toolbox/X11WindowHints.h"
 
 namespace {
@@ -122,7 +123,7 @@ WindowRef openedOver(WindowRef window, const std::map<WindowRef, ScreenWindow>& 
 
 class SdlBackend : public InputBackend {
  public:
-  SdlBackend() : start_(std::chrono::steady_clock::now()) {
+  explicit SdlBackend(bool onX11) : start_(std::chrono::steady_clock::now()), onX11_(onX11) {
     shown = &windows_;
     sdl().StartTextInput();
     watchQuitSignals();
@@ -133,6 +134,8 @@ class SdlBackend : public InputBackend {
     shown = nullptr;
     for (SDL_Cursor* cursor : cursors_) sdl().FreeCursor(cursor);
     sdl().Quit();
+    // SDL2 put back the handler it found, Xlib's, which ends the process.
+    if (onX11_) KeepX11ErrorsFromEndingTheProgram();
   }
 
   EventTime now() override {
@@ -222,6 +225,7 @@ class SdlBackend : public InputBackend {
 
  private:
   std::chrono::steady_clock::time_point start_;
+  bool onX11_;  // the handler of X errors was installed for SDL2's connection
   std::map<WindowRef, ScreenWindow> windows_;
   std::vector<SDL_Cursor*> cursors_;
 
@@ -314,6 +318,7 @@ class SdlBackend : public InputBackend {
   }
 
   static void destroy(ScreenWindow& screen) {
+    WithdrawScreenWindow(screen.window);
     if (screen.texture) sdl().DestroyTexture(screen.texture);
     if (screen.renderer) sdl().DestroyRenderer(screen.renderer);
     sdl().DestroyWindow(screen.window);
@@ -422,7 +427,12 @@ std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
     *error = std::string("no display for the dialog: ") + sdl().GetError();
     return nullptr;
   }
-  return std::make_unique<SdlBackend>();
+  // SDL2's X11 driver installs a handler that ends the process on an error
+  // (after putting back the screen's mode); no error another client causes
+  // may end the dialog.
+  const char* driver = sdl().GetCurrentVideoDriver();
+  bool onX11 = driver && std::string(driver) == "x11" && KeepX11ErrorsFromEndingTheProgram();
+  return std::make_unique<SdlBackend>(onX11);
 }
 
 bool SdlWindowPosition(WindowRef window, int* x, int* y) {

@@ -23,6 +23,7 @@ inline constexpr char kSdlLibraryName[] = "libSDL2-2.0.so.0";
   X(DestroyTexture) \
   X(DestroyWindow) \
   X(FreeCursor) \
+  X(GetCurrentVideoDriver) \
   X(GetError) \
   X(GetGlobalMouseState) \
   X(GetModState) \

@@ -4,8 +4,9 @@
 
 namespace {
 
-// Xlib's library name, by the major version of its interface.
+// The libraries' names, by the major version of their interfaces.
 constexpr const char* kX11Library = "libX11.so.6";
+constexpr const char* kXextLibrary = "libXext.so.6";
 
 bool lookUpAll(X11Library* x) {
   bool found = true;
@@ -15,6 +16,13 @@ bool lookUpAll(X11Library* x) {
   return found;
 }
 
+bool lookUpShape(X11ShapeLibrary* x) {
+  return LookUpSharedLibraryEntry(kXextLibrary, "XShapeQueryExtension", &x->QueryExtension) &&
+         LookUpSharedLibraryEntry(kXextLibrary, "XShapeCombineMask", &x->CombineMask);
+}
+
 }  // namespace
 
 const X11Library* X11Entries() { return SharedLibraryEntriesOnce<X11Library, lookUpAll>(); }
+
+const X11ShapeLibrary* X11ShapeEntries() { return SharedLibraryEntriesOnce<X11ShapeLibrary, lookUpShape>(); }

@@ -1,14 +1,18 @@
-// Xlib's entries, looked up when a drag first leaves the windows on an X
-// display (the desktop's drag-and-drop protocol, XdndSource.h).
+// Xlib's entries, and those of the X Shape extension's library, looked up
+// when first needed: for the desktop's drag-and-drop protocol
+// (XdndSource.h), the handling of X errors (X11Errors.h) and the hints and
+// hiding of the windows SDL2 shows.
 //
-// Only a drag out to another program needs Xlib directly; SDL2 opens its
-// own copy for the windows. X11Entries() opens the library once and looks
-// up the entries by their X names; they are Xlib's own.
+// SDL2 opens the same libX11 for the windows, so what is set process-wide
+// (the error handler) holds for its connection too. X11Entries() opens the
+// library once and looks up the entries by their X names; they are Xlib's
+// own. X11ShapeEntries() does the same for libXext's XShape entries.
 #pragma once
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 // Xlib's macros of these names stand for the entries of the same names,
 // which are looked up instead.
@@ -17,11 +21,13 @@
 #undef DefaultRootWindow
 #undef DefaultScreen
 #undef DefaultVisual
+#undef NextRequest
 
 #define KESMARA_X11_ENTRIES(X) \
   X(ChangeProperty) \
   X(CloseDisplay) \
   X(ConnectionNumber) \
+  X(CreateBitmapFromData) \
   X(CreateGC) \
   X(CreateImage) \
   X(CreatePixmap) \
@@ -42,6 +48,7 @@
   X(MapRaised) \
   X(MoveWindow) \
   X(NextEvent) \
+  X(NextRequest) \
   X(OpenDisplay) \
   X(Pending) \
   X(PutImage) \
@@ -50,7 +57,9 @@
   X(SendEvent) \
   X(SetErrorHandler) \
   X(SetSelectionOwner) \
-  X(TranslateCoordinates)
+  X(Sync) \
+  X(TranslateCoordinates) \
+  X(WithdrawWindow)
 
 struct X11Library {
 #define KESMARA_X11_ENTRY(name) decltype(&X##name) name;
@@ -60,3 +69,11 @@ struct X11Library {
 
 // The entries, or null when the library cannot be opened or lacks one.
 const X11Library* X11Entries();
+
+struct X11ShapeLibrary {
+  decltype(&XShapeQueryExtension) QueryExtension;
+  decltype(&XShapeCombineMask) CombineMask;
+};
+
+// The Shape extension's entries, or null when libXext cannot be opened.
+const X11ShapeLibrary* X11ShapeEntries();

@@ -16,6 +16,7 @@
 #include "platform/files/FileUris.h"
 #include "platform/files/Sidecar.h"
 #include "platform/toolbox/Drag.h"
+#include "platform/toolbox/X11Errors.h"
 #include "platform/toolbox/X11Library.h"
 
 namespace fs = std::filesystem;
@@ -23,27 +24,21 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr long kXdndVersion = 5, kOldestXdndVersion = 3;
-// How long a target may take to answer a move, and to take a drop.
-constexpr auto kStatusWait = std::chrono::milliseconds(1000);
+// How long a target may take to answer a move (a file manager on a busy
+// machine takes seconds), and to take a drop.
+constexpr auto kStatusWait = std::chrono::milliseconds(3000);
 constexpr auto kDropWait = std::chrono::milliseconds(10000);
 // The longest direct-save place a target may name.
 constexpr long kLongestPlace = 16384;
 // How deep the windows under the pointer are searched for a target.
 constexpr int kDeepestWindow = 32;
-// The colour the drag image is laid on (the dialog's background).
+// The colour the see-through parts of the drag image show where the
+// display cannot shape windows (the dialog's background).
 constexpr unsigned kImageBackdrop = 0xEE;
+// The least alpha of a drag image's pixel that shows.
+constexpr uint32_t kShownAlpha = 128;
 
 const X11Library& xlib() { return *X11Entries(); }
-
-// Errors of this connection (a target that went away meanwhile) are
-// expected and passed over; any other connection's go on to the handler
-// that was there before.
-Display* gSourceDisplay = nullptr;
-XErrorHandler gEarlierHandler = nullptr;
-int passOverOwnErrors(Display* display, XErrorEvent* error) {
-  if (display == gSourceDisplay) return 0;
-  return gEarlierHandler ? gEarlierHandler(display, error) : 0;
-}
 
 }  // namespace
 
@@ -56,8 +51,12 @@ struct XdndSource::State {
   long version = 0;
   bool accepted = false, awaitingStatus = false, positionPending = false, finished = false, finishedWell = false;
   int x = 0, y = 0;
-  const std::vector<std::string>* files = nullptr;  // during the drop
-  bool savedDirectly = false;
+  XdndSource::FileMaker makeFiles;
+  std::vector<std::string> files;  // once made
+  bool made = false, savedDirectly = false;
+  // Errors of this connection (a target that went away meanwhile) are
+  // expected and passed over.
+  std::unique_ptr<X11ErrorTrap> errors;
 
   Atom atom(const char* name) const { return xlib().InternAtom(display, name, False); }
   ~State();
@@ -160,7 +159,7 @@ Window targetAt(State& s, int x, int y, long* version, Window* deliverTo) {
 
 void sendPosition(State& s) {
   sendMessage(s, "XdndPosition", 0, long((unsigned(s.x) & 0xFFFF) << 16 | (unsigned(s.y) & 0xFFFF)), CurrentTime,
-              long(s.atom("XdndActionCopy")));
+              long(s.atom("XdndActionMove")));
   s.awaitingStatus = true;
   s.positionPending = false;
 }
@@ -216,11 +215,18 @@ std::string freePlace(const fs::path& wanted) {
   return "";
 }
 
+// Whether the drag's files are there, made at the first call.
+bool filesMade(State& s) {
+  if (!s.made) s.files = s.makeFiles();
+  s.made = true;
+  return !s.files.empty();
+}
+
 // The direct save: the target wrote the place into the source's
 // XdndDirectSave0 property; the first file goes there. "S" or "E".
 std::string saveDirectly(State& s) {
   std::string uri;
-  if (s.files->empty() ||
+  if (!filesMade(s) ||
       !readProperty(s, s.source, s.atom("XdndDirectSave0"), AnyPropertyType, kLongestPlace / 4, nullptr, &uri))
     return "E";
   fs::path place(PathOfFileUri(uri));
@@ -229,14 +235,19 @@ std::string saveDirectly(State& s) {
       !fs::is_directory(place.parent_path(), error))
     return "E";
   std::string free = freePlace(place);
-  if (free.empty() || !moveFile(s.files->front(), free)) return "E";
+  if (free.empty() || !moveFile(s.files.front(), free)) return "E";
   s.savedDirectly = true;
   return "S";
 }
 
+// The files, each followed by its "._" companion when it has one.
 std::string uriList(const std::vector<std::string>& files) {
   std::string list;
-  for (const std::string& file : files) list += FileUriOfPath(file) + "\r\n";
+  std::error_code error;
+  for (const std::string& file : files) {
+    list += FileUriOfPath(file) + "\r\n";
+    if (fs::is_regular_file(fs::symlink_status(SidecarPath(file), error))) list += FileUriOfPath(SidecarPath(file)) + "\r\n";
+  }
   return list;
 }
 
@@ -252,14 +263,15 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, type, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
   };
-  if (!s.files || request.selection != s.atom("XdndSelection")) {
+  // Targets may ask at any time from the drag's entering on, and at the drop.
+  if (!s.target || request.selection != s.atom("XdndSelection")) {
     reply.xselection.property = None;
   } else if (request.target == s.atom("TARGETS")) {
     Atom targets[] = {s.atom("TARGETS"), s.atom("text/uri-list"), s.atom("XdndDirectSave0")};
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(targets), 3);
-  } else if (request.target == s.atom("text/uri-list")) {
-    put(s.atom("text/uri-list"), uriList(*s.files));
+  } else if (request.target == s.atom("text/uri-list") && filesMade(s)) {
+    put(s.atom("text/uri-list"), uriList(s.files));
   } else if (request.target == s.atom("XdndDirectSave0")) {
     put(XA_STRING, saveDirectly(s));
   } else {
@@ -307,15 +319,20 @@ bool pumpUntil(State& s, std::chrono::milliseconds patience, const std::function
   }
 }
 
-// The drag image on the dialog's background, as the pixels of a 24-bit
-// TrueColor picture; an opaque image's alpha is not looked at.
-std::vector<uint32_t> imageOnBackdrop(const DragImagePixels& image) {
+// Whether a pixel of the drag image (premultiplied ARGB) shows; an
+// opaque image's alpha is not looked at.
+bool pixelShows(const DragImagePixels& image, uint32_t pixel) {
+  return image.flags == kDragOpaqueTranslucency || pixel >> 24 >= kShownAlpha;
+}
+
+// The drag image as the pixels of a 24-bit TrueColor picture: the colours
+// of the pixels that show at full strength, the backdrop elsewhere.
+std::vector<uint32_t> imageColours(const DragImagePixels& image) {
   std::vector<uint32_t> out(image.pixels.size());
-  bool opaque = image.flags == kDragOpaqueTranslucency;
   for (size_t i = 0; i < out.size(); ++i) {
-    uint32_t p = image.pixels[i], alpha = opaque ? 255 : p >> 24, pixel = 0;
+    uint32_t p = image.pixels[i], alpha = image.flags == kDragOpaqueTranslucency ? 255 : p >> 24, pixel = 0;
     for (int shift : {16, 8, 0}) {
-      uint32_t channel = (p >> shift & 0xFF) + (255 - alpha) * kImageBackdrop / 255;
+      uint32_t channel = pixelShows(image, p) ? (p >> shift & 0xFF) * 255 / alpha : kImageBackdrop;
       pixel |= std::min(channel, 255u) << shift;
     }
     out[i] = pixel;
@@ -323,11 +340,39 @@ std::vector<uint32_t> imageOnBackdrop(const DragImagePixels& image) {
   return out;
 }
 
+// The pixels that show as a bitmap in XCreateBitmapFromData's layout: rows
+// padded to whole bytes, the leftmost pixel in a byte's lowest bit.
+std::vector<char> imageMask(const DragImagePixels& image) {
+  size_t rowBytes = (size_t(image.width) + 7) / 8;
+  std::vector<char> mask(rowBytes * size_t(image.height), 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (pixelShows(image, image.pixels[size_t(y) * size_t(image.width) + size_t(x)]))
+        mask[size_t(y) * rowBytes + size_t(x) / 8] = char(mask[size_t(y) * rowBytes + size_t(x) / 8] | 1 << (x % 8));
+  return mask;
+}
+
+// Cuts the image window to the pixels that show, where the display can
+// shape windows (without a compositor a window has no see-through pixels).
+void shapeImageWindow(State& s, const DragImagePixels& image) {
+  const X11ShapeLibrary* shape = X11ShapeEntries();
+  int eventBase = 0, errorBase = 0;
+  if (!shape || !shape->QueryExtension(s.display, &eventBase, &errorBase)) return;
+  std::vector<char> bits = imageMask(image);
+  Pixmap mask = xlib().CreateBitmapFromData(s.display, s.root, bits.data(), unsigned(image.width),
+                                            unsigned(image.height));
+  if (!mask) return;
+  shape->CombineMask(s.display, s.image, ShapeBounding, 0, 0, mask, ShapeSet);
+  xlib().FreePixmap(s.display, mask);
+}
+
 // A window without decorations that shows the drag image.
 void makeImageWindow(State& s, const DragImagePixels& image) {
   int screen = xlib().DefaultScreen(s.display);
-  if (image.pixels.empty() || xlib().DefaultDepth(s.display, screen) != 24) return;
-  std::vector<uint32_t> pixels = imageOnBackdrop(image);
+  if (image.pixels.empty() || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != size_t(image.width) * size_t(image.height) || xlib().DefaultDepth(s.display, screen) != 24)
+    return;
+  std::vector<uint32_t> pixels = imageColours(image);
   XImage* picture = xlib().CreateImage(s.display, xlib().DefaultVisual(s.display, screen), 24, ZPixmap, 0,
                                        reinterpret_cast<char*>(pixels.data()), unsigned(image.width),
                                        unsigned(image.height), 32, 0);
@@ -344,6 +389,7 @@ void makeImageWindow(State& s, const DragImagePixels& image) {
   s.image = xlib().CreateWindow(s.display, s.root, -image.width, -image.height, unsigned(image.width),
                                 unsigned(image.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixmap, &attributes);
+  shapeImageWindow(s, image);
   s.imageLeft = image.offset.h;
   s.imageTop = image.offset.v;
   xlib().MapRaised(s.display, s.image);
@@ -356,19 +402,18 @@ XdndSource::State::~State() {
   if (image) xlib().DestroyWindow(display, image);
   if (picture) xlib().FreePixmap(display, picture);
   if (source) xlib().DestroyWindow(display, source);
+  errors.reset();
   xlib().CloseDisplay(display);
-  xlib().SetErrorHandler(gEarlierHandler);
-  gSourceDisplay = nullptr;
 }
 
-std::unique_ptr<XdndSource> XdndSource::Start(const DragImagePixels& image) {
-  if (!X11Entries() || gSourceDisplay) return nullptr;
+std::unique_ptr<XdndSource> XdndSource::Start(const DragImagePixels& image, FileMaker makeFiles) {
+  if (!X11Entries()) return nullptr;
   auto state = std::make_unique<State>();
   state->display = xlib().OpenDisplay(nullptr);
   if (!state->display) return nullptr;
-  gSourceDisplay = state->display;
-  gEarlierHandler = xlib().SetErrorHandler(passOverOwnErrors);
   State& s = *state;
+  s.errors = std::make_unique<X11ErrorTrap>(s.display);
+  s.makeFiles = std::move(makeFiles);
   s.root = xlib().DefaultRootWindow(s.display);
   s.source = xlib().CreateWindow(s.display, s.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
   xlib().SetSelectionOwner(s.display, s.atom("XdndSelection"), s.source, CurrentTime);
@@ -411,18 +456,16 @@ bool XdndSource::targetAccepts() {
   return s.accepted && !s.awaitingStatus;
 }
 
-bool XdndSource::drop(const std::vector<std::string>& files) {
+bool XdndSource::drop() {
   State& s = *state_;
-  if (!s.target || files.empty()) return false;
-  std::string name = fs::path(files.front()).filename().string();
+  if (!s.target || !filesMade(s)) return false;
+  std::string name = fs::path(s.files.front()).filename().string();
   xlib().ChangeProperty(s.display, s.source, s.atom("XdndDirectSave0"), s.atom("text/plain"), 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
-  s.files = &files;
   sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
   pumpUntil(s, kDropWait, [&s] { return s.finished; });
   xlib().DeleteProperty(s.display, s.source, s.atom("XdndDirectSave0"));
   xlib().Flush(s.display);
-  s.files = nullptr;
   bool taken = s.savedDirectly || (s.finished && s.finishedWell);
   s.target = 0;
   return taken;

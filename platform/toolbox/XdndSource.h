@@ -8,12 +8,20 @@
 // the drag image, and tells the target under the pointer (the deepest
 // window there that is XdndAware, never one of this process) that the drag
 // enters, moves and leaves (through the proxy the target names in its
-// XdndProxy, as desktop windows do). At the drop the caller has made the drag's
-// files; the target takes them by the direct-save protocol
-// (XdndDirectSave0: it names a place, the file is moved there, under a
-// free name when that is taken) or as text/uri-list. Every wait is bounded.
+// XdndProxy, as desktop windows do). The drag's files are made when a
+// target first asks for them: file managers ask for text/uri-list while the
+// drag moves over them, to decide whether they take it, and look at the
+// files named; a direct-save target asks at the drop. The target takes
+// them by the direct-save protocol (XdndDirectSave0: it names a place, the
+// file is moved there, under a free name when that is taken) or as
+// text/uri-list, each file followed by its "._" companion when it has one,
+// offered to be moved (XdndActionMove), so that nothing stays behind where
+// they were made. Every wait is bounded; an X error on the source's
+// connection (a target that went away meanwhile) ends nothing
+// (X11Errors.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +30,13 @@ struct DragImagePixels;
 
 class XdndSource {
  public:
+  // Makes the drag's files, once; empty when they cannot be made.
+  using FileMaker = std::function<std::vector<std::string>()>;
+
   // Null when no X display can be opened. The image's offset is from the
-  // pointer to its top-left corner.
-  static std::unique_ptr<XdndSource> Start(const DragImagePixels& image);
+  // pointer to its top-left corner; the see-through parts of the image
+  // show what lies below.
+  static std::unique_ptr<XdndSource> Start(const DragImagePixels& image, FileMaker makeFiles);
   ~XdndSource();
   XdndSource(const XdndSource&) = delete;
   XdndSource& operator=(const XdndSource&) = delete;
@@ -38,9 +50,10 @@ class XdndSource {
   // Whether the target under the pointer said it takes the drop (waits a
   // moment for its answer to the last move).
   bool targetAccepts();
-  // Drops on the target, offering the files made for the drag; whether the
-  // target took them (it said it finished, or a direct save succeeded).
-  bool drop(const std::vector<std::string>& files);
+  // Drops on the target, offering the drag's files (made now unless a
+  // target asked for them before); whether the target took them (it said
+  // it finished well, or a direct save succeeded).
+  bool drop();
   // Tells the target that the drag ended elsewhere.
   void cancel();
   // Tells a window of this program that the button came up: a release
