@@ -13,6 +13,7 @@
 #include <functional>
 #include <system_error>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileUris.h"
 #include "platform/files/Sidecar.h"
 #include "platform/toolbox/Drag.h"
@@ -176,13 +177,13 @@ void enterTarget(State& s, Window target, Window deliverTo, long version) {
 
 // Moves one file to a free name, never over a file that came there
 // meanwhile (no-replace rename, or a hard link where the file system has no
-// such rename), copying across file systems.
+// such rename), copying across file systems: the copy takes the name only
+// once whole, so a full disk leaves nothing cut short there.
 bool moveToFreeName(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EINVAL && ::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
-  if (errno != EXDEV) return false;
+  if (errno != EXDEV || CopyFileAsNew(from, to) != 0) return false;
   std::error_code error;
-  if (!fs::copy_file(from, to, error) || error) return false;  // refuses a file already there
   fs::remove(from, error);
   return true;
 }
