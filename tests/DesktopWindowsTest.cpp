@@ -59,19 +59,29 @@ class Panel {
       _exit(127);
     }
     std::string on = "DISPLAY=" + display + " ";
-    auto window = RunCommand(on + "timeout 15 xdotool search --sync --name '^panel$' | head -n 1");
-    if (!window || window->empty()) return;
-    std::string id = window->substr(0, window->find('\n'));
+    // A search that meets a window going as it looks fails: it is asked
+    // again, for 30 s at most.
+    std::string id;
+    for (int tries = 0; tries < 300 && id.empty(); ++tries) {
+      auto window = RunCommand(on + "xdotool search --name '^panel$' 2>/dev/null | head -n 1");
+      if (window && !window->empty()) id = window->substr(0, window->find('\n'));
+      else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (id.empty()) {
+      problem_ = "the panel's window did not appear in 30 s";
+      return;
+    }
     std::string strut = "0,0,0," + std::to_string(kPanelHeight);
     RunCommand(on + "xprop -id " + id + " -f _NET_WM_STRUT 32c -set _NET_WM_STRUT " + strut);
     RunCommand(on + "xprop -id " + id + " -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL " + strut +
                ",0,0,0,0,0,0,0," + std::to_string(screenWidth - 1));
     // The window manager takes the strut in when the property changes.
-    for (int tries = 0; tries < 100 && !reserved_; ++tries) {
+    for (int tries = 0; tries < 300 && !reserved_; ++tries) {
       auto area = RunCommand(on + "xprop -root _NET_WORKAREA");
       reserved_ = area && area->find(", " + std::to_string(screenHeight - kPanelHeight) + ",") != std::string::npos;
       if (!reserved_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (!reserved_) problem_ = "the window manager's work area did not leave out the panel's strip in 30 s";
   }
   ~Panel() {
     if (pid_ <= 0) return;
@@ -82,11 +92,14 @@ class Panel {
   Panel& operator=(const Panel&) = delete;
 
   bool reserved() const { return reserved_; }
+  // Why the strip is not reserved.
+  const std::string& problem() const { return problem_; }
 
  private:
   std::string display_;
   pid_t pid_ = -1;
   bool reserved_ = false;
+  std::string problem_;
 };
 
 // The numbers after "=" or "#" or ":" on an xprop or xwininfo line naming
@@ -176,7 +189,7 @@ TEST_F(DesktopWindows, ChildWindowsAreModalDialogsOfTheMainWindowWhichFitsASmall
   WindowManager manager(server.display());
   ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
   Panel panel(server.display(), 1366, 768);
-  ASSERT_TRUE(panel.reserved()) << "the panel's strip is not reserved";
+  ASSERT_TRUE(panel.reserved()) << panel.problem();
   folder_.write("empty.q1q", "");
   std::string actions =
       "printf 'main = 0x%x\\n' $wid > \"$dir/main.txt\"\n"
