@@ -16,6 +16,7 @@
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 #include "platform/toolbox/X11WindowHints.h"
+#include "platform/toolbox/XdndTarget.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ class SdlBackend : public InputBackend {
   ~SdlBackend() override {
     unwatchQuitSignals();
     for (auto& [window, screen] : windows_) destroy(screen);
+    xdnd_.reset();
     shown = nullptr;
     for (SDL_Cursor* cursor : cursors_) sdl().FreeCursor(cursor);
     sdl().Quit();
@@ -147,6 +149,7 @@ class SdlBackend : public InputBackend {
       SDL_Event event;
       while (sdl().PollEvent(&event))
         if (translate(event, input)) return true;
+      if (xdnd_ && xdnd_->next(input)) return true;
       if (deadline >= 0 && now() >= deadline) return false;
       int rest = deadline < 0 ? kPollRest : int(std::ceil((deadline - now()) * 1000));
       sdl().Delay(Uint32(std::clamp(rest, 1, kPollRest)));
@@ -158,7 +161,7 @@ class SdlBackend : public InputBackend {
     SDL_Event event;
     while (sdl().PollEvent(&event))
       if (translate(event, input)) return true;
-    return false;
+    return xdnd_ && xdnd_->next(input);
   }
 
   void windowShown(WindowRef window) override {
@@ -216,12 +219,19 @@ class SdlBackend : public InputBackend {
     cursors_.push_back(made);
   }
 
+  void dragAnswered(bool takes) override {
+    if (xdnd_) xdnd_->answer(takes);
+  }
+
  private:
   std::chrono::steady_clock::time_point start_;
   std::map<WindowRef, ScreenWindow> windows_;
   std::vector<SDL_Cursor*> cursors_;
 
   std::deque<RawInput> pending_;  // input the back end made itself
+  // Drags from other programs, once the first window is on an X display.
+  std::unique_ptr<XdndTarget> xdnd_;
+  bool xdndTried_ = false;
 
   bool takePending(RawInput* input) {
     if (pending_.empty()) return false;
@@ -292,6 +302,7 @@ class SdlBackend : public InputBackend {
       sdl().SetWindowModalFor(made, windows_[parent].window);
       MarkScreenWindowAsModalDialog(made);
     }
+    acceptDrops(made);
     windows_[window] = ScreenWindow{made, renderer, nullptr, 0, 0, width, height};
     sdl().ShowWindow(made);
     // Size hints given before the window is mapped are not kept.
@@ -301,6 +312,17 @@ class SdlBackend : public InputBackend {
     window->needsDraw = true;
     if (width != int(window->bounds.size.width) || height != int(window->bounds.size.height))
       pending_.push_back(resized(window, width, height));
+  }
+
+  // The window takes drops from other programs (on X11 only; the drag
+  // protocol is ours, not SDL's: MakeSdlBackend turns SDL's off).
+  void acceptDrops(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!xdndTried_) xdnd_ = XdndTarget::Start(info.info.x11.display);
+    xdndTried_ = true;
+    if (xdnd_) xdnd_->acceptDropsOn(info.info.x11.window);
   }
 
   static RawInput resized(WindowRef window, int width, int height) {
@@ -363,24 +385,12 @@ class SdlBackend : public InputBackend {
         return false;
       case SDL_WINDOWEVENT:
         return windowEvent(event.window, input);
-      case SDL_DROPFILE:
-        return fileDrop(event.drop, input);
       case SDL_QUIT:
         ToolboxRequestQuit();
         return false;
       default:
         return false;
     }
-  }
-
-  // A file dropped from the desktop lands where the mouse is.
-  static bool fileDrop(const SDL_DropEvent& event, RawInput* input) {
-    if (!event.file) return false;
-    int x = 0, y = 0;
-    sdl().GetGlobalMouseState(&x, &y);
-    *input = RawInput{RawInput::Kind::fileDropped, HIPoint{CGFloat(x), CGFloat(y)}, modifiers(), 0, event.file, nullptr};
-    sdl().free(event.file);
-    return true;
   }
 
   bool windowEvent(const SDL_WindowEvent& event, RawInput* input) {
@@ -418,6 +428,9 @@ std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
     *error = std::string("no display for the dialog: ") + sdl().GetError();
     return nullptr;
   }
+  // Drops from other programs are the toolkit's (XdndTarget.h): SDL marks
+  // no window as a drop target and reports no drop.
+  for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) sdl().EventState(type, SDL_DISABLE);
   return std::make_unique<SdlBackend>();
 }
 

@@ -19,12 +19,12 @@ inline constexpr char kSdlLibraryName[] = "libSDL2-2.0.so.0";
   X(CreateTexture) \
   X(CreateWindow) \
   X(Delay) \
+  X(EventState) \
   X(DestroyRenderer) \
   X(DestroyTexture) \
   X(DestroyWindow) \
   X(FreeCursor) \
   X(GetError) \
-  X(GetGlobalMouseState) \
   X(GetModState) \
   X(GetWindowID) \
   X(GetWindowWMInfo) \
@@ -46,8 +46,7 @@ inline constexpr char kSdlLibraryName[] = "libSDL2-2.0.so.0";
   X(SetWindowTitle) \
   X(ShowWindow) \
   X(StartTextInput) \
-  X(UpdateTexture) \
-  X(free)
+  X(UpdateTexture)
 
 struct SdlLibrary {
 #define KESMARA_SDL_ENTRY(name) decltype(&SDL_##name) name;

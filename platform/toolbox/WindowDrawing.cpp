@@ -19,6 +19,8 @@ namespace {
 
 constexpr double kFontSize = 12;
 constexpr double kSmallFontSize = 11;
+// How far inside the content's edge a window's drag hilite is drawn.
+constexpr double kDragHiliteInset = 2;
 constexpr double kAccent[3] = {0.22, 0.48, 0.90};
 
 struct Box {
@@ -287,6 +289,9 @@ void DrawWindowIfNeeded(WindowRef window) {
   Cairo().set_source_rgb(cr, 0.925, 0.925, 0.93);
   Cairo().paint(cr);
   drawView(cr, window->root, HIPoint{0, 0});
+  if (window->dragHilite)
+    theme::FocusRing(cr, kDragHiliteInset, kDragHiliteInset, window->bounds.size.width - 2 * kDragHiliteInset,
+                     window->bounds.size.height - 2 * kDragHiliteInset, 0);
   drawOpenMenu(cr, window);
   Cairo().destroy(cr);
   Cairo().surface_flush(window->canvas);

@@ -1,14 +1,20 @@
 // Xlib's entries, looked up when a drag first leaves the windows on an X
-// display (the desktop's drag-and-drop protocol, XdndSource.h).
+// display (the desktop's drag-and-drop protocol, XdndSource.h) or the
+// windows first take drops (XdndTarget.h).
 //
-// Only a drag out to another program needs Xlib directly; SDL2 opens its
-// own copy for the windows. X11Entries() opens the library once and looks
+// Only drags between programs need Xlib directly; SDL2 opens its own copy
+// for the windows. X11Entries() opens the library once and looks
 // up the entries by their X names; they are Xlib's own.
 #pragma once
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// The event converters' types (XESetWireToEvent); its min and max macros
+// would hide the standard library's.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 // Xlib's macros of these names stand for the entries of the same names,
 // which are looked up instead.
@@ -17,11 +23,13 @@
 #undef DefaultRootWindow
 #undef DefaultScreen
 #undef DefaultVisual
+#undef DisplayString
 
 #define KESMARA_X11_ENTRIES(X) \
   X(ChangeProperty) \
   X(CloseDisplay) \
   X(ConnectionNumber) \
+  X(ConvertSelection) \
   X(CreateGC) \
   X(CreateImage) \
   X(CreatePixmap) \
@@ -32,6 +40,8 @@
   X(DefaultVisual) \
   X(DeleteProperty) \
   X(DestroyWindow) \
+  X(DisplayString) \
+  X(ESetWireToEvent) \
   X(Flush) \
   X(Free) \
   X(FreeGC) \
@@ -50,6 +60,7 @@
   X(SendEvent) \
   X(SetErrorHandler) \
   X(SetSelectionOwner) \
+  X(Sync) \
   X(TranslateCoordinates)
 
 struct X11Library {
