@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "host/ImageFiles.h"
 #include "platform/files/FileUris.h"
 #include "tests/support/BusSession.h"
 #include "tests/support/DesktopSession.h"
@@ -31,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOk = 1, kPreview = 18, kMemoryWell = 119;
+constexpr int kOk = 1, kPreview = 18, kMemoryWell = 119, kPresetName = 76;
 // The record line of a preset dropped in (planet size 90) and of the
 // settings kept.
 constexpr char kDroppedSize[] = "0014 integer 90";
@@ -191,51 +190,105 @@ TEST_F(DragInScreen, TheSourceHearsWhatThePlaceTakes) {
   EXPECT_EQ(recorded().find(kDroppedSize), std::string::npos) << "a drag that left loads nothing";
 }
 
-// Pixels of the square of side 2 x half around a point that differ between
-// two pictures of the window.
-int differingPixels(const HostImage& a, const HostImage& b, WindowSpot centre, int half) {
-  int differing = 0;
-  for (int y = centre.y - half; y < centre.y + half; ++y)
-    for (int x = centre.x - half; x < centre.x + half; ++x)
-      for (int c = 0; c < 3; ++c)
-        if (*a.sampleAddress(x, y, c) != *b.sampleAddress(x, y, c)) {
-          ++differing;
-          break;
-        }
-  return differing;
-}
-
 // While a preset is held over the memory well, the well shows its pressed
 // look and focus ring; once the drag leaves, it is as before.
-TEST_F(DragInScreen, TheWellLightsUpWhileAPresetIsHeldOverIt) {
+TEST_F(DragInScreen, ThePlaceUnderAHeldPresetLightsUp) {
   WindowSpot well = MainWindowItemCentre(kMemoryWell);
-  std::string crop = "100x100+" + std::to_string(well.x - 50) + "+" + std::to_string(well.y - 50);
-  // well FILE: the square around the well; well_is OP N: waits until that
-  // many pixels (-gt, -lt) differ from the square before the drag.
-  std::string helpers = "well() { import -window $wid -crop " + crop + " +repage \"png:$1\"; }\n"
-                        "well_is() {\n"
-                        "  for i in $(seq 200); do\n"
-                        "    well \"$dir/now.png\"\n"
-                        "    n=$(compare -metric AE \"$dir/before.png\" \"$dir/now.png\" null: 2>&1)\n"
-                        "    [ \"${n%%.*}\" \"$1\" \"$2\" ] && return 0; sleep 0.1\n"
-                        "  done\n"
-                        "  give_up \"the well did not change: $n pixels differ\"\n"
-                        "}\n";
-  DesktopRun result = run(helpers + "well \"$dir/before.png\"\n"
-                          "root_of_119; drag --hold \"$dir/go\" --leave \"$dir/" + std::string(kDroppedPreset) +
-                          "\" $x $y & source=$!\n"
-                          "well_is -gt 400; cp \"$dir/now.png\" \"$dir/held.png\"\n"
-                          "import -window $wid \"png:$dir/window-held.png\"\n"
-                          "touch \"$dir/go\"; wait $source\n"
-                          "well_is -lt 20\n" +
-                          clickOk());
+  std::string wellBox = "100x100+" + std::to_string(well.x - 50) + "+" + std::to_string(well.y - 50);
+  std::string preset = " \"$dir/" + std::string(kDroppedPreset) + "\" $x $y";
+  // shot BOX FILE: that part of the window; lit BOX FILE OP N: waits until
+  // that many pixels of it (-gt, -lt) differ from FILE.
+  std::string actions =
+      "shot() { import -window $wid -crop $1 +repage \"png:$2\"; }\n"
+      "lit() {\n"
+      "  for i in $(seq 200); do\n"
+      "    shot $1 \"$dir/now.png\"; n=$(compare -metric AE \"$2\" \"$dir/now.png\" null: 2>&1)\n"
+      "    [ \"${n%%.*}\" \"$3\" \"$4\" ] && return 0; sleep 0.1\n"
+      "  done\n"
+      "  give_up \"$n pixels of $1 differ\"\n"
+      "}\n"
+      // The well as the dialog left it once its first picture was drawn.
+      "settled \"$dir/shown.ppm\"\n"
+      "shot " + wellBox + " \"$dir/well.png\"\n"
+      "for i in $(seq 100); do\n"
+      "  sleep 0.2; shot " + wellBox + " \"$dir/again.png\"\n"
+      "  [ \"$(compare -metric AE \"$dir/well.png\" \"$dir/again.png\" null: 2>&1)\" = 0 ] && break\n"
+      "  mv \"$dir/again.png\" \"$dir/well.png\"\n"
+      "done\n"
+
+      "root_of_119; drag --hold \"$dir/go-well\" --leave" + preset + " & source=$!\n"
+      "lit " + wellBox + " \"$dir/well.png\" -gt 400; cp \"$dir/now.png\" \"$dir/well-held.png\"\n"
+      "import -window $wid \"png:$dir/over-well.png\"\n"
+      "touch \"$dir/go-well\"; wait $source; lit " + wellBox + " \"$dir/well.png\" -lt 20\n"
+      "" +
+      clickOk();
+  DesktopRun result = run(actions);
   ASSERT_EQ(result.status, 0) << result.log << result.script;
-  KeepTestPicture(dir() + "/window-held.png", "drag-in-well-held.png");
-  HostImage before, held;
-  std::string error;
-  ASSERT_TRUE(LoadImageFile(dir() + "/before.png", &before, &error)) << error;
-  ASSERT_TRUE(LoadImageFile(dir() + "/held.png", &held, &error)) << error;
-  EXPECT_GT(differingPixels(before, held, WindowSpot{50, 50}, 50), 400);
+  KeepTestPicture(dir() + "/over-well.png", "drag-in-over-well.png");
+  EXPECT_EQ(recorded().find(kDroppedSize), std::string::npos) << "a drag that left loads nothing";
 }
+
+// A preset dragged from a real file manager (Thunar, pcmanfm) onto the
+// preview loads. The file manager shows a folder that is empty at first;
+// the preset's icon is found where its window changed once the file came.
+class FileManagerDrop : public DragInScreen, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FileManagerDrop, APresetDraggedFromTheFileManagerLoads) {
+  std::string manager = GetParam();
+  if (!RunCommand("command -v " + manager + " >/dev/null"))
+    GTEST_SKIP() << manager << " is not installed (tools/install-deps installs it)";
+  fs::create_directory(dir() + "/presets");
+  WindowSpot labelCentre = MainWindowItemCentre(kPresetName);
+  std::string label = "200x20+" + std::to_string(labelCentre.x - 100) + "+" + std::to_string(labelCentre.y - 10);
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager windows(server.display());
+  ASSERT_TRUE(windows.running()) << windows.messages();
+  std::string actions =
+      helpers() +
+      // The file manager below the dialog, its folder empty.
+      "NO_AT_BRIDGE=1 " + manager + " \"$dir/presets\" >\"$dir/fm.log\" 2>&1 &\n"
+      "for i in $(seq 300); do fm=$(xdotool search --onlyvisible --name '^presets' | head -n 1); [ -n \"$fm\" ] && break; sleep 0.1; done\n"
+      "[ -n \"$fm\" ] || give_up 'the file manager did not open'\n"
+      "trap 'kill $(xdotool getwindowpid $fm)' EXIT\n"
+      "xdotool windowmove $wid 0 0 windowmove $fm 300 740\n"
+      // The empty folder once the window has stopped changing.
+      "import -window $fm \"png:$dir/empty.png\"\n"
+      "for i in $(seq 100); do\n"
+      "  sleep 0.2; import -window $fm \"png:$dir/again.png\"\n"
+      "  [ \"$(compare -metric AE \"$dir/empty.png\" \"$dir/again.png\" null: 2>&1)\" = 0 ] && break\n"
+      "  mv \"$dir/again.png\" \"$dir/empty.png\"\n"
+      "done\n"
+      "cp \"$dir/" + std::string(kDroppedPreset) + "\" \"$dir/presets/\"\n"
+      // Where the icon came: the box of changed pixels, the status line at
+      // the bottom left out.
+      "for i in $(seq 100); do\n"
+      "  import -window $fm \"png:$dir/full.png\"\n"
+      "  n=$(compare -metric AE \"$dir/empty.png\" \"$dir/full.png\" null: 2>&1); [ \"${n%%.*}\" -gt 500 ] && break; sleep 0.1\n"
+      "done\n"
+      "compare \"$dir/empty.png\" \"$dir/full.png\" -compose src -highlight-color black -lowlight-color white \"$dir/diff.png\"\n"
+      "read w h ix iy <<< \"$(convert \"$dir/diff.png\" -gravity South -chop 0x40 +repage -format '%@' info: | tr 'x+' '  ')\"\n"
+      "import -window $wid -crop " + label + " \"png:$dir/label.png\"\n"
+      "root_of_18; tx=$x; ty=$y\n"
+      "xdotool mousemove --window $fm $((ix + w / 2)) $((iy + h / 3)) mousedown 1\n"
+      "for step in 8 16 24 40 80; do xdotool mousemove --window $fm $((ix + w / 2 + step)) $((iy + h / 3 - step)); sleep 0.1; done\n"
+      "for step in 4 3 2 1 0; do xdotool mousemove $((tx + step * 40)) $((ty + step * 40)); sleep 0.2; done\n"
+      "xdotool mouseup 1\n"
+      // The preset's name shows once it loaded.
+      "for i in $(seq 300); do\n"
+      "  import -window $wid -crop " + label + " \"png:$dir/label-now.png\"\n"
+      "  n=$(compare -metric AE \"$dir/label.png\" \"$dir/label-now.png\" null: 2>&1); [ \"${n%%.*}\" -gt 20 ] && break; sleep 0.1\n"
+      "done\n"
+      "[ \"${n%%.*}\" -gt 20 ] || give_up 'the preset name did not change'\n" +
+      clickOk();
+  ASSERT_TRUE(RunBusSession(server, dir(),
+                            "",
+                            ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog --record " +
+                                ShellQuote(dir() + "/r.txt") + " -o " + ShellQuote(dir() + "/out.png"),
+                            actions));
+  EXPECT_NE(recorded().find(kDroppedSize), std::string::npos) << recorded();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDrop, ::testing::Values("thunar", "pcmanfm"));
 
 }  // namespace

@@ -281,6 +281,15 @@ void drawOpenMenu(cairo_t* cr, WindowRef window) {
   }
 }
 
+// The frame of a window that takes the drag under way, over everything
+// the views drew (on a context of its own: theirs may be clipped).
+void drawDragHilite(WindowRef window) {
+  cairo_t* cr = Cairo().create(window->canvas);
+  theme::FocusRing(cr, kDragHiliteInset, kDragHiliteInset, window->bounds.size.width - 2 * kDragHiliteInset,
+                   window->bounds.size.height - 2 * kDragHiliteInset, 0);
+  Cairo().destroy(cr);
+}
+
 }  // namespace
 
 void DrawWindowIfNeeded(WindowRef window) {
@@ -289,11 +298,9 @@ void DrawWindowIfNeeded(WindowRef window) {
   Cairo().set_source_rgb(cr, 0.925, 0.925, 0.93);
   Cairo().paint(cr);
   drawView(cr, window->root, HIPoint{0, 0});
-  if (window->dragHilite)
-    theme::FocusRing(cr, kDragHiliteInset, kDragHiliteInset, window->bounds.size.width - 2 * kDragHiliteInset,
-                     window->bounds.size.height - 2 * kDragHiliteInset, 0);
   drawOpenMenu(cr, window);
   Cairo().destroy(cr);
+  if (window->dragHilite) drawDragHilite(window);
   Cairo().surface_flush(window->canvas);
   window->needsDraw = false;
 }

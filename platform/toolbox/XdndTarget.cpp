@@ -229,7 +229,6 @@ void XdndTarget::State::enter(const XClientMessageEvent& message) {
   source = Window(message.data.l[0]);
   target = message.window;
   offersList = source != 0 && typesOfferList(message);
-  if (!offersList) source = 0;
 }
 
 void XdndTarget::State::askForList(Time time) {
@@ -256,9 +255,12 @@ void XdndTarget::State::emitMove() {
 }
 
 void XdndTarget::State::position(const XClientMessageEvent& message) {
-  if (!source || Window(message.data.l[0]) != source) return;
   unsigned long point = static_cast<unsigned long>(message.data.l[2]);
   where = HIPoint{CGFloat((point >> 16) & 0xFFFF), CGFloat(point & 0xFFFF)};
+  if (!offersList) {
+    sendStatus(false);
+    return;
+  }
   if (list == List::none) askForList(Time(message.data.l[3]));
   switch (list) {
     case List::asked: positionWaiting = true; break;
