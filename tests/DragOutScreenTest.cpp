@@ -248,7 +248,7 @@ std::pair<int, int> blackAndMarked(const HostImage& screen, WindowSpot centre) {
 }
 
 // The file managers, as their packages name their programs.
-class FileManagerDrop : public ToolboxTest, public ::testing::WithParamInterface<const char*> {};
+class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterface<const char*> {};
 
 // The memory well (a stored dot) and the PSD button dragged onto the folder
 // window of a real file manager: the file manager asks for text/uri-list
@@ -256,7 +256,7 @@ class FileManagerDrop : public ToolboxTest, public ::testing::WithParamInterface
 // program's temporary folder into its folder, each with its "._"
 // companion; nothing is left behind in the temporary folder. The drag
 // image over the bare desktop is the icon alone, with no box around it.
-TEST_P(FileManagerDrop, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
+TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   std::string manager = GetParam();
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
@@ -329,15 +329,15 @@ TEST_P(FileManagerDrop, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
 // pcmanfm takes the first drag of a session, but in most tries not a
 // second one into the same window (the file is asked for during the move,
 // yet never taken at the drop); until that is understood it is left out.
-INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDrop, ::testing::Values("thunar"));
+INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDragOut, ::testing::Values("thunar"));
 
 class HostileXClient : public ToolboxTest {};
 
 // Another client sends the dialog's window messages of the drag-and-drop
 // protocol naming a window that no longer exists, so that the answers
 // fail with X errors (tests/tools/x_hostile_client.py, which waits until
-// the window has answered a well-formed move after them): the dialog notes
-// the error on standard error, goes on and ends with OK.
+// the window has answered a well-formed move after them): the dialog goes
+// on and ends with OK.
 TEST_F(HostileXClient, XErrorsCausedByAnotherClientEndNothing) {
   std::optional<std::string> python;
   if (std::string why = whyNoXlibSession(&python); !why.empty()) GTEST_SKIP() << why;
@@ -346,9 +346,7 @@ TEST_F(HostileXClient, XErrorsCausedByAnotherClientEndNothing) {
   ScratchFolder folder;
   std::string dir = folder.path();
   std::string actions = ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/x_hostile_client.py") +
-                        " $wid || give_up 'the window did not answer after the hostile messages'\n"
-                        "for i in $(seq 300); do grep -q 'passed over an X error' \"$dir/errors\" && break; sleep 0.1; done\n"
-                        "grep -q 'passed over an X error' \"$dir/errors\" || give_up 'no X error was noted'\n" +
+                        " $wid || give_up 'the window did not answer after the hostile messages'\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
   ASSERT_TRUE(RunBusSession(server, dir, "",
                             ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog -o " +

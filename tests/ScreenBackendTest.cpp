@@ -1,13 +1,12 @@
 // The screen back end under a private X display: the main window opens as a
 // real window, and a click sent from outside with xdotool, at the place the
 // toolkit reports for a control, reaches that control; a file dropped from
-// the desktop (SDL's drop event) reaches the window's receive handler.
+// another program over the desktop's drag protocol (tests/tools/xdnd_source.py)
+// reaches the window's receive handler.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <SDL2/SDL.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/files/FileManager.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/DesktopWindowHandle.h"
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoop.h"
@@ -129,7 +129,7 @@ ClickResult clickTheCheckBox(const std::string& display, WindowRef window) {
 
 struct DropWatch {
   WindowRef window;
-  std::string path;     // the file the desktop drops
+  std::string source;   // the command that drags the file onto the window
   std::string dropped;  // the file the window's receive handler was given
   bool timedOut = false;
 };
@@ -145,13 +145,11 @@ OSErr recordDrop(WindowRef, void* refCon, DragRef drag) {
   return noErr;
 }
 
-// The desktop's drop, as SDL reports it.
+// Another program drags the file onto the window, while the loop runs to
+// answer it.
 void pushDrop(EventLoopTimerRef, void* userData) {
   auto* watch = static_cast<DropWatch*>(userData);
-  SDL_Event event{};
-  event.type = SDL_DROPFILE;
-  event.drop.file = SDL_strdup(watch->path.c_str());
-  if (SDL_PushEvent(&event) != 1) QuitAppModalLoopForWindow(watch->window);
+  if (!RunCommand(watch->source + " >/dev/null 2>&1 &")) QuitAppModalLoopForWindow(watch->window);
 }
 
 void giveUpDrop(EventLoopTimerRef, void* userData) {
@@ -164,7 +162,7 @@ enum DropResult { dropReceived = 0, dropNoScreen, dropNeverMapped, dropNoPositio
 const char* const kDropResultText[] = {"the dropped file reached the window",
                                        "the screen back end could not open the display",
                                        "the window never appeared on the display",
-                                       "the mouse could not be put over the window",
+                                       "the mouse could not be put over the window (or no python3 imports Xlib)",
                                        "no drop arrived within the time allowed",
                                        "the window was given another file",
                                        "the child process did not end normally"};
@@ -172,10 +170,14 @@ const char* const kDropResultText[] = {"the dropped file reached the window",
 // The drop on the main window, shown and mapped.
 DropResult dropAFile(const std::string& display, WindowRef window, const std::string& path) {
   int x = 0, y = 0;
-  if (!screenPointOf(window, Item(window, 18), &x, &y) ||
+  auto python = FindPython("Xlib");
+  if (!python || !screenPointOf(window, Item(window, 18), &x, &y) ||
       !RunCommand("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)))
     return dropNoPosition;
-  DropWatch watch{window, path, "", false};
+  std::string source = "DISPLAY=" + display + " " + ShellQuote(*python) + " " +
+                       ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_source.py") + " " + ShellQuote(path) + " " +
+                       std::to_string(DesktopX11Window(window)) + " " + std::to_string(x) + " " + std::to_string(y);
+  DropWatch watch{window, source, "", false};
   InstallReceiveHandler(recordDrop, window, &watch);
   runWithTimers(window, pushDrop, giveUpDrop, &watch);
   RemoveReceiveHandler(recordDrop, window);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -58,4 +59,25 @@ std::string FileUriOfPath(const std::string& path) {
     uri += escape;
   }
   return uri;
+}
+
+UriListPaths PathsOfUriList(std::string_view list, size_t most) {
+  UriListPaths found;
+  for (size_t start = 0; start < list.size();) {
+    size_t end = std::min(list.find('\n', start), list.size());
+    std::string_view line = list.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    std::string path = PathOfFileUri(std::string(line));
+    if (path.empty()) {
+      ++found.refused;
+    } else if (found.paths.size() == most) {
+      found.truncated = true;
+      break;
+    } else {
+      found.paths.push_back(std::move(path));
+    }
+  }
+  return found;
 }

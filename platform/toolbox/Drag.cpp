@@ -10,6 +10,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/Icons.h"
+#include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 
@@ -24,6 +25,15 @@ struct DragItem {
   std::vector<Flavor> flavors;
 };
 
+// What the mouse is over during a drag: a window, and a view of it that
+// tracks drags (with whether that view would take the drop).
+struct DragPlace {
+  WindowRef window = nullptr;
+  ControlRef view = nullptr;
+  bool viewAccepts = false;
+  bool windowRefuses = false;  // its tracking handlers showed the not-allowed cursor on entering
+};
+
 struct OpaqueDragRef {
   bool live;
   std::vector<DragItem> items;
@@ -32,6 +42,7 @@ struct OpaqueDragRef {
   DragSendDataUPP sendProc;
   void* sendRefCon;
   AEDesc dropLocation;
+  DragPlace place;  // a drag from another program: where it last moved to
 };
 
 namespace {
@@ -117,7 +128,7 @@ OSErr NewDrag(DragRef* outDrag) {
   auto& records = dragRecords();
   auto free = std::find_if(records.begin(), records.end(), [](const auto& r) { return !r->live; });
   if (free == records.end()) free = records.insert(records.end(), std::make_unique<OpaqueDragRef>());
-  **free = OpaqueDragRef{true, {}, {}, CurrentGlobalMouse(), nullptr, nullptr, AEDesc{}};
+  **free = OpaqueDragRef{true, {}, {}, CurrentGlobalMouse(), nullptr, nullptr, AEDesc{}, DragPlace{}};
   *outDrag = free->get();
   return noErr;
 }
@@ -288,6 +299,14 @@ OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse) {
   return noErr;
 }
 
+OSErr HiliteWindowFrameForDrag(WindowRef window, Boolean hilited) {
+  if (!IsValidWindowPtr(window)) return paramErr;
+  if (window->dragHilite == bool(hilited)) return noErr;
+  window->dragHilite = hilited;
+  InvalidateWindow(window);
+  return noErr;
+}
+
 OSErr InstallTrackingHandler(DragTrackingHandlerUPP handler, WindowRef window, void* refCon) {
   return installHandler(&trackingHandlers, reinterpret_cast<void*>(handler), window, refCon);
 }
@@ -307,14 +326,6 @@ void ForgetWindowDragHandlers(WindowRef window) {
 }
 
 namespace {
-
-// What the mouse is over during a drag: a window, and a view of it that
-// tracks drags (with whether that view would take the drop).
-struct DragPlace {
-  WindowRef window = nullptr;
-  ControlRef view = nullptr;
-  bool viewAccepts = false;
-};
 
 ControlRef dragViewAt(ControlRef view, HIPoint point) {
   HIPoint local = view->kind == ViewKind::root ? point : HIPoint{point.x - view->frame.origin.x, point.y - view->frame.origin.y};
@@ -466,4 +477,56 @@ OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle) {
   leave(place, DragPlace{}, drag);
   if (!place.window) return DropOnDesktop(drag);
   return drop(place, drag);
+}
+
+namespace {
+
+// Where a drag from another program is: nowhere over a window behind a
+// modal one, which takes nothing.
+DragPlace desktopPlaceAt(HIPoint global) {
+  DragPlace place = placeAt(global);
+  return place.window && place.window != ActiveNonFloatingWindow() ? DragPlace{} : place;
+}
+
+bool windowTakes(const DragPlace& place) {
+  if (!place.window || place.windowRefuses) return false;
+  return std::any_of(receiveHandlers.begin(), receiveHandlers.end(),
+                     [&](const WindowHandler& h) { return h.window == place.window; });
+}
+
+}  // namespace
+
+bool MoveDragFromDesktop(DragRef drag, HIPoint global) {
+  if (!liveDrag(drag)) return false;
+  DispatchScope scope;
+  drag->mouse = global;
+  DragPlace next = desktopPlaceAt(global);
+  bool newWindow = next.window != drag->place.window;
+  // A window's tracking handlers refuse a drag by the cursor they show.
+  if (newWindow && next.window) SetThemeCursor(kThemeArrowCursor);
+  leave(drag->place, next, drag);
+  enter(drag->place, &next, drag);
+  next.windowRefuses = newWindow ? CurrentThemeCursor() == kThemeNotAllowedCursor : drag->place.windowRefuses;
+  // The window shows it takes the drag where no view of its own does.
+  bool viewTakes = next.view && next.viewAccepts, takes = viewTakes || windowTakes(next);
+  if (newWindow && drag->place.window) HiliteWindowFrameForDrag(drag->place.window, false);
+  if (next.window) HiliteWindowFrameForDrag(next.window, takes && !viewTakes);
+  drag->place = next;
+  return takes;
+}
+
+void DragFromDesktopLeaves(DragRef drag) {
+  if (!liveDrag(drag)) return;
+  DispatchScope scope;
+  if (drag->place.window) HiliteWindowFrameForDrag(drag->place.window, false);
+  leave(drag->place, DragPlace{}, drag);
+  drag->place = DragPlace{};
+}
+
+OSErr DropDragFromDesktop(DragRef drag) {
+  if (!liveDrag(drag)) return badDragRefErr;
+  DispatchScope scope;
+  DragPlace place = drag->place;
+  DragFromDesktopLeaves(drag);
+  return place.window ? drop(place, drag) : userCanceledErr;
 }

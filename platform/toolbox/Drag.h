@@ -15,8 +15,9 @@
 // drag that ends there over a folder (the back end says which) has its
 // promised files made: for each item with a 'phfs' flavour the drag's send
 // procedure is asked for the promised flavour, with the folder as the drop
-// location. Files dropped from the desktop arrive as drags of one item
-// with an 'hfs ' flavour.
+// location. Files of the desktop dropped on a window, or dragged over the
+// windows by another program, arrive as drags of one item a file with an
+// 'hfs ' flavour (DesktopDrops.cpp).
 #pragma once
 
 #include <cstddef>
@@ -124,6 +125,9 @@ OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle dragRegio
 // coordinates (both points: nothing pins the mouse here).
 OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse);
 
+// Frames the window's content as taking the drag under way, or no longer.
+OSErr HiliteWindowFrameForDrag(WindowRef window, Boolean hilited);
+
 OSErr InstallTrackingHandler(DragTrackingHandlerUPP handler, WindowRef window, void* refCon);
 OSErr RemoveTrackingHandler(DragTrackingHandlerUPP handler, WindowRef window);
 OSErr InstallReceiveHandler(DragReceiveHandlerUPP handler, WindowRef window, void* refCon);
@@ -165,7 +169,25 @@ bool DesktopDragPointer(HIPoint* where, bool* buttonDown);
 void DesktopDragEnds();
 OSErr DropOnDesktop(DragRef drag);
 // Inside the toolkit (DragDesktop.cpp): the making of a drag's promised
-// files once its drop location is set, and a file of the desktop dropped
-// on a window.
+// files once its drop location is set.
 OSErr DeliverPromisedFiles(DragRef drag);
+// Inside the toolkit (DesktopDrops.cpp): a file of the desktop dropped on a
+// window (a script's), and the files another program drags over the
+// windows: they enter at a point, move, leave or are dropped where they
+// last moved to. Each answers whether the place under the mouse takes
+// (took) the drop.
 void DesktopDropsFile(const std::string& path, HIPoint global);
+bool IncomingDragEnters(const std::vector<std::string>& files, HIPoint global);
+bool IncomingDragMoves(HIPoint global);
+void IncomingDragLeaves();
+bool IncomingDragDrops();
+// Inside the toolkit: a drag from another program moves to a global point
+// (leave, enter and within as during TrackDrag; nowhere over a window
+// behind a modal one); whether the view there said it would take the drop,
+// or else the window has receive handlers and its tracking handlers did
+// not show the not-allowed cursor when it entered.
+bool MoveDragFromDesktop(DragRef drag, HIPoint global);
+// It leaves the windows; it is dropped where it last moved to (leave, then
+// receive, as at the end of TrackDrag): noErr when a view or window took it.
+void DragFromDesktopLeaves(DragRef drag);
+OSErr DropDragFromDesktop(DragRef drag);

@@ -1,14 +1,14 @@
 // The desktop's side of drags: the program or folder that takes promised
-// files when a drag ends outside every window, and files the desktop drops
-// on a window. On a screen the drag goes out through the desktop's drag
-// protocol (XdndSource.h): when the program under the mouse first asks for
-// them (a file manager, while the drag moves over it, to decide whether it
-// takes the drop; else at the drop) the files are made in a folder of their
-// own in the private temporary folder and offered to be moved where that
-// program likes; the folder and what is left in it go when the drag ends
-// (files it did not take at once; the folder once emptied, at the latest
-// when the next drag begins). Headless the script names
-// the folder under the mouse; on a screen without the protocol the user is
+// files when a drag ends outside every window (files the desktop drops on a
+// window: DesktopDrops.cpp). On a screen the drag goes out through the
+// desktop's drag protocol (XdndSource.h): when the program under the mouse
+// first asks for them (a file manager, while the drag moves over it, to
+// decide whether it takes the drop; else at the drop) the files are made in
+// a folder of their own in the private temporary folder and offered to be
+// moved where that program likes; the folder and what is left in it go when
+// the drag ends (files it did not take at once; the folder once emptied, at
+// the latest when the next drag begins). Headless the script names the
+// folder under the mouse; on a screen without the protocol the user is
 // asked for the folder.
 
 #include <cstdio>
@@ -25,7 +25,6 @@
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/FileChooser.h"
-#include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 #include "platform/toolbox/XdndSource.h"
@@ -235,35 +234,4 @@ OSErr DeliverPromisedFiles(DragRef drag) {
     delivered = true;
   }
   return delivered ? noErr : userCanceledErr;
-}
-
-void DesktopDropsFile(const std::string& path, HIPoint global) {
-  // Behind a modal window (an alert, a sheet) nothing takes drops.
-  WindowRef window = WindowAtGlobalPoint(global);
-  if (window && window != ActiveNonFloatingWindow()) {
-    std::fprintf(stderr, "Kesmara: cannot drop %s: the window is behind a modal window\n", PrintableText(path).c_str());
-    return;
-  }
-  FSRef ref{};
-  FSCatalogInfo info{};
-  HFSFlavor flavor{};
-  Boolean folder = false;
-  if (FSPathMakeRef(path.c_str(), &ref, &folder) != noErr ||
-      FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &flavor.fileSpec, nullptr) != noErr) {
-    std::fprintf(stderr, "Kesmara: cannot drop %s: there is no such file, or it has no classic reference\n",
-                 PrintableText(path).c_str());
-    return;
-  }
-  // As in a folder's listing, a sidecar that cannot be read gives no Finder information.
-  if (FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) != noErr) info = FSCatalogInfo{};
-  FileInfo finder{};
-  static_assert(sizeof finder == sizeof info.finderInfo);
-  std::memcpy(&finder, info.finderInfo, sizeof finder);
-  flavor.fileType = folder ? FourCC("fold") : finder.fileType;
-  flavor.fileCreator = folder ? FourCC("MACS") : finder.fileCreator;
-  flavor.fdFlags = finder.finderFlags;
-  DragRef drag = nullptr;
-  if (NewDrag(&drag) != noErr) return;
-  if (AddDragItemFlavor(drag, 1, flavorTypeHFS, &flavor, sizeof flavor, 0) == noErr) DropDragAt(drag, global);
-  DisposeDrag(drag);
 }

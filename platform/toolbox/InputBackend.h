@@ -6,19 +6,22 @@
 // reads the real mouse, keyboard and clock (SdlBackend.h). Input is raw:
 // presses, releases and moves of the mouse in global coordinates, keys
 // without a printed character, typed text, turns of the mouse wheel, files
-// dropped from the desktop, and the desktop's resizing of a window.
+// dropped from the desktop or dragged over the windows by another program
+// (which waits for the toolkit's answer: does the place take them?), and
+// the desktop's resizing of a window.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/toolbox/ToolboxTypes.h"
 
 struct RawInput {
   enum class Kind {
     mouseDown, mouseUp, mouseMove, key, text, closeWindow, colorChosen, colorCancelled, fileChosen, fileCancelled,
-    fileDropped, windowResized, scroll
+    fileDropped, windowResized, scroll, dragEntered, dragMoved, dragLeft, dragDropped
   } kind = Kind::mouseDown;
-  HIPoint where{};        // global; mouse events and file drops
+  HIPoint where{};        // global; mouse events, file drops and drags
   UInt32 modifiers = 0;   // 'kmod' bits
   UInt16 key = 0;         // key events: Return, Escape, Tab, Backspace, arrows...
   std::string text;       // text events, UTF-8; fileChosen: the chosen path; fileDropped: the dropped file's path
@@ -26,6 +29,7 @@ struct RawInput {
   RGBColor color{}; // colorChosen: a script's answer to the colour picker
   HISize size{};    // windowResized: the window's new content size
   int lines = 0;    // scroll: the mouse wheel's turn, in lines (positive: toward the top)
+  std::vector<std::string> files{};  // dragEntered: the dragged files (absolute paths)
 };
 
 class InputBackend {
@@ -49,6 +53,9 @@ class InputBackend {
   // The window came to the front of the toolkit's windows.
   virtual void windowRaised(WindowRef) {}
   virtual void cursorChanged(ThemeCursor) {}
+  // The toolkit's answer to the last dragEntered, dragMoved or dragDropped:
+  // whether the place under the mouse takes (took) the drop.
+  virtual void dragAnswered(bool) {}
   // The folder of the desktop's file manager under the mouse when a drag
   // ended outside every window (absolute); empty when there is none.
   virtual std::string folderUnderMouse() { return ""; }

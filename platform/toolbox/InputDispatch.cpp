@@ -220,6 +220,18 @@ void DispatchInput(const RawInput& input) {
     case RawInput::Kind::fileDropped:
       DesktopDropsFile(input.text, input.where);
       break;
+    case RawInput::Kind::dragEntered:
+      CurrentBackend().dragAnswered(IncomingDragEnters(input.files, input.where));
+      break;
+    case RawInput::Kind::dragMoved:
+      CurrentBackend().dragAnswered(IncomingDragMoves(input.where));
+      break;
+    case RawInput::Kind::dragLeft:
+      IncomingDragLeaves();
+      break;
+    case RawInput::Kind::dragDropped:
+      CurrentBackend().dragAnswered(IncomingDragDrops());
+      break;
     case RawInput::Kind::windowResized:
       ResizeWindowFromDesktop(input.window, input.size);
       break;

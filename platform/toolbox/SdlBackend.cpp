@@ -17,6 +17,7 @@
 #include "platform/toolbox/Windows.h"
 #include "platform/toolbox/X11Errors.h"
 #include "platform/toolbox/X11WindowHints.h"
+#include "platform/toolbox/XdndTarget.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ class SdlBackend : public InputBackend {
   ~SdlBackend() override {
     unwatchQuitSignals();
     for (auto& [window, screen] : windows_) destroy(screen);
+    xdnd_.reset();
     shown = nullptr;
     for (SDL_Cursor* cursor : cursors_) sdl().FreeCursor(cursor);
     sdl().Quit();
@@ -154,6 +156,7 @@ class SdlBackend : public InputBackend {
       SDL_Event event;
       while (sdl().PollEvent(&event))
         if (translate(event, input)) return true;
+      if (xdnd_ && xdnd_->next(input)) return true;
       if (deadline >= 0 && now() >= deadline) return false;
       int rest = deadline < 0 ? kPollRest : int(std::ceil((deadline - now()) * 1000));
       sdl().Delay(Uint32(std::clamp(rest, 1, kPollRest)));
@@ -165,7 +168,7 @@ class SdlBackend : public InputBackend {
     SDL_Event event;
     while (sdl().PollEvent(&event))
       if (translate(event, input)) return true;
-    return false;
+    return xdnd_ && xdnd_->next(input);
   }
 
   void windowShown(WindowRef window) override {
@@ -223,6 +226,10 @@ class SdlBackend : public InputBackend {
     cursors_.push_back(made);
   }
 
+  void dragAnswered(bool takes) override {
+    if (xdnd_) xdnd_->answer(takes);
+  }
+
  private:
   std::chrono::steady_clock::time_point start_;
   bool onX11_;  // the handler of X errors was installed for SDL2's connection
@@ -230,6 +237,9 @@ class SdlBackend : public InputBackend {
   std::vector<SDL_Cursor*> cursors_;
 
   std::deque<RawInput> pending_;  // input the back end made itself
+  // Drags from other programs, once the first window is on an X display.
+  std::unique_ptr<XdndTarget> xdnd_;
+  bool xdndTried_ = false;
 
   bool takePending(RawInput* input) {
     if (pending_.empty()) return false;
@@ -300,6 +310,7 @@ class SdlBackend : public InputBackend {
       sdl().SetWindowModalFor(made, windows_[parent].window);
       MarkScreenWindowAsModalDialog(made);
     }
+    acceptDrops(made);
     windows_[window] = ScreenWindow{made, renderer, nullptr, 0, 0, width, height};
     sdl().ShowWindow(made);
     // Size hints given before the window is mapped are not kept.
@@ -309,6 +320,17 @@ class SdlBackend : public InputBackend {
     window->needsDraw = true;
     if (width != int(window->bounds.size.width) || height != int(window->bounds.size.height))
       pending_.push_back(resized(window, width, height));
+  }
+
+  // The window takes drops from other programs (on X11 only; the drag
+  // protocol is ours, not SDL's: MakeSdlBackend turns SDL's off).
+  void acceptDrops(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!xdndTried_) xdnd_ = XdndTarget::Start(info.info.x11.display);
+    xdndTried_ = true;
+    if (xdnd_) xdnd_->acceptDropsOn(info.info.x11.window);
   }
 
   static RawInput resized(WindowRef window, int width, int height) {
@@ -372,24 +394,12 @@ class SdlBackend : public InputBackend {
         return false;
       case SDL_WINDOWEVENT:
         return windowEvent(event.window, input);
-      case SDL_DROPFILE:
-        return fileDrop(event.drop, input);
       case SDL_QUIT:
         ToolboxRequestQuit();
         return false;
       default:
         return false;
     }
-  }
-
-  // A file dropped from the desktop lands where the mouse is.
-  static bool fileDrop(const SDL_DropEvent& event, RawInput* input) {
-    if (!event.file) return false;
-    int x = 0, y = 0;
-    sdl().GetGlobalMouseState(&x, &y);
-    *input = RawInput{RawInput::Kind::fileDropped, HIPoint{CGFloat(x), CGFloat(y)}, modifiers(), 0, event.file, nullptr};
-    sdl().free(event.file);
-    return true;
   }
 
   bool windowEvent(const SDL_WindowEvent& event, RawInput* input) {
@@ -432,6 +442,9 @@ std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
   // may end the dialog.
   const char* driver = sdl().GetCurrentVideoDriver();
   bool onX11 = driver && std::string(driver) == "x11" && KeepX11ErrorsFromEndingTheProgram();
+  // Drops from other programs are the toolkit's (XdndTarget.h): SDL marks
+  // no window as a drop target and reports no drop.
+  for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) sdl().EventState(type, SDL_DISABLE);
   return std::make_unique<SdlBackend>(onX11);
 }
 

@@ -19,13 +19,13 @@ inline constexpr char kSdlLibraryName[] = "libSDL2-2.0.so.0";
   X(CreateTexture) \
   X(CreateWindow) \
   X(Delay) \
+  X(EventState) \
   X(DestroyRenderer) \
   X(DestroyTexture) \
   X(DestroyWindow) \
   X(FreeCursor) \
   X(GetCurrentVideoDriver) \
   X(GetError) \
-  X(GetGlobalMouseState) \
   X(GetModState) \
   X(GetWindowID) \
   X(GetWindowWMInfo) \
@@ -47,8 +47,7 @@ inline constexpr char kSdlLibraryName[] = "libSDL2-2.0.so.0";
   X(SetWindowTitle) \
   X(ShowWindow) \
   X(StartTextInput) \
-  X(UpdateTexture) \
-  X(free)
+  X(UpdateTexture)
 
 struct SdlLibrary {
 #define KESMARA_SDL_ENTRY(name) decltype(&SDL_##name) name;

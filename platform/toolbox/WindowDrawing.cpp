@@ -19,6 +19,8 @@ namespace {
 
 constexpr double kFontSize = 12;
 constexpr double kSmallFontSize = 11;
+// How far inside the content's edge a window's drag hilite is drawn.
+constexpr double kDragHiliteInset = 2;
 constexpr double kAccent[3] = {0.22, 0.48, 0.90};
 
 struct Box {
@@ -279,6 +281,15 @@ void drawOpenMenu(cairo_t* cr, WindowRef window) {
   }
 }
 
+// The frame of a window that takes the drag under way, over everything
+// the views drew (on a context of its own: theirs may be clipped).
+void drawDragHilite(WindowRef window) {
+  cairo_t* cr = Cairo().create(window->canvas);
+  theme::FocusRing(cr, kDragHiliteInset, kDragHiliteInset, window->bounds.size.width - 2 * kDragHiliteInset,
+                   window->bounds.size.height - 2 * kDragHiliteInset, 0);
+  Cairo().destroy(cr);
+}
+
 }  // namespace
 
 void DrawWindowIfNeeded(WindowRef window) {
@@ -289,6 +300,7 @@ void DrawWindowIfNeeded(WindowRef window) {
   drawView(cr, window->root, HIPoint{0, 0});
   drawOpenMenu(cr, window);
   Cairo().destroy(cr);
+  if (window->dragHilite) drawDragHilite(window);
   Cairo().surface_flush(window->canvas);
   window->needsDraw = false;
 }

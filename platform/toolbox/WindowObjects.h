@@ -31,6 +31,7 @@ struct OpaqueWindowPtr {
   bool needsDraw;
   ControlRef openMenu;  // a pop-up button whose menu is open
   int menuHighlight;    // its highlighted row, -1 none
+  bool dragHilite;      // a drag over the window would be taken by it (HiliteWindowFrameForDrag)
 };
 
 // A new window of a class and content size at a global position; hidden.

@@ -1,18 +1,24 @@
 // Xlib's entries, and those of the X Shape extension's library, looked up
-// when first needed: for the desktop's drag-and-drop protocol
-// (XdndSource.h), the handling of X errors (X11Errors.h) and the hints and
-// hiding of the windows SDL2 shows.
+// when first needed: for the desktop's drag-and-drop protocol, both ways
+// (XdndSource.h, XdndTarget.h), the handling of X errors (X11Errors.h) and
+// the hints and hiding of the windows SDL2 shows.
 //
 // SDL2 opens the same libX11 for the windows, so what is set process-wide
-// (the error handler) holds for its connection too. X11Entries() opens the
-// library once and looks up the entries by their X names; they are Xlib's
-// own. X11ShapeEntries() does the same for libXext's XShape entries.
+// (the error handler, the event converters) holds for its connection too.
+// X11Entries() opens the library once and looks up the entries by their X
+// names; they are Xlib's own. X11ShapeEntries() does the same for libXext's
+// XShape entries.
 #pragma once
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+// The event converters' types (XESetWireToEvent); its min and max macros
+// would hide the standard library's.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 // Xlib's macros of these names stand for the entries of the same names,
 // which are looked up instead.
@@ -22,11 +28,13 @@
 #undef DefaultScreen
 #undef DefaultVisual
 #undef NextRequest
+#undef DisplayString
 
 #define KESMARA_X11_ENTRIES(X) \
   X(ChangeProperty) \
   X(CloseDisplay) \
   X(ConnectionNumber) \
+  X(ConvertSelection) \
   X(CreateBitmapFromData) \
   X(CreateGC) \
   X(CreateImage) \
@@ -38,6 +46,8 @@
   X(DefaultVisual) \
   X(DeleteProperty) \
   X(DestroyWindow) \
+  X(DisplayString) \
+  X(ESetWireToEvent) \
   X(Flush) \
   X(Free) \
   X(FreeGC) \
