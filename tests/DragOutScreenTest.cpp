@@ -256,7 +256,10 @@ class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterf
 // program's temporary folder into its folder, each with its "._"
 // companion; nothing is left behind in the temporary folder. The drag
 // image over the bare desktop is the icon alone, with no box around it.
-TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
+// Kept out of the suite until it is steady: on a loaded machine, in about
+// 1 run of 10, the PSD dragged second does not reach Thunar's folder (run it
+// with --gtest_also_run_disabled_tests).
+TEST_P(FileManagerDragOut, DISABLED_DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   std::string manager = GetParam();
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
