@@ -142,6 +142,16 @@ class DesktopWindows : public ToolboxTest {
   }
   std::string path(const std::string& name) const { return folder_.pathOf(name); }
 
+  // A session of the dialog over a blank image of the size (WxH) that
+  // records its settings in record.txt and must end with OK.
+  void runRecorded(const XvfbServer& server, const std::string& size, const std::string& actions) {
+    DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
+                                       "render --size " + size + " --dialog --record " + ShellQuote(path("record.txt")) +
+                                           " -o " + ShellQuote(path("out.png")),
+                                       actions);
+    ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
+  }
+
   // What a cancelled run leaves: no image written, no settings cached, the
   // memory-dot map written.
   void expectEndedAsCancel(const DesktopRun& run) {
@@ -319,11 +329,7 @@ TEST_F(DesktopWindows, ShiftFirstClicksAndResizingWorkAsOnADesktop) {
       "settled \"$dir/resized.ppm\"\n"
       "import -window $wid \"$dir/after.png\"\n"
       "xdotool windowactivate --sync $wid key Return\n";
-  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
-                                     "render --size 512x512 --dialog --record " + ShellQuote(path("record.txt")) +
-                                         " -o " + ShellQuote(path("out.png")),
-                                     actions);
-  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
+  ASSERT_NO_FATAL_FAILURE(runRecorded(server, "512x512", actions));
   std::string active = folder_.read("active.txt");
   EXPECT_EQ(numbersAfter(active, "_NET_ACTIVE_WINDOW"), numbersAfter(active, "other")) << "the press came unfocused";
   EXPECT_EQ(RecordedKeys(path("record.txt"))["0014"], " integer 100") << "the first press dragged Size to its end";
@@ -379,11 +385,7 @@ TEST_F(DesktopWindows, TheAboutSheetHoldsTheMainWindowAndTakesTheKeys) {
   std::string actions = "settled \"$dir/shown.ppm\"\n" + aboutThenRandom("Return", "about-return") +
                         aboutThenRandom("Escape", "about-escape") +
                         "xdotool windowactivate --sync $wid key Return\n";
-  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
-                                     "render --size 96x96 --dialog --record " + ShellQuote(path("record.txt")) +
-                                         " -o " + ShellQuote(path("out.png")),
-                                     actions);
-  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
+  ASSERT_NO_FATAL_FAILURE(runRecorded(server, "96x96", actions));
   folder_.write("ok.txt", "key return\n");
   ASSERT_TRUE(RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_PREFS_DIR=" + ShellQuote(path("plain-prefs")) +
                          " " + ShellQuote(KESMARA_PROGRAM) + " render --size 96x96 --dialog-script " +
@@ -489,11 +491,7 @@ TEST_F(DesktopWindows, TheChooserPagesThroughALongListByKeysAndItsScrollBar) {
       "xdotool key Return\n"
       "gone $chooser\n"
       "xdotool windowactivate --sync $wid key Return\n";
-  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
-                                     "render --size 32x32 --dialog --record " + ShellQuote(path("record.txt")) +
-                                         " -o " + ShellQuote(path("out.png")),
-                                     actions);
-  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script;
+  ASSERT_NO_FATAL_FAILURE(runRecorded(server, "32x32", actions));
   EXPECT_EQ(RecordedKeys(path("record.txt"))["0014"], " integer 90") << "p486.q1q was opened";
   KeepTestPicture(path("keys.png"), "desktop-chooser-keys.png");
   KeepTestPicture(path("dragged.png"), "desktop-chooser-dragged.png");
