@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char kSource3[] = "data/east/latest_eastirhem.gif";
 constexpr int kMostSecondsToWait = 60;  // only against a hang: the run takes a second or two
 
 // Starts the program on script with its Preferences folder in prefs and
@@ -68,7 +67,7 @@ TEST(CloudDownloadProgram, CtrlCEndsADownloadAndLeavesNoTemporaryFile) {
   LoopbackServer server;
   if (!server.running()) GTEST_SKIP() << "the loopback server (/usr/bin/python3) did not start";
   std::filesystem::create_directories(server.files().pathOf("data/east"));
-  server.files().write(kSource3, GreyRampGif64());
+  server.files().write(kSource3Picture, GreyRampGif64());
   ScratchFolder work;
   std::string prefs = work.pathOf("prefs");
   std::filesystem::create_directories(prefs);
@@ -88,7 +87,7 @@ TEST(CloudDownloadProgram, CtrlCEndsADownloadAndLeavesNoTemporaryFile) {
   ASSERT_NE(status, -1) << "the program did not end after Ctrl-C\n" << printed;
   EXPECT_TRUE(WIFEXITED(status)) << "it ended by itself, not by the signal\n" << printed;
 
-  const std::string path = trickle + "/" + kSource3;
+  const std::string path = trickle + "/" + kSource3Picture;
   std::string end = server.bodyEnd(path);
   EXPECT_EQ(end.rfind("cut ", 0), 0u) << "the redirect's body ended: " << end;
   EXPECT_EQ(server.log().front(), "302 " + path + " -");

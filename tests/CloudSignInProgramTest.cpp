@@ -20,7 +20,6 @@ namespace {
 constexpr char kName[] = "cirrus-user";
 constexpr char kPassword[] = "Nimbus-7-xyzzy";
 constexpr char kBasicValue[] = "Y2lycnVzLXVzZXI6TmltYnVzLTcteHl6enk=";  // base64 of "cirrus-user:Nimbus-7-xyzzy"
-constexpr char kSource3[] = "data/east/latest_eastirhem.gif";
 constexpr char kRefused[] =
     "Authentication failed. Visit satellite-archive.kesmara.example and request a free password.";
 
@@ -34,7 +33,7 @@ class CloudSignInProgram : public ::testing::Test {
   void SetUp() override {
     if (!server.running()) GTEST_SKIP() << "the loopback server (/usr/bin/python3) did not start";
     std::filesystem::create_directories(server.files().pathOf("data/east"));
-    server.files().write(kSource3, GreyRampGif64());
+    server.files().write(kSource3Picture, GreyRampGif64());
     std::filesystem::create_directories(home());
   }
   // Runs the program; standInPath follows the server's origin in every

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kOk = 1, kSave = 26, kLoad = 35, kPresetLabel = 146;
 constexpr char kPortal[] = "/usr/libexec/xdg-desktop-portal";
 constexpr char kGtkPortal[] = "/usr/libexec/xdg-desktop-portal-gtk";
 

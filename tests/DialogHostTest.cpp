@@ -93,8 +93,6 @@ class DialogHost : public ToolboxTest {
   QemZReply reply{};
 };
 
-}  // namespace
-
 TEST(ControlAssociationTable, EitherMemberOfAPairAnswersThePair) {
   ControlAssociations text{}, slider{};
   NiceGetAssociations(77, &text);
@@ -613,3 +611,5 @@ TEST_F(DialogHost, TheTypingTimerWaitsWhileAnExportRuns) {
   TearDownMacGUITarvel(window, globals(), &reply);
   DisposeWindow(window);
 }
+
+}  // namespace

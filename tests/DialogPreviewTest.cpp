@@ -55,8 +55,6 @@ struct ProxyHost : RenderInstance {
   }
 };
 
-}  // namespace
-
 TEST(ProxyGeometry, DefaultFactorFitsTheWholeArea) {
   ProxyHost h;
   EXPECT_EQ(h.globals.biggestProxyRect.right - h.globals.biggestProxyRect.left, 400);
@@ -198,8 +196,6 @@ TEST(PreviewDisplay, DeepSamplesShowAsBytes) {
   }
 }
 
-namespace {
-
 // A proxy of 16 x 16 pixels with the source in its input, for compositing.
 struct SourceProxy : RenderInstance {
   SourceProxy(int16 mode, int32 depth, int16 planes, bool transparency)
@@ -251,8 +247,6 @@ struct SourceProxy : RenderInstance {
   int32 sampleBytes;
   std::vector<uint8> in, out;
 };
-
-}  // namespace
 
 TEST(PreviewDisplay, SourceOverTheCheckerboard) {
   // No selection: an 8-bit source shows as it is.
@@ -341,11 +335,7 @@ TEST(PyramidPictures, PlaybackPaintsThePyramid) {
   DisposePyramidData(&pyramid);
 }
 
-namespace {
-
 class PreviewRender : public ToolboxTest {};
-
-}  // namespace
 
 TEST_F(PreviewRender, AtFactorOneThePreviewIsTheFinalRender) {
   PreviewRequest request;  // 300 x 200: smaller than the 400 x 300 preview area
@@ -417,3 +407,5 @@ TEST_F(PreviewRender, TheWindowShowsTheDrawnRowsCentredOnWhite) {
   EXPECT_EQ(*r.window.sampleAddress(left - 3, top + 100, 1), 255);
   SaveForViewing(r.window, "preview-window-factor3");
 }
+
+}  // namespace

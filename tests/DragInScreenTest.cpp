@@ -30,16 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOk = 1, kPreview = 18, kMemoryWell = 119, kPresetName = 76;
 // The record line of a preset dropped in (planet size 90) and of the
 // settings kept.
 constexpr char kDroppedSize[] = "0014 integer 90";
 constexpr char kDroppedPreset[] = "big moon.q1q";
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The escaped path of a file's URI, after "file://" and a host.
 std::string escapedPath(const std::string& path) { return FileUriOfPath(path).substr(std::string("file://").size()); }
@@ -93,7 +87,7 @@ class DragInScreen : public ToolboxTest {
                              helpers() + actions);
   }
 
-  std::string recorded() const { return fileText(dir() + "/r.txt"); }
+  std::string recorded() const { return FileText(dir() + "/r.txt"); }
 
   std::optional<std::string> python_;
   ScratchFolder folder_;
@@ -133,7 +127,7 @@ TEST_F(DragInScreen, EntriesThatNameNoLocalFileAreRefused) {
                           "drag --list \"$dir/bad.txt\" - $x $y; echo $? > \"$dir/answer\"\n" +
                           clickOk());
   ASSERT_EQ(result.status, 0) << result.log << result.script;
-  EXPECT_EQ(fileText(dir() + "/answer"), "1\n") << "the source hears the drop refused";
+  EXPECT_EQ(FileText(dir() + "/answer"), "1\n") << "the source hears the drop refused";
   EXPECT_EQ(recorded().find(kDroppedSize), std::string::npos) << "nothing was loaded:\n" << recorded();
   EXPECT_NE(result.log.find("3 entries of the dragged file list name no file of this machine"), std::string::npos)
       << result.log;
@@ -153,14 +147,14 @@ TEST_F(DragInScreen, AThousandFilesAreAsManyAsTheTargetTakes) {
                           "for i in $(seq 1200); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
                           "echo $(( ($(date +%s%N) - t0) / 1000000 )) > \"$dir/ms\"\n");
   ASSERT_EQ(result.status, 0) << result.log << result.script;
-  EXPECT_LT(std::stoi("0" + fileText(dir() + "/ms")), 20000) << "both drops and the OK took that many ms";
+  EXPECT_LT(std::stoi("0" + FileText(dir() + "/ms")), 20000) << "both drops and the OK took that many ms";
   EXPECT_NE(recorded().find(kDroppedSize), std::string::npos) << recorded();
-  std::string preset = fileText(dir() + "/" + kDroppedPreset);
+  std::string preset = FileText(dir() + "/" + kDroppedPreset);
   int dots = 0, droppedDots = 0;
   for (const auto& entry : fs::directory_iterator(dir() + "/prefs")) {
     if (entry.path().filename().string().rfind("Kesmara memory dot", 0) != 0) continue;
     ++dots;
-    droppedDots += fileText(entry.path()).substr(0, preset.size()) == preset.substr(0, preset.size());
+    droppedDots += FileText(entry.path()).substr(0, preset.size()) == preset.substr(0, preset.size());
   }
   EXPECT_LE(dots, 25);
   EXPECT_GE(droppedDots, 1) << "the well took the preset";

@@ -34,18 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOk = 1, kPreview = 18, kPsdButton = 71, kMemoryWell = 119, kPresetLabel = 146;
 // Where the targets' windows lie on the 1280 x 1024 screen, below the
 // dialog's window, and the points the drags end at.
 constexpr int kTargetTop = 900;
 const WindowSpot kOverDirectSave{330, 950}, kOverUriList{880, 950};
 
 class DragOutScreen : public ToolboxTest {};
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::vector<nlohmann::json> drops(const std::string& log) {
   std::vector<nlohmann::json> lines;
@@ -99,7 +93,7 @@ std::string whyNoXlibSession(std::optional<std::string>* python) {
 }
 
 void expectLayeredPsd(const std::string& path) {
-  EXPECT_EQ(fileText(path).substr(0, 4), "8BPS") << path;
+  EXPECT_EQ(FileText(path).substr(0, 4), "8BPS") << path;
   std::string why;
   std::optional<nlohmann::json> psd = AskOracle("psd_layers.py", {{"path", path}}, "psd_tools", &why);
   if (!psd) {
@@ -155,9 +149,9 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
   // The preset dropped is the memory dot the well showed, byte for byte.
   std::vector<std::string> dots;
   for (const auto& entry : fs::directory_iterator(dir + "/prefs"))
-    if (entry.path().filename().string().rfind("Kesmara memory dot", 0) == 0) dots.push_back(fileText(entry.path()));
+    if (entry.path().filename().string().rfind("Kesmara memory dot", 0) == 0) dots.push_back(FileText(entry.path()));
   for (const std::string& place : {dir + "/saved", dir + "/copied"}) {
-    std::string preset = fileText(place + "/Kesmara settings.q1q");
+    std::string preset = FileText(place + "/Kesmara settings.q1q");
     EXPECT_FALSE(preset.empty()) << place;
     EXPECT_NE(std::find(dots.begin(), dots.end(), preset), dots.end()) << place << " holds a memory dot's preset";
     expectLayeredPsd(place + "/Kesmara image.psd");
@@ -195,7 +189,7 @@ TEST_F(DragOutScreen, APresetDraggedInFromTheDesktopLoads) {
                                 ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog --record " +
                                     ShellQuote(dir + "/r.txt") + " -o " + ShellQuote(dir + "/out.png"),
                                 actions));
-  EXPECT_NE(fileText(dir + "/r.txt").find("0014 integer 90"), std::string::npos) << fileText(dir + "/r.txt");
+  EXPECT_NE(FileText(dir + "/r.txt").find("0014 integer 90"), std::string::npos) << FileText(dir + "/r.txt");
 }
 
 // Where the file manager's window is put on the 1280 x 1024 screen, below
@@ -313,7 +307,7 @@ TEST_P(FileManagerDragOut, DISABLED_DragsFromTheWellAndThePsdButtonLandInTheFold
   bool isDot = false;
   for (const auto& entry : fs::directory_iterator(dir + "/prefs"))
     if (entry.path().filename().string().rfind("Kesmara memory dot", 0) == 0)
-      isDot = isDot || fileText(entry.path()) == fileText(preset);
+      isDot = isDot || FileText(entry.path()) == FileText(preset);
   EXPECT_TRUE(isDot) << preset << " holds a memory dot's preset";
   EXPECT_EQ(SettingsFileFields(preset)["version"], "40") << preset;
   expectLayeredPsd(dir + "/drop/Kesmara image.psd");
@@ -355,7 +349,7 @@ TEST_F(HostileXClient, XErrorsCausedByAnotherClientEndNothing) {
                             ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog -o " +
                                 ShellQuote(dir + "/out.png") + " 2>\"$dir/errors\"",
                             actions))
-      << fileText(dir + "/errors");
+      << FileText(dir + "/errors");
 }
 
 }  // namespace

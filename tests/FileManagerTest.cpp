@@ -22,12 +22,6 @@ namespace {
 
 constexpr OSType kPresetType = 0x6A2F91C7;
 
-std::string pathOf(const FSRef& ref) {
-  char path[kFSRefPathCapacity] = "";
-  EXPECT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
-  return path;
-}
-
 FileInfo typed(OSType type, uint16 flags = 0) {
   FileInfo info{};
   info.fileType = type;
@@ -88,7 +82,7 @@ TEST_F(FileManager, RenameCarriesTheSidecarAndKeepsTheReference) {
   folder_.write("._new.q1q", "stale");
   FSRef copy = ref;
   EXPECT_EQ(FSRenameUnicode(&ref, "new.q1q", nullptr), noErr);
-  EXPECT_EQ(pathOf(ref), folder_.pathOf("new.q1q")) << "the reference renamed through follows the file";
+  EXPECT_EQ(PathOfRef(ref), folder_.pathOf("new.q1q")) << "the reference renamed through follows the file";
   FileInfo ignored{};
   EXPECT_EQ(nuGetFileInfo(&copy, &ignored), fnfErr) << "a copy names the old path, where nothing is now";
   EXPECT_FALSE(folder_.exists("._old.q1q"));
@@ -96,7 +90,7 @@ TEST_F(FileManager, RenameCarriesTheSidecarAndKeepsTheReference) {
   create("taken");
   EXPECT_EQ(FSRenameUnicode(&ref, "taken", &ref), dupFNErr);
   EXPECT_EQ(FSRenameUnicode(&ref, "third", &ref), noErr);
-  EXPECT_EQ(pathOf(ref), folder_.pathOf("third"));
+  EXPECT_EQ(PathOfRef(ref), folder_.pathOf("third"));
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"._third", "taken", "third"}));
   // An item without a sidecar removes a stale one at its new name.
   folder_.write("._fourth", "stale");
@@ -186,7 +180,7 @@ TEST_F(FileManager, ClassicReferencesLeadBackToTheFile) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(fileSpec.name + 1), fileSpec.name[0]), "caf\x8E.q1q") << "Mac Roman";
   FSRef back{};
   ASSERT_EQ(FSpMakeFSRef(&fileSpec, &back), noErr);
-  EXPECT_EQ(pathOf(back), pathOf(ref));
+  EXPECT_EQ(PathOfRef(back), PathOfRef(ref));
   FSRef longer = create(std::string(64, 'x'));
   EXPECT_EQ(MacGetSpecFromRef(&fileSpec, &longer), bdNamErr) << "no FSSpec holds more than 63 characters";
   FSSpec made{};
@@ -241,12 +235,12 @@ TEST_F(FileManager, PreferencesFolderFollowsTheHost) {
     ScopedEnv prefs("KESMARA_PREFS_DIR", folder_.pathOf("host prefs").c_str());
     EXPECT_EQ(FSFindFolder(kOnSystemDisk, kPreferencesFolderType, kDontCreateFolder, &found), fnfErr);
     ASSERT_EQ(FSFindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &found), noErr);
-    EXPECT_EQ(pathOf(found), folder_.pathOf("host prefs"));
+    EXPECT_EQ(PathOfRef(found), folder_.pathOf("host prefs"));
   }
   ScopedEnv prefs("KESMARA_PREFS_DIR", nullptr);
   ScopedEnv config("XDG_CONFIG_HOME", folder_.pathOf("config").c_str());
   ASSERT_EQ(FSFindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &found), noErr);
-  EXPECT_EQ(pathOf(found), folder_.pathOf("config/Kesmara"));
+  EXPECT_EQ(PathOfRef(found), folder_.pathOf("config/Kesmara"));
   EXPECT_EQ(FSFindFolder(kOnSystemDisk, FourCC("what"), kCreateFolder, &found), fnfErr);
 }
 
@@ -255,8 +249,8 @@ TEST_F(FileManager, TemporaryFolderIsPrivate) {
   FSRef first{}, second{};
   ASSERT_EQ(FSFindFolder(kOnAppropriateDisk, kTemporaryFolderType, kCreateFolder, &first), noErr);
   ASSERT_EQ(FSFindFolder(kOnAppropriateDisk, kTemporaryFolderType, kCreateFolder, &second), noErr);
-  std::string path = pathOf(first);
-  EXPECT_EQ(path, pathOf(second)) << "one folder for the process";
+  std::string path = PathOfRef(first);
+  EXPECT_EQ(path, PathOfRef(second)) << "one folder for the process";
   EXPECT_EQ(path.substr(0, path.rfind('/')), folder_.path()) << "under $TMPDIR";
   std::string leaf = path.substr(path.rfind('/') + 1);
   std::string pid = std::to_string(::getpid());

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string pathOf(const FSRef& ref) {
+std::string completePathOf(const FSRef& ref) {
   char path[kFSRefPathCapacity] = "";
   EXPECT_EQ(OSX_MakeCompletePathnameFromRef(path, sizeof path, &ref), noErr);
   return path;
@@ -40,13 +40,13 @@ TEST_F(FileRefs, AnExistingItemCountsAsSuccess) {
   EXPECT_FALSE(folder_.exists("probe.q1q")) << "a probe creates nothing";
   EXPECT_EQ(RefCreateCore(&folder_.ref(), "made.q1q", &out, 0, &existed, nullptr, 1), noErr);
   EXPECT_EQ(existed, 0);
-  EXPECT_EQ(pathOf(out), folder_.pathOf("made.q1q"));
+  EXPECT_EQ(completePathOf(out), folder_.pathOf("made.q1q"));
   EXPECT_EQ(RefCreateCore(&folder_.ref(), "made.q1q", &out, 0, &existed, nullptr, 1), noErr);
   EXPECT_EQ(existed, 1);
   EXPECT_EQ(CreateNewFileRefFromParentRefAndCName(&folder_.ref(), "made.q1q", &out, 0), noErr);
   EXPECT_EQ(CreateNewFolderRefFromParentRefAndCName(&folder_.ref(), "sub", &out), noErr);
   EXPECT_EQ(QemDirCreate(&folder_.ref(), "sub", &out), noErr);
-  EXPECT_EQ(pathOf(out), folder_.pathOf("sub"));
+  EXPECT_EQ(completePathOf(out), folder_.pathOf("sub"));
   EXPECT_EQ(RefCreateCore(&folder_.ref(), "caf\x8E", &out, 0, nullptr, nullptr, 1), noErr);
   EXPECT_TRUE(folder_.exists("caf\xC3\xA9")) << "Mac Roman names become Unicode on disk";
 }
@@ -69,10 +69,10 @@ TEST_F(FileRefs, FreeNumberedNames) {
   FSRef out{};
   FSSpec fileSpec{};
   ASSERT_EQ(CreateNewFileRef_noncolliding(&folder_.ref(), "a.psd", &out, &fileSpec), noErr);
-  EXPECT_EQ(pathOf(out), folder_.pathOf("a 3.psd"));
+  EXPECT_EQ(completePathOf(out), folder_.pathOf("a 3.psd"));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(fileSpec.name + 1), fileSpec.name[0]), "a 3.psd");
   ASSERT_EQ(CreateNewFileRef_noncolliding(&folder_.ref(), "fresh.psd", &out, nullptr), noErr);
-  EXPECT_EQ(pathOf(out), folder_.pathOf("fresh.psd"));
+  EXPECT_EQ(completePathOf(out), folder_.pathOf("fresh.psd"));
   for (int n = 4; n <= 999; ++n) folder_.write("a " + std::to_string(n) + ".psd", "");
   size_t before = folder_.entries().size();
   FSRef untouched{};
@@ -90,11 +90,11 @@ TEST_F(FileRefs, PreferencesAndTemporaryFiles) {
   EXPECT_TRUE(folder_.exists("prefs/Kesmara memdot map 3"));
   EXPECT_EQ(GetPrefsFileRefC_for_writing(&out, "Kesmara memdot map 3"), noErr) << "0 whether it existed or not";
   EXPECT_EQ(GetPrefsFileRefC_for_reading(&out, "Kesmara memdot map 3"), noErr);
-  EXPECT_EQ(pathOf(out), folder_.pathOf("prefs/Kesmara memdot map 3"));
+  EXPECT_EQ(completePathOf(out), folder_.pathOf("prefs/Kesmara memdot map 3"));
   FSRef temporary{}, file{};
   ASSERT_EQ(FSFindFolder(kOnAppropriateDisk, kTemporaryFolderType, kCreateFolder, &temporary), noErr);
   ASSERT_EQ(GetTempFileRefC(&file, "from Kesmara.psd"), noErr);
-  EXPECT_EQ(pathOf(file), pathOf(temporary) + "/from Kesmara.psd");
+  EXPECT_EQ(completePathOf(file), completePathOf(temporary) + "/from Kesmara.psd");
   EXPECT_EQ(FSDeleteObject(&file), noErr);
 }
 
@@ -164,7 +164,7 @@ TEST_F(FileRefs, NamesComeOutInMacRoman) {
   EXPECT_EQ(OSX_MakeCompletePathnameFromRef(name, 4, &ref), paramErr) << "the path does not fit";
   FSRef parent{};
   EXPECT_EQ(GetParentDirectory(&ref, &parent), noErr);
-  EXPECT_EQ(pathOf(parent), folder_.path());
+  EXPECT_EQ(completePathOf(parent), folder_.path());
 }
 
 TEST_F(FileRefs, FinderInformationAndDates) {

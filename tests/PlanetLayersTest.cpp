@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const DocumentShape* kShapes = kDocumentShapes;
-
 PlanetRequest layerRequest(const DocumentShape& shape, int32_t layerMode, int32_t width = 160, int32_t height = 120) {
   PlanetRequest r;
   r.width = width;
@@ -167,14 +165,14 @@ TEST(PlanetLayers, LayersFollowTheirSwitches) {
       {layerCities, [](TParameters& p) { p.cityDensity = 0; }, "city density 0: no lights"},
   };
   for (const Case& c : cases) {
-    PlanetRequest off = layerRequest(kShapes[0], c.mode, 64, 48);
+    PlanetRequest off = layerRequest(kDocumentShapes[0], c.mode, 64, 48);
     off.settings = [&c](TParameters& p) {
       p.layerMode = c.mode;
       p.cityDensity = 60;
       c.switchOff(p);
     };
     EXPECT_EQ(brightest(RenderPlanet(off)), 0.0) << c.what;
-    PlanetRequest on = layerRequest(kShapes[0], c.mode, 64, 48);
+    PlanetRequest on = layerRequest(kDocumentShapes[0], c.mode, 64, 48);
     on.settings = [&c](TParameters& p) {
       p.layerMode = c.mode;
       p.cityDensity = 60;
@@ -186,7 +184,7 @@ TEST(PlanetLayers, LayersFollowTheirSwitches) {
 // Lit from the front, the sun's glint is brightest where the surface faces
 // the half vector (0, 0, 1): the disk's centre.
 TEST(PlanetLayers, GlintPeaksAtTheHalfVector) {
-  PlanetRequest r = layerRequest(kShapes[0], layerNormal, 121, 121);
+  PlanetRequest r = layerRequest(kDocumentShapes[0], layerNormal, 121, 121);
   r.settings = [](TParameters& p) {
     p.lightDirection[0] = 0;
     p.lightDirection[1] = 0;
@@ -209,7 +207,7 @@ TEST(PlanetLayers, GlintPeaksAtTheHalfVector) {
 
 // In the composite layer on a transparent layer the planet is opaque.
 TEST(PlanetLayers, CompositeOpacityIsOneOnTheDisk) {
-  PlanetRequest r = layerRequest(kShapes[1], layerComposite, 80, 80);
+  PlanetRequest r = layerRequest(kDocumentShapes[1], layerComposite, 80, 80);
   r.alpha = true;
   HostImage image = RenderPlanet(r);
   EXPECT_EQ(SampleValue(image.sampleAddress(40, 40, 3), 16), 32768.0);
@@ -220,8 +218,8 @@ TEST(PlanetLayers, CompositeOpacityIsOneOnTheDisk) {
 // shading's truncations.
 TEST(PlanetLayers, SixteenBitsAgreeWithEightWhereScaledAlike) {
   for (int32_t mode : {layerNormal, layerLitMap, layerMapColor, layerLandColor, layerMural}) {
-    HostImage eight = RenderPlanet(layerRequest(kShapes[0], mode, 64, 48));
-    HostImage sixteen = RenderPlanet(layerRequest(kShapes[1], mode, 64, 48));
+    HostImage eight = RenderPlanet(layerRequest(kDocumentShapes[0], mode, 64, 48));
+    HostImage sixteen = RenderPlanet(layerRequest(kDocumentShapes[1], mode, 64, 48));
     int far = 0;
     for (int32_t y = 0; y < eight.height; ++y)
       for (int32_t x = 0; x < eight.width; ++x)
@@ -239,7 +237,7 @@ TEST(PlanetLayers, SixteenBitsAgreeWithEightWhereScaledAlike) {
 // that image, like fractal terrain: lights appear, in the same places on
 // every run (only their flicker, from the platform's random numbers, varies).
 TEST(PlanetLayers, CityLightsOverTheTerrainImageRepeat) {
-  PlanetRequest r = layerRequest(kShapes[0], layerCities, 160, 120);
+  PlanetRequest r = layerRequest(kDocumentShapes[0], layerCities, 160, 120);
   r.settings = [](TParameters& p) {
     p.layerMode = layerCities;
     p.useTerrainImage = 1;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const DocumentShape* kShapes = kDocumentShapes;
-
 PlanetRequest request(const DocumentShape& shape, int32_t layerMode) {
   PlanetRequest r;
   r.width = 96;
@@ -53,8 +51,8 @@ TEST(PlanetRender, SphereAndMapAtEveryDepthRepeatExactly) {
 // 16-bit samples are the 8-bit ones on the 32768 scale, within the 8-bit
 // shading's three truncations.
 TEST(PlanetRender, SixteenBitAgreesWithEightBit) {
-  HostImage eight = RenderPlanet(request(kShapes[0], layerNormal));
-  HostImage sixteen = RenderPlanet(request(kShapes[1], layerNormal));
+  HostImage eight = RenderPlanet(request(kDocumentShapes[0], layerNormal));
+  HostImage sixteen = RenderPlanet(request(kDocumentShapes[1], layerNormal));
   for (int32_t y = 0; y < eight.height; y += 2)
     for (int32_t x = 0; x < eight.width; x += 2)
       for (int plane = 0; plane < 3; ++plane)
@@ -87,7 +85,7 @@ TEST(PlanetRender, DamagedSettingsRenderWithoutFault) {
   };
   int index = 0;
   for (auto& damage : damages) {
-    PlanetRequest r = request(kShapes[0], layerNormal);
+    PlanetRequest r = request(kDocumentShapes[0], layerNormal);
     r.width = 24;
     r.height = 20;
     r.settings = damage;

@@ -20,14 +20,13 @@
 #include "host/ImageFiles.h"
 #include "platform/files/FileUris.h"
 #include "tests/support/BusSession.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SettingsEncoder.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {
-
-constexpr int kOk = 1, kSave = 26, kLoad = 35, kPsd = 71, kWebPage = 150, kPresetLabel = 146;
 
 class PortalChooser : public ToolboxTest {};
 
@@ -100,7 +99,7 @@ TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
       press(kSave, 1) +
       // The portal's chooser is up: the dialog is drawn anew when shown again.
       "xdotool windowunmap --sync $wid windowmap --sync $wid; sleep 1\n"
-      "shot $wid \"$dir/during.png\"\n" + answer(1) + press(kLoad, 2) + answer(2) + press(kPsd, 3) + answer(3) +
+      "shot $wid \"$dir/during.png\"\n" + answer(1) + press(kLoad, 2) + answer(2) + press(kPsdButton, 3) + answer(3) +
       // The save names the file at once (an empty one); the export's
       // modal progress window holds the dialog until the finished PSD
       // takes that name, and a click before then would go to it.
@@ -277,11 +276,6 @@ TEST_F(PortalChooser, SigtermWhileThePortalIsUpEndsTheRunAsCancel) {
 
 namespace {
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The run whose answers are tried: kesmara's error output kept in
 // $dir/err, its settings recorded in $dir/r.txt.
 std::string recordedRun() {
@@ -338,7 +332,7 @@ class PortalAnswer : public ToolboxTest {
                          actions + "at " + MainWindowItemCentre(kOk).text() + "; xdotool click 1\n");
   }
 
-  bool choseThePreset() const { return fileText(dir() + "/r.txt").find(kChosenPresetRecord) != std::string::npos; }
+  bool choseThePreset() const { return FileText(dir() + "/r.txt").find(kChosenPresetRecord) != std::string::npos; }
 
   std::string python_;
   std::unique_ptr<XvfbServer> server_;
@@ -358,7 +352,7 @@ TEST_F(PortalAnswer, EscapeInThePortalsChooserCancelsOnce) {
   EXPECT_EQ(log[0]["method"], "OpenFile");
   EXPECT_EQ(log[1]["method"], "SaveFile");
   EXPECT_EQ(log[2]["options"]["directory"], true);
-  EXPECT_EQ(fileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << fileText(dir() + "/err");
+  EXPECT_EQ(FileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << FileText(dir() + "/err");
   EXPECT_FALSE(std::filesystem::exists(dir() + "/Kesmara settings.q1q"));
 }
 
@@ -380,9 +374,9 @@ TEST_F(PortalAnswer, AnAnswerFromAnotherClientOfTheBusIsIgnored) {
                                                    letPortalAnswer(1) + press(kLoad, 2) +
                                                    impostor(2, dir() + "/chosen.q1q") + letPortalAnswer(2) +
                                                    "wait_alone\n"));
-  EXPECT_EQ(fileText(dir() + "/notes.txt"), notes) << "the impostor's answer to the save was not taken";
+  EXPECT_EQ(FileText(dir() + "/notes.txt"), notes) << "the impostor's answer to the save was not taken";
   EXPECT_TRUE(std::filesystem::is_regular_file(saved)) << "the portal's answer was";
-  EXPECT_FALSE(choseThePreset()) << "the preset the impostor named was not loaded:\n" << fileText(dir() + "/r.txt");
+  EXPECT_FALSE(choseThePreset()) << "the preset the impostor named was not loaded:\n" << FileText(dir() + "/r.txt");
 }
 
 // The portal leaves the bus while its chooser is up, without answering:
@@ -393,9 +387,9 @@ TEST_F(PortalAnswer, ThePortalLeavingTheBusHandsTheQuestionToTheBuiltInChooser) 
                                  "touch \"$dir/answers.go\"\nwait_window '^Kesmara: Open$'\n"
                                  "xdotool mousemove --window $other 200 363 click 1 key ctrl+a BackSpace "
                                  "type --delay 20 \"$dir/chosen.q1q\"\nxdotool key Return\nwait_alone\n"));
-  EXPECT_NE(fileText(dir() + "/err").find("went away without answering"), std::string::npos)
-      << fileText(dir() + "/err");
-  EXPECT_TRUE(choseThePreset()) << "the built-in chooser's answer was loaded:\n" << fileText(dir() + "/r.txt");
+  EXPECT_NE(FileText(dir() + "/err").find("went away without answering"), std::string::npos)
+      << FileText(dir() + "/err");
+  EXPECT_TRUE(choseThePreset()) << "the built-in chooser's answer was loaded:\n" << FileText(dir() + "/r.txt");
 }
 
 // An answer of 200,000 URIs: its first is taken (the question takes one)
@@ -405,7 +399,7 @@ TEST_F(PortalAnswer, AnAnswerOfAVastListTakesItsFirstItem) {
   ASSERT_TRUE(run("many " + dir() + "/chosen.q1q\ncancel\n",
                   press(kLoad, 1) + "touch \"$dir/answers.go\"\nwithin " + std::to_string(kVastAnswerBound) +
                       " \"$dir/log.1.done\"\n" + press(kSave, 2) + letPortalAnswer(2) + "wait_alone\n"));
-  EXPECT_TRUE(choseThePreset()) << "the answer's first item was loaded:\n" << fileText(dir() + "/r.txt");
+  EXPECT_TRUE(choseThePreset()) << "the answer's first item was loaded:\n" << FileText(dir() + "/r.txt");
   EXPECT_EQ(calls(dir() + "/log").size(), 2u);
 }
 

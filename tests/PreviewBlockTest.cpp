@@ -311,8 +311,6 @@ TEST_F(PreviewBlock, TaggedFileCarriesTheHostProfileAndClosesCut) {
   EXPECT_EQ(bytes.back(), 0xD9);
 }
 
-}  // namespace
-
 // A whole settings file carries the live preview after its words, and
 // reading the file back loads it into a blank live preview with the
 // settings.
@@ -337,3 +335,5 @@ TEST_F(PreviewBlock, SettingsFilesCarryTheLivePreview) {
   EXPECT_EQ(ParametersOf(g())->craterCount, 17);
   EXPECT_GT(Psnr(preview(), picture), 30.0);
 }
+
+}  // namespace

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/HandleBytes.h"
 #include "tests/support/BuiltBundle.h"
 #include "tests/support/Python.h"
 #include "tests/support/WithoutRoot.h"
@@ -40,14 +40,6 @@ std::string pattern(size_t size) {
   for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 7 + i / 251) & 0xFF);
   return bytes;
 }
-
-Handle handleOf(const std::string& bytes) {
-  Handle handle = NewHandle(int32(bytes.size()));
-  if (handle) std::memcpy(*handle, bytes.data(), bytes.size());
-  return handle;
-}
-
-std::string bytesOf(Handle handle) { return handle ? std::string(*handle, size_t(GetHandleSize(handle))) : ""; }
 
 // A Pascal string (length byte first); empty gives no name.
 std::vector<unsigned char> pascal(const std::string& text) {
@@ -96,7 +88,7 @@ std::vector<Sample> samples() {
 
 void addSample(const Sample& sample) {
   std::vector<unsigned char> name = pascal(sample.name);
-  AddResource(handleOf(sample.body), sample.type, sample.id, name.data());
+  AddResource(HandleOfBytes(sample.body), sample.type, sample.id, name.data());
 }
 
 // The bodies of the samples as the current file holds them.
@@ -105,7 +97,7 @@ void expectSamplesIn(const std::vector<Sample>& expected) {
     SCOPED_TRACE("id " + std::to_string(sample.id));
     Handle handle = Get1Resource(sample.type, sample.id);
     ASSERT_NE(handle, nullptr) << ResError();
-    EXPECT_EQ(bytesOf(handle), sample.body);
+    EXPECT_EQ(BytesOfHandle(handle), sample.body);
     EXPECT_EQ(GetResourceSizeOnDisk(handle), int32(sample.body.size()));
   }
 }
@@ -259,9 +251,9 @@ TEST_F(ResourceFile, RemovedResourceIsGoneAndItsHandleBelongsToTheCaller) {
   RemoveResource(removed);
   EXPECT_EQ(ResError(), noErr);
   EXPECT_EQ(Get1Resource(FourCC("TEXT"), 128), nullptr);
-  EXPECT_EQ(bytesOf(removed), "hello") << "the handle is untouched";
+  EXPECT_EQ(BytesOfHandle(removed), "hello") << "the handle is untouched";
   close(refNum);
-  EXPECT_EQ(bytesOf(removed), "hello") << "closing the file leaves it alone";
+  EXPECT_EQ(BytesOfHandle(removed), "hello") << "closing the file leaves it alone";
   DisposeHandle(removed);
   ASSERT_GT(open("remove.rsrc", fsRdPerm), 0);
   EXPECT_EQ(Get1Resource(FourCC("TEXT"), 128), nullptr);
@@ -273,7 +265,7 @@ TEST_F(ResourceFile, RemovedResourceIsGoneAndItsHandleBelongsToTheCaller) {
 TEST_F(ResourceFile, DuplicateTypeAndIdIsRefusedAndTheHandleStaysTheCallers) {
   make("dup.rsrc", {samples()[0]});
   ResFileRefNum refNum = open("dup.rsrc", fsRdWrPerm);
-  Handle second = handleOf("second");
+  Handle second = HandleOfBytes("second");
   AddResource(second, FourCC("TEXT"), 128, nullptr);
   EXPECT_EQ(ResError(), addResFailed);
   AddResource(second, FourCC("TEXT"), 129, nullptr);  // the same handle, now under a free id
@@ -292,8 +284,8 @@ TEST_F(ResourceFile, ReleasedResourceLoadsAgainButAnUnwrittenOneStays) {
   EXPECT_EQ(Get1Resource(FourCC("TEXT"), 128), first) << "the same handle while loaded";
   ReleaseResource(first);
   EXPECT_EQ(ResError(), noErr);
-  EXPECT_EQ(bytesOf(Get1Resource(FourCC("TEXT"), 128)), "hello");
-  Handle added = handleOf("pending");
+  EXPECT_EQ(BytesOfHandle(Get1Resource(FourCC("TEXT"), 128)), "hello");
+  Handle added = HandleOfBytes("pending");
   AddResource(added, FourCC("TEXT"), 7, nullptr);
   ReleaseResource(added);
   EXPECT_EQ(ResError(), resAttrErr);
@@ -305,7 +297,7 @@ TEST_F(ResourceFile, ClosingDisposesEveryResourceHandle) {
   make("close.rsrc", samples());
   ASSERT_GT(open("close.rsrc", fsRdWrPerm), 0);
   for (const Sample& sample : samples()) ASSERT_NE(Get1Resource(sample.type, sample.id), nullptr);
-  AddResource(handleOf("added"), FourCC("TEXT"), 9, nullptr);
+  AddResource(HandleOfBytes("added"), FourCC("TEXT"), 9, nullptr);
   EXPECT_GT(MacMemoryLiveHandles(), handlesBefore_);
   close(opened_.back());
   EXPECT_EQ(MacMemoryLiveHandles(), handlesBefore_);
@@ -317,7 +309,7 @@ TEST_F(ResourceFile, FailedLoadAnswersMemFullErr) {
   MacMemoryFailAllocation(1);
   EXPECT_EQ(Get1Resource(FourCC("TEXT"), 128), nullptr);
   EXPECT_EQ(ResError(), memFullErr);
-  EXPECT_EQ(bytesOf(Get1Resource(FourCC("TEXT"), 128)), "hello");
+  EXPECT_EQ(BytesOfHandle(Get1Resource(FourCC("TEXT"), 128)), "hello");
 }
 
 // ---------------------------------------------------------------------------
@@ -349,7 +341,7 @@ TEST_F(ResourceFile, ChainSearchesTheCurrentFileThenTheOlderOnes) {
     ASSERT_EQ(ResError(), noErr);
     Handle handle = c.onlyCurrent ? Get1Resource(kind, c.id) : GetResource(kind, c.id);
     EXPECT_EQ(ResError(), c.found ? noErr : resNotFound);
-    EXPECT_EQ(handle ? bytesOf(handle) : "(none)", c.found ? c.found : "(none)");
+    EXPECT_EQ(handle ? BytesOfHandle(handle) : "(none)", c.found ? c.found : "(none)");
   }
   UseResFile(b);
   close(b);
@@ -382,7 +374,7 @@ TEST_F(ResourceFile, OpeningAnOpenFileAnswersItsNumber) {
 TEST_F(ResourceFile, ReadOnlyFileRefusesChanges) {
   make("locked.rsrc", samples());
   ResFileRefNum refNum = open("locked.rsrc", fsRdPerm);
-  Handle data = handleOf("new");
+  Handle data = HandleOfBytes("new");
   AddResource(data, FourCC("TEXT"), 1, nullptr);
   EXPECT_EQ(ResError(), wrPermErr);
   DisposeHandle(data);
@@ -394,7 +386,7 @@ TEST_F(ResourceFile, ReadOnlyFileRefusesChanges) {
 }
 
 TEST_F(ResourceFile, CallsWithUnknownFilesOrHandlesFail) {
-  Handle plain = handleOf("plain");
+  Handle plain = HandleOfBytes("plain");
   fs::create_directory(path("folder"));
   struct Case {
     const char* what;
@@ -421,7 +413,7 @@ TEST_F(ResourceFile, CallsWithUnknownFilesOrHandlesFail) {
     c.call();
     EXPECT_EQ(ResError(), c.expected) << c.what;
   }
-  EXPECT_EQ(bytesOf(plain), "plain");
+  EXPECT_EQ(BytesOfHandle(plain), "plain");
   DisposeHandle(plain);
 }
 
@@ -430,7 +422,7 @@ TEST_F(ResourceFile, FileOutgrowingTheFormatIsRefused) {
   ResFileRefNum refNum = open("full.rsrc", fsRdWrPerm);
   AddResource(NewHandleClear(0x1000000), FourCC("BIG "), 1, nullptr);  // fills the 24-bit offsets
   ASSERT_EQ(ResError(), noErr);
-  Handle beyond = handleOf("x");
+  Handle beyond = HandleOfBytes("x");
   AddResource(beyond, FourCC("BIG "), 2, nullptr);
   EXPECT_EQ(ResError(), addResFailed) << "its body would start past 16 MiB";
   DisposeHandle(beyond);

@@ -11,17 +11,10 @@
 #include "files/FinderInfo.h"
 #include "platform/memory/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/HandleBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
-
-Handle handleOf(const std::string& bytes) {
-  Handle handle = NewHandle(int32(bytes.size()));
-  std::memcpy(*handle, bytes.data(), bytes.size());
-  return handle;
-}
-
-std::string bytesOf(Handle handle) { return handle ? std::string(*handle, size_t(GetHandleSize(handle))) : ""; }
 
 constexpr unsigned char kName[] = "\004note";
 
@@ -38,11 +31,11 @@ TEST(ResourceFork, AForkOpenedForWritingIsMadeAndReadsBack) {
   ResFileRefNum fork = FSOpenResFile(&ref, fsRdWrPerm);
   ASSERT_GT(fork, 0) << ResError();
   EXPECT_EQ(FSOpenResFile(&ref, fsRdWrPerm), fork) << "the same fork opens once";
-  AddResource(handleOf("first"), FourCC("TEXT"), 128, kName);
+  AddResource(HandleOfBytes("first"), FourCC("TEXT"), 128, kName);
   ASSERT_EQ(ResError(), noErr);
   UpdateResFile(fork);
   ASSERT_EQ(ResError(), noErr);
-  AddResource(handleOf("second"), FourCC("TEXT"), 129, nullptr);
+  AddResource(HandleOfBytes("second"), FourCC("TEXT"), 129, nullptr);
   CloseResFile(fork);
   ASSERT_EQ(ResError(), noErr);
 
@@ -53,8 +46,8 @@ TEST(ResourceFork, AForkOpenedForWritingIsMadeAndReadsBack) {
 
   fork = FSOpenResFile(&ref, fsRdPerm);
   ASSERT_GT(fork, 0) << ResError();
-  EXPECT_EQ(bytesOf(Get1Resource(FourCC("TEXT"), 128)), "first");
-  EXPECT_EQ(bytesOf(Get1Resource(FourCC("TEXT"), 129)), "second");
+  EXPECT_EQ(BytesOfHandle(Get1Resource(FourCC("TEXT"), 128)), "first");
+  EXPECT_EQ(BytesOfHandle(Get1Resource(FourCC("TEXT"), 129)), "second");
   EXPECT_EQ(OpenResourceFile(folder.pathOf("planet.q1q").c_str(), fsRdPerm), -1)
       << "the data fork is not the resource fork";
   CloseResFile(fork);

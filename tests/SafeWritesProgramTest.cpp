@@ -10,7 +10,6 @@
 
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,14 +37,6 @@ std::string readAll(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-std::vector<std::string> entriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Whole runs in a scratch folder: prefs/ the Preferences folder, tmp/ the
@@ -78,7 +69,7 @@ class SafeWritesProgram : public ::testing::Test {
   // The private temporary folders in tmp/.
   std::vector<std::string> privateFolders() const {
     std::vector<std::string> folders;
-    for (const std::string& entry : entriesOf(path("tmp")))
+    for (const std::string& entry : FolderEntries(path("tmp")))
       if (entry.rfind("Kesmara-", 0) == 0) folders.push_back(entry);
     return folders;
   }
@@ -101,7 +92,7 @@ TEST_F(SafeWritesProgram, KilledExportsLeaveNeitherCutFilesNorTemporaries) {
   }
   ASSERT_TRUE(runToTheEnd(script, "96x96", "complete")) << output("complete");
   std::vector<std::string> saved = {"._planet.psd", "planet.psd"};  // the document and its Finder label
-  EXPECT_EQ(entriesOf(path("docs")), saved) << "temporaries were left";
+  EXPECT_EQ(FolderEntries(path("docs")), saved) << "temporaries were left";
   EXPECT_EQ(readAll(path("docs/planet.psd")).substr(0, 4), "8BPS");
   EXPECT_EQ(privateFolders(), std::vector<std::string>{});
 }
@@ -138,11 +129,11 @@ TEST_F(SafeWritesProgram, KilledDownloadsLeaveNoTemporaryAfterTheNextStart) {
                              kMostSecondsForAWrite);
     KillKesmara(pid);
     ASSERT_TRUE(writing) << "the download never began to write\n" << output("download");
-    for (const std::string& entry : entriesOf(path("prefs")))
+    for (const std::string& entry : FolderEntries(path("prefs")))
       EXPECT_NE(entry.rfind(kCloudPictureFileName, 0), 0u) << entry << " holds a picture cut short";
   }
   ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
-  for (const std::string& entry : entriesOf(path("prefs"))) {
+  for (const std::string& entry : FolderEntries(path("prefs"))) {
     EXPECT_EQ(entry.find(".download-"), std::string::npos) << entry;
     EXPECT_EQ(entry.find(".Kesmara-"), std::string::npos) << entry;
   }

@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -41,13 +40,6 @@ namespace {
 constexpr int kDiskKilobytes = 64;
 const std::string kBigContents(256 * 1024, 'k');  // four times the disk
 const std::string kOldContents = "old contents";
-
-std::vector<std::string> entriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Writes kBigContents into an open fork.
 OSErr writeBig(int16 refNum) {
@@ -180,7 +172,7 @@ TEST(SafeWrites, AKilledWriterOfAPendingFileLeavesNothing) {
   ::close(ready[0]);
   ::kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
-  EXPECT_EQ(entriesOf(scratch.path()), std::vector<std::string>{});
+  EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{});
 }
 
 // What the sweep takes and what it leaves, each entry with its reason.
@@ -248,7 +240,7 @@ TEST(SafeWrites, TheFolderLockIsWaitedForABoundedTime) {
   int lock = -1;
   EXPECT_EQ(FSLockFolder(&scratch.ref(), 0, &lock), noErr) << "the lock was let go";
   FSUnlockFolder(lock);
-  EXPECT_EQ(entriesOf(scratch.path()), std::vector<std::string>{}) << "no lock file";
+  EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{}) << "no lock file";
 }
 
 }  // namespace

@@ -51,8 +51,6 @@ class ShadingThreads : public ::testing::Test {
   void TearDown() override { CFAbsoluteTimeFixForTesting(std::nullopt); }
 };
 
-}  // namespace
-
 TEST_F(ShadingThreads, EveryLayerAndDepthGivesTheSameBytesOnAnyThreadCount) {
   const int depths[] = {8, 16, 32};
   const char* const threadCounts[] = {"2", "3", "8"};
@@ -92,3 +90,5 @@ TEST_F(ShadingThreads, CityLightsBurnInTheTestRenders) {
     for (int32_t x = 0; x < cities.width; ++x) lit += SampleValue(cities.sampleAddress(x, y, 0), 8) > 0;
   EXPECT_GT(lit, 20);
 }
+
+}  // namespace

@@ -23,6 +23,10 @@ struct CloudInstance {
   PreviewInstance preview;
 };
 
+// Where the third cloud source (the eastern hemisphere) keeps its picture on
+// a server.
+constexpr char kSource3Picture[] = "data/east/latest_eastirhem.gif";
+
 class LoopbackServer {
  public:
   // Serves the files of a folder of its own (files()); running() tells

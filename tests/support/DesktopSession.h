@@ -62,6 +62,10 @@ DesktopRun RunDesktopSession(const std::string& display, const std::string& dir,
 // window_named and gone as above.
 const char* SessionWindowFunctions();
 
+// The main window's items the on-screen tests click, drag from and look at.
+constexpr int kOk = 1, kPreview = 18, kSave = 26, kLoad = 35, kPsdButton = 71, kPresetName = 76, kMemoryWell = 119,
+              kPresetLabel = 146, kWebPage = 150;
+
 // The centre of each item in the main window's content ("xparams" at the
 // nib's size), as the nib places it; empty when the nib cannot be read.
 struct ItemSpot {

@@ -42,23 +42,34 @@ void ScratchFolder::write(const std::string& name, const std::string& bytes) con
   EXPECT_TRUE(out.good()) << "cannot write " << pathOf(name);
 }
 
-std::string ScratchFolder::read(const std::string& name) const {
-  std::ifstream in(pathOf(name), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string ScratchFolder::read(const std::string& name) const { return FileText(pathOf(name)); }
 
 bool ScratchFolder::exists(const std::string& name) const {
   struct stat info;
   return ::lstat(pathOf(name).c_str(), &info) == 0;
 }
 
-std::vector<std::string> ScratchFolder::entries() const {
+std::vector<std::string> ScratchFolder::entries() const { return FolderEntries(path_); }
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string PathOfRef(const FSRef& ref) {
+  char path[kFSRefPathCapacity] = "";
+  EXPECT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
+  return path;
 }
 
 std::string HexOfFileByXxd(const std::string& path) {

@@ -33,6 +33,13 @@ class ScratchFolder {
   FSRef ref_{};
 };
 
+// The whole of a file; empty when it cannot be read.
+std::string FileText(const std::string& path);
+// The names in a folder, sorted; none when it cannot be listed.
+std::vector<std::string> FolderEntries(const std::string& folder);
+// The path a reference names (a failure fails the test).
+std::string PathOfRef(const FSRef& ref);
+
 // The bytes of a file in hex as `xxd -p` prints them (one line); empty, with
 // a test failure, when xxd cannot be run.
 std::string HexOfFileByXxd(const std::string& path);
