@@ -56,6 +56,10 @@ std::string onto(const WindowSpot& spot) {
   return "at " + std::to_string(spot.x + 1) + " " + std::to_string(spot.y + 1) + "; at " + spot.text() + "\n";
 }
 
+// Where dragOut releases the button: a last move away from the point, with
+// the release at once after it, as a quick hand makes them.
+WindowSpot releasedAt(const WindowSpot& to) { return WindowSpot{to.x + 12, to.y + 6}; }
+
 // A drag from an item of the dialog to a point of the screen, released
 // once the target has heard the drag move over it (LOG.hoverN).
 std::string dragOut(int item, const WindowSpot& to, const std::string& log, int n, const std::string& picture = "") {
@@ -66,7 +70,8 @@ std::string dragOut(int item, const WindowSpot& to, const std::string& log, int 
          "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
          "xdotool mousemove " + to.text() + " mousemove " + std::to_string(to.x + 8) + " " + std::to_string(to.y + 4) +
          "\nwait_for \"$dir/" + log + ".hover" + std::to_string(n) + "\"\n" +
-         (picture.empty() ? "" : "shot root \"$dir/" + picture + "\"\n") + "xdotool mouseup 1\nwait_for " + marker + "\n";
+         (picture.empty() ? "" : "shot root \"$dir/" + picture + "\"\n") + "xdotool mousemove " + releasedAt(to).text() +
+         " mouseup 1\nwait_for " + marker + "\n";
 }
 
 // Pixels of the 48 x 48 square centred on a point that are not the
@@ -133,6 +138,10 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
   auto saved = drops(dir + "/a"), copied = drops(dir + "/b");
   ASSERT_EQ(saved.size(), 2u);
   ASSERT_EQ(copied.size(), 2u);
+  // Each target heard where the drop is before it was asked to take it.
+  for (const auto& [targetDrops, spot] : {std::pair{saved, kOverDirectSave}, std::pair{copied, kOverUriList}})
+    for (const auto& drop : targetDrops)
+      EXPECT_EQ(drop["at"], (nlohmann::json{releasedAt(spot).x, releasedAt(spot).y})) << drop.dump();
   for (const auto& drop : saved) {
     EXPECT_EQ(drop["way"], "XdndDirectSave0") << drop.dump();
     EXPECT_EQ(drop["reply"], "S") << drop.dump();
@@ -250,10 +259,7 @@ class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterf
 // program's temporary folder into its folder, each with its "._"
 // companion; nothing is left behind in the temporary folder. The drag
 // image over the bare desktop is the icon alone, with no box around it.
-// Kept out of the suite until it is steady: on a loaded machine, in about
-// 1 run of 10, the PSD dragged second does not reach Thunar's folder (run it
-// with --gtest_also_run_disabled_tests).
-TEST_P(FileManagerDragOut, DISABLED_DragsFromTheWellAndThePsdButtonLandInTheFolder) {
+TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   std::string manager = GetParam();
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
@@ -323,10 +329,7 @@ TEST_P(FileManagerDragOut, DISABLED_DragsFromTheWellAndThePsdButtonLandInTheFold
   EXPECT_GT(black, 48 * 48 / 4) << "the desktop shows around the icon (no box)";
 }
 
-// pcmanfm takes the first drag of a session, but in most tries not a
-// second one into the same window (the file is asked for during the move,
-// yet never taken at the drop); until that is understood it is left out.
-INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDragOut, ::testing::Values("thunar"));
+INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDragOut, ::testing::Values("thunar", "pcmanfm"));
 
 class HostileXClient : public ToolboxTest {};
 

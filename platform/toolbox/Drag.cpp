@@ -468,7 +468,12 @@ OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle) {
   HIPoint released = CurrentGlobalMouse();
   bool buttonDown = false;
   DesktopDragPointer(&released, &buttonDown);
-  DragPlace next = placeAt(drag->mouse = released);
+  DragPlace next = placeAt(released);
+  // A release that came with a last move (the two within one look at the
+  // pointer): the program under the mouse hears where the drop is before it
+  // is asked to take it, as it would have heard the move.
+  if (released.x != drag->mouse.x || released.y != drag->mouse.y) DesktopDragMoved(next.window != nullptr);
+  drag->mouse = released;
   if (next.view != place.view || next.window != place.window) {
     leave(place, next, drag);
     enter(place, &next, drag);

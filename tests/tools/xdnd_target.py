@@ -13,7 +13,8 @@ only messages sent to that proxy are heard. The ways:
               save; else as urilist
   urilist     asks for text/uri-list and copies each file:// file into FOLDER
 Each drop is written to LOG as one JSON line (the offered types, the way
-taken, the proposed name, the direct save's reply, the URIs) and LOG.N is
+taken, the proposed name, the direct save's reply, the URIs, the last
+position heard before the drop) and LOG.N is
 made for the Nth; LOG.hoverN once the Nth drag first moves over the
 window; LOG.ready once the window is up. Ends when killed, or
 after 60 s.
@@ -51,7 +52,7 @@ class Target:
             self.window.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [5])
         self.window.map()
         self.d.sync()
-        self.types, self.source, self.drops = [], None, 0
+        self.types, self.source, self.drops, self.at = [], None, 0, None
 
     def atom(self, name):
         return self.d.intern_atom(name)
@@ -106,7 +107,7 @@ class Target:
         return bool(uris)
 
     def dropped(self):
-        record = {"types": self.types}
+        record = {"types": self.types, "at": self.at}
         if self.mode == "directsave" and "XdndDirectSave0" in self.types:
             record["way"] = "XdndDirectSave0"
             ok = self.direct_save(record)
@@ -125,6 +126,7 @@ class Target:
             self.source = data[0]
             self.types = [self.name_of(a) for a in data[2:5] if a]
         elif kind == "XdndPosition":
+            self.at = [data[2] >> 16, data[2] & 0xFFFF]
             open("%s.hover%d" % (self.log, self.drops + 1), "w").close()
             self.send("XdndStatus", [self.window.id, 1, 0, 0, self.atom("XdndActionCopy")])
         elif kind == "XdndDrop":
