@@ -185,13 +185,14 @@ TEST_F(DragInScreen, TheSourceHearsWhatThePlaceTakes) {
 }
 
 // While a preset is held over the memory well, the well shows its pressed
-// look and focus ring; once the drag leaves, it is as before.
-// Kept out of the suite until it is steady: on a loaded machine, in about
-// 1 run of 10, the well stays 1460 pixels apart from its first picture
-// after the drag has left (run it with --gtest_also_run_disabled_tests).
-TEST_F(DragInScreen, DISABLED_ThePlaceUnderAHeldPresetLightsUp) {
+// look and focus ring; held over the preview, the window lights its frame
+// (the preview has no light of its own). Once the drag leaves, each is as
+// before.
+TEST_F(DragInScreen, ThePlaceUnderAHeldPresetLightsUp) {
   WindowSpot well = MainWindowItemCentre(kMemoryWell);
   std::string wellBox = "100x100+" + std::to_string(well.x - 50) + "+" + std::to_string(well.y - 50);
+  // The window's left edge beside the preview, where its frame lights.
+  std::string edgeBox = "8x100+0+200";
   std::string preset = " \"$dir/" + std::string(kDroppedPreset) + "\" $x $y";
   // shot BOX FILE: that part of the window; lit BOX FILE OP N: waits until
   // that many pixels of it (-gt, -lt) differ from FILE.
@@ -217,11 +218,17 @@ TEST_F(DragInScreen, DISABLED_ThePlaceUnderAHeldPresetLightsUp) {
       "lit " + wellBox + " \"$dir/well.png\" -gt 400; cp \"$dir/now.png\" \"$dir/well-held.png\"\n"
       "import -window $wid \"png:$dir/over-well.png\"\n"
       "touch \"$dir/go-well\"; wait $source; lit " + wellBox + " \"$dir/well.png\" -lt 20\n"
-      "" +
+
+      "shot " + edgeBox + " \"$dir/edge.png\"\n"
+      "root_of_18; drag --hold \"$dir/go-preview\" --leave" + preset + " & source=$!\n"
+      "lit " + edgeBox + " \"$dir/edge.png\" -gt 150\n"
+      "import -window $wid \"png:$dir/over-preview.png\"\n"
+      "touch \"$dir/go-preview\"; wait $source; lit " + edgeBox + " \"$dir/edge.png\" -lt 5\n" +
       clickOk();
   DesktopRun result = run(actions);
   ASSERT_EQ(result.status, 0) << result.log << result.script;
   KeepTestPicture(dir() + "/over-well.png", "drag-in-over-well.png");
+  KeepTestPicture(dir() + "/over-preview.png", "drag-in-over-preview.png");
   EXPECT_EQ(recorded().find(kDroppedSize), std::string::npos) << "a drag that left loads nothing";
 }
 

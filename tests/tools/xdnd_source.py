@@ -83,7 +83,10 @@ class Source:
         message = event.ClientMessage(window=self.target, client_type=self.atom(kind),
                                       data=(32, [self.window_id] + data))
         self.target.send_event(message)
-        self.d.flush()
+        # A round trip: the server has taken the message before this
+        # program goes on (or ends: the last requests of a client that
+        # closes its connection at once may never be carried out).
+        self.d.sync()
 
     def answer(self, request):
         prop = request.property or request.target
