@@ -16,7 +16,9 @@
 //                      is finished, where its name alone may stand for an
 //                      empty file made beforehand
 //   wait_window REGEX  waits for a visible window of that name besides the
-//                      main one and sets $other to it (30 s at most)
+//                      main one and sets $other to it (120 s at most:
+//                      another program's first window can be that slow
+//                      to come on a loaded machine)
 //   wait_alone         waits until no window but the main one is visible
 //   shot WINDOW FILE   a PNG picture of a window
 #pragma once
