@@ -102,6 +102,9 @@ WindowManager::~WindowManager() {
 const char* SessionWindowFunctions() {
   return R"sh(give_up() {
   echo "$1" >&2
+  # Whether the display still answers, and its socket is still there.
+  xwininfo -root >/dev/null 2>&1 && echo "the display $DISPLAY answers" >&2 ||
+    echo "the display $DISPLAY does not answer; its socket: $(ls -l /tmp/.X11-unix/X${DISPLAY#:} 2>&1)" >&2
   if [ -n "$pid" ]; then
     if kill -0 $pid 2>/dev/null; then
       echo "kesmara ($pid) still runs; the windows on the display:" >&2

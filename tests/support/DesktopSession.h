@@ -57,9 +57,9 @@ DesktopRun RunDesktopSession(const std::string& display, const std::string& dir,
                              const std::string& actions);
 
 // The shell functions of both kinds of session: give_up MESSAGE says why
-// the session gave up and what the display shows (the windows, and where
-// kesmara waits when it still runs), ends kesmara and exits 90;
-// window_named and gone as above.
+// the session gave up and what the display shows (whether it answers, its
+// windows, and where kesmara waits when it still runs), ends kesmara and
+// exits 90; window_named and gone as above.
 const char* SessionWindowFunctions();
 
 // The main window's items the on-screen tests click, drag from and look at.
