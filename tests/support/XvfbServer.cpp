@@ -13,6 +13,10 @@
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(15);
+// Where a test process starts looking for a free display number (spread by
+// its process id, so that tests running side by side seldom try the same
+// ones), and how many numbers it tries.
+constexpr int kFirstDisplay = 100, kDisplaySpread = 800, kDisplayTries = 64;
 
 bool onPath(const char* program) { return RunCommand(std::string("command -v ") + program + " >/dev/null").has_value(); }
 
@@ -41,25 +45,36 @@ bool XvfbServer::ToolsPresent(std::string* missing) {
   return true;
 }
 
-// The server picks a free display number itself (-displayfd) and writes it
-// once it accepts clients, so tests running side by side never share one.
+// Each server is named its display number. A server given a number that is
+// taken gives up without touching the running one's socket; one left to
+// pick a number itself (-displayfd alone) tries them from 0 and replaces or
+// removes the socket files of the servers it passes, so that a client of
+// another test could reach the wrong display. -displayfd still says when the
+// server accepts clients.
 XvfbServer::XvfbServer(const char* screen) {
+  int first = kFirstDisplay + int(getpid() % kDisplaySpread);
+  for (int n = 0; n < kDisplayTries && display_.empty(); ++n) start(first + n, screen);
+}
+
+void XvfbServer::start(int number, const char* screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
+  std::string name = ":" + std::to_string(number);
   pid_ = fork();
   if (pid_ == 0) {
     // The server ends with the test, however the test ends.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr);
+    execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+           nullptr);
     _exit(127);
   }
   close(fds[1]);
-  std::string number = pid_ > 0 ? readDisplayNumber(fds[0]) : std::string();
+  bool accepting = pid_ > 0 && readDisplayNumber(fds[0]) == std::to_string(number);
   close(fds[0]);
-  if (!number.empty()) {
-    display_ = ":" + number;
+  if (accepting) {
+    display_ = name;
   } else if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);

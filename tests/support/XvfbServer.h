@@ -1,6 +1,6 @@
 // A private X display for tests of the screen back end: Xvfb started on a
-// display number it picks itself as free, waited for until it accepts
-// clients, and stopped (and reaped) when the object goes.
+// free display number, waited for until it accepts clients, and stopped (and
+// reaped) when the object goes.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +23,10 @@ class XvfbServer {
   const std::string& display() const { return display_; }
 
  private:
+  // Starts the server on display N; display() stays empty when N is taken
+  // or the server fails.
+  void start(int number, const char* screen);
+
   pid_t pid_ = -1;
   std::string display_;
 };
