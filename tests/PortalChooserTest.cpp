@@ -289,9 +289,11 @@ std::string letPortalAnswer(int call) {
 }
 
 // The factory planet is not of size 90; the presets chosen here are.
-// Seconds the dialog may take to read an answer of 200,000 items and come
-// back to the user.
-constexpr int kVastAnswerBound = 10;
+// Seconds the fake portal and the dialog may take to send and read an answer
+// of 200,000 items and come back to the user: a bound against a hang, far
+// above the second or two this takes, as the sanitizer build on two busy
+// cores took more than 10.
+constexpr int kVastAnswerBound = 60;
 constexpr char kChosenPresetSize[] = "--set planetSize=90";
 constexpr char kChosenPresetRecord[] = "0014 integer 90";
 const std::string kUsingOwnChooser = "using Kesmara's own";
