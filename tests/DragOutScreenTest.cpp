@@ -39,8 +39,6 @@ namespace fs = std::filesystem;
 constexpr int kTargetTop = 900;
 const WindowSpot kOverDirectSave{330, 950}, kOverUriList{880, 950};
 
-class DragOutScreen : public ToolboxTest {};
-
 std::vector<nlohmann::json> drops(const std::string& log) {
   std::vector<nlohmann::json> lines;
   std::ifstream in(log);
@@ -97,6 +95,31 @@ std::string whyNoXlibSession(std::optional<std::string>* python) {
   return *python ? "" : "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
 }
 
+// A test with a display and a folder of its own, and the Python that
+// imports Xlib for the protocol's test clients; skipped where they cannot
+// run.
+class XlibSession : public ToolboxTest {
+ protected:
+  void SetUp() override {
+    ToolboxTest::SetUp();
+    if (std::string why = whyNoXlibSession(&python_); !why.empty()) GTEST_SKIP() << why;
+    server_.emplace();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+  }
+
+  const std::string& python() const { return *python_; }
+  const XvfbServer& server() const { return *server_; }
+  const std::string& folder() const { return folder_.path(); }
+
+ private:
+  std::optional<std::string> python_;
+  std::optional<XvfbServer> server_;
+  ScratchFolder folder_;
+};
+
+class DragOutScreen : public XlibSession {};
+class HostileXClient : public XlibSession {};
+
 void expectLayeredPsd(const std::string& path) {
   EXPECT_EQ(FileText(path).substr(0, 4), "8BPS") << path;
   std::string why;
@@ -110,15 +133,10 @@ void expectLayeredPsd(const std::string& path) {
 }
 
 TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
-  std::optional<std::string> python;
-  if (std::string why = whyNoXlibSession(&python); !why.empty()) GTEST_SKIP() << why;
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  ScratchFolder folder;
-  std::string dir = folder.path();
+  const std::string& dir = folder();
   fs::create_directory(dir + "/saved");
   fs::create_directory(dir + "/copied");
-  std::string target = ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py");
+  std::string target = ShellQuote(python()) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py");
   std::string top = " " + std::to_string(kTargetTop) + " &\n";
   std::string setup = target + " directsave \"$dir/saved\" \"$dir/a\" 150 " + std::to_string(kTargetTop) +
                       " proxy &\na=$!\n" + target +
@@ -130,7 +148,7 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
                         dragOut(kPsdButton, kOverDirectSave, "a", 2, "dragging.png") +
                         dragOut(kMemoryWell, kOverUriList, "b", 1) + dragOut(kPsdButton, kOverUriList, "b", 2) +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server, dir, setup,
+  ASSERT_TRUE(RunBusSession(server(), dir, setup,
                                 ShellQuote(KESMARA_PROGRAM) + " render --size 48x40 --dialog -o " +
                                     ShellQuote(dir + "/out.png"),
                                 actions));
@@ -180,21 +198,16 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
 // protocol's source in tests/tools/xdnd_source.py) onto the preview loads,
 // with the drag-out machinery in place.
 TEST_F(DragOutScreen, APresetDraggedInFromTheDesktopLoads) {
-  std::optional<std::string> python;
-  if (std::string why = whyNoXlibSession(&python); !why.empty()) GTEST_SKIP() << why;
   if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  ScratchFolder folder;
-  std::string dir = folder.path();
+  const std::string& dir = folder();
   ASSERT_EQ(EncodeSettingsFile("--set planetSize=90", dir + "/big moon.q1q"), std::nullopt);
   WindowSpot preview = MainWindowItemCentre(kPreview);
   std::string actions = onto(preview) +
                         "read x y <<< \"$(xdotool getmouselocation | sed 's/x:\\([0-9]*\\) y:\\([0-9]*\\).*/\\1 \\2/')\"\n" +
-                        ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_source.py") +
+                        ShellQuote(python()) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_source.py") +
                         " \"$dir/big moon.q1q\" $wid $x $y || give_up 'the window refused the drop'\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server, dir, "",
+  ASSERT_TRUE(RunBusSession(server(), dir, "",
                                 ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog --record " +
                                     ShellQuote(dir + "/r.txt") + " -o " + ShellQuote(dir + "/out.png"),
                                 actions));
@@ -331,24 +344,17 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDragOut, ::testing::Values("thunar", "pcmanfm"));
 
-class HostileXClient : public ToolboxTest {};
-
 // Another client sends the dialog's window messages of the drag-and-drop
 // protocol naming a window that no longer exists, so that the answers
 // fail with X errors (tests/tools/x_hostile_client.py, which waits until
 // the window has answered a well-formed move after them): the dialog goes
 // on and ends with OK.
 TEST_F(HostileXClient, XErrorsCausedByAnotherClientEndNothing) {
-  std::optional<std::string> python;
-  if (std::string why = whyNoXlibSession(&python); !why.empty()) GTEST_SKIP() << why;
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  ScratchFolder folder;
-  std::string dir = folder.path();
-  std::string actions = ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/x_hostile_client.py") +
+  const std::string& dir = folder();
+  std::string actions = ShellQuote(python()) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/x_hostile_client.py") +
                         " $wid || give_up 'the window did not answer after the hostile messages'\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server, dir, "",
+  ASSERT_TRUE(RunBusSession(server(), dir, "",
                             ShellQuote(KESMARA_PROGRAM) + " render --size 16x16 --dialog -o " +
                                 ShellQuote(dir + "/out.png") + " 2>\"$dir/errors\"",
                             actions))
