@@ -287,6 +287,42 @@ class JpegDecoding : public JpegCodec {
   }
 };
 
+// The reference's red, green and blue at a point (a grey picture's one
+// channel standing for all three).
+void referenceRgb(const Picture& reference, int32 x, int32 y, int32 rgb[3]) {
+  rgb[0] = reference.at(x, y, 0);
+  rgb[1] = reference.at(x, y, reference.channels - 2 > 0 ? 1 : 0);
+  rgb[2] = reference.at(x, y, reference.channels - 1);
+}
+
+// Pixels of a colour pyramid's level 0, in the width x height corner, that
+// are not the reference's colour at full alpha.
+int colourMismatches(const Picture& reference, PyramidDescriptor* colour, int32 width, int32 height) {
+  int mismatches = 0;
+  for (int32 y = 0; y < height; ++y)
+    for (int32 x = 0; x < width; ++x) {
+      int32 rgb[3], c[4];
+      referenceRgb(reference, x, y, rgb);
+      get_pyramid_sample_point4call(x, y, colour, 0, &c[0], &c[1], &c[2], &c[3]);
+      mismatches += c[0] != rgb[0] || c[1] != rgb[1] || c[2] != rgb[2] || c[3] != 255;
+    }
+  return mismatches;
+}
+
+// Pixels of a grey pyramid's level 0, in the width x height corner, that are
+// not the reference's luma (a grey reference's own value).
+int greyMismatches(const Picture& reference, PyramidDescriptor* grey, int32 width, int32 height) {
+  int mismatches = 0;
+  for (int32 y = 0; y < height; ++y)
+    for (int32 x = 0; x < width; ++x) {
+      int32 rgb[3];
+      referenceRgb(reference, x, y, rgb);
+      int32 expected = reference.channels == 1 ? rgb[0] : (77 * rgb[0] + 150 * rgb[1] + 28 * rgb[2]) >> 8;
+      mismatches += get_pyramid_sample_point1(x, y, grey, 0) != expected;
+    }
+  return mismatches;
+}
+
 TEST_F(JpegDecoding, EqualsDjpegOnCjpegFixturesIntoBothPyramidKinds) {
   Picture source = TestPicture(61, 47);
   for (const Fixture& f : kFixtures) {
@@ -298,18 +334,7 @@ TEST_F(JpegDecoding, EqualsDjpegOnCjpegFixturesIntoBothPyramidKinds) {
     PyramidDescriptor* grey = newPyramid(61, 47, kPyrGray8bit);
     ASSERT_EQ(DecompressJPEG(colour, jpeg.data(), int32(jpeg.size())), kJpegDone);
     ASSERT_EQ(DecompressJPEG(grey, jpeg.data(), int32(jpeg.size())), kJpegDone);
-    int mismatches = 0;
-    for (int32 y = 0; y < 47; ++y)
-      for (int32 x = 0; x < 61; ++x) {
-        int32 r = reference.at(x, y, 0), g = reference.at(x, y, reference.channels - 2 > 0 ? 1 : 0),
-              b = reference.at(x, y, reference.channels - 1);
-        int32 c[4];
-        get_pyramid_sample_point4call(x, y, colour, 0, &c[0], &c[1], &c[2], &c[3]);
-        int32 expectedGrey = reference.channels == 1 ? r : (77 * r + 150 * g + 28 * b) >> 8;
-        mismatches += c[0] != r || c[1] != g || c[2] != b || c[3] != 255;
-        mismatches += get_pyramid_sample_point1(x, y, grey, 0) != expectedGrey;
-      }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(colourMismatches(reference, colour, 61, 47) + greyMismatches(reference, grey, 61, 47), 0);
   }
 }
 
@@ -348,19 +373,7 @@ TEST_F(JpegDecoding, PicturesLargerThanTheTargetKeepThePartInsideLevel0) {
     PyramidDescriptor* grey = newPyramid(130, 150, kPyrGray8bit);
     ASSERT_EQ(DecompressJPEG(colour, jpeg.data(), int32(jpeg.size())), kJpegDone);
     ASSERT_EQ(DecompressJPEG(grey, jpeg.data(), int32(jpeg.size())), kJpegDone);
-    int mismatches = 0;
-    for (int32 y = 0; y < 150; ++y)
-      for (int32 x = 0; x < 130; ++x) {
-        int32 r = reference.at(x, y, 0), g = reference.at(x, y, reference.channels - 2 > 0 ? 1 : 0),
-              b = reference.at(x, y, reference.channels - 1);
-        mismatches += get_pyramid_sample_point1(x, y, grey, 0) !=
-                      (reference.channels == 1 ? r : (77 * r + 150 * g + 28 * b) >> 8);
-        if (x >= 77 || y >= 45) continue;
-        int32 c[4];
-        get_pyramid_sample_point4call(x, y, colour, 0, &c[0], &c[1], &c[2], &c[3]);
-        mismatches += c[0] != r || c[1] != g || c[2] != b || c[3] != 255;
-      }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(colourMismatches(reference, colour, 77, 45) + greyMismatches(reference, grey, 130, 150), 0);
   }
 }
 
