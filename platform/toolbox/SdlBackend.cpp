@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
+#include <string>
 
 #include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/Nib.h"
@@ -422,6 +425,21 @@ class SdlBackend : public InputBackend {
   }
 };
 
+// SDL's video drivers that show no window on any screen.
+bool drawsNowhere(const char* driver) {
+  if (!driver) return true;
+  for (const char* invisible : {"offscreen", "dummy", "evdev"})
+    if (std::strcmp(driver, invisible) == 0) return true;
+  return false;
+}
+
+// " (DISPLAY=:1)", naming the display the environment asked for.
+std::string namedDisplay() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(variable)) return std::string(" (") + variable + "=" + value + ")";
+  return "";
+}
+
 }  // namespace
 
 std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
@@ -435,6 +453,13 @@ std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
   sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (sdl().Init(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display for the dialog: ") + sdl().GetError();
+    return nullptr;
+  }
+  // When the desktop's display cannot be opened, SDL falls back to a driver
+  // that draws nowhere: the dialog would wait for a user who cannot see it.
+  if (drawsNowhere(sdl().GetCurrentVideoDriver())) {
+    sdl().Quit();
+    *error = "no display for the dialog: the desktop's display cannot be opened" + namedDisplay();
     return nullptr;
   }
   // SDL2's X11 driver installs a handler that ends the process on an error

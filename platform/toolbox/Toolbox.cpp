@@ -36,8 +36,8 @@ void readEnvironment() {
   if (const char* shot = environment("KESMARA_DIALOG_SCREENSHOT")) screenshotPath = shot;
 }
 
-// The back end the environment asks for; a bad script is reported and
-// gives no input.
+// The back end the environment asks for; a bad script, or a display that
+// cannot be opened, is reported and gives no input.
 std::unique_ptr<InputBackend> backendFromEnvironment() {
   std::string error;
   if (const char* script = environment("KESMARA_DIALOG_SCRIPT")) {
@@ -50,8 +50,10 @@ std::unique_ptr<InputBackend> backendFromEnvironment() {
     std::fprintf(stderr, "Kesmara: %s\n", PrintableText(error).c_str());
     return MakeHeadlessBackend("", &error);
   }
-  if (environment("DISPLAY") || environment("WAYLAND_DISPLAY"))
+  if (environment("DISPLAY") || environment("WAYLAND_DISPLAY")) {
     if (auto screen = MakeSdlBackend(&error)) return screen;
+    std::fprintf(stderr, "Kesmara: %s\n", PrintableText(error).c_str());
+  }
   return MakeHeadlessBackend("", &error);
 }
 

@@ -50,7 +50,9 @@ bool XvfbServer::ToolsPresent(std::string* missing) {
 // pick a number itself (-displayfd alone) tries them from 0 and replaces or
 // removes the socket files of the servers it passes, so that a client of
 // another test could reach the wrong display. -displayfd still says when the
-// server accepts clients.
+// server accepts clients. -noreset keeps the server as it is when its last
+// client leaves: a reset then (after each short xdotool call, before the
+// program's first window) refuses a client that connects meanwhile.
 XvfbServer::XvfbServer(const char* screen) {
   int first = kFirstDisplay + int(getpid() % kDisplaySpread);
   for (int n = 0; n < kDisplayTries && display_.empty(); ++n) start(first + n, screen);
@@ -66,8 +68,8 @@ void XvfbServer::start(int number, const char* screen) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-           nullptr);
+    execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-noreset", "-nolisten",
+           "tcp", nullptr);
     _exit(127);
   }
   close(fds[1]);
