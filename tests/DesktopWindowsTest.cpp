@@ -78,15 +78,12 @@ class Panel {
       return;
     }
     std::string strut = "0,0,0," + std::to_string(kPanelHeight);
-    std::string setStrut = on + "xprop -id " + id + " -f _NET_WM_STRUT 32c -set _NET_WM_STRUT " + strut + " && " +
-                           on + "xprop -id " + id + " -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL " +
-                           strut + ",0,0,0,0,0,0,0," + std::to_string(screenWidth - 1);
-    // The window manager takes the strut in when the property changes. The
-    // strut is set again every 2 s until it is seen: once in a run on a
-    // fresh, loaded machine, openbox never took in the first setting.
+    RunCommand(on + "xprop -id " + id + " -f _NET_WM_STRUT 32c -set _NET_WM_STRUT " + strut);
+    RunCommand(on + "xprop -id " + id + " -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL " + strut +
+               ",0,0,0,0,0,0,0," + std::to_string(screenWidth - 1));
+    // The window manager takes the strut in when the property changes.
     std::string area;
     for (int tries = 0; tries < 300 && !reserved_; ++tries) {
-      if (tries % 20 == 0) RunCommand(setStrut);
       area = RunCommand(on + "xprop -root _NET_WORKAREA").value_or("");
       reserved_ = area.find(", " + std::to_string(screenHeight - kPanelHeight) + ",") != std::string::npos;
       if (!reserved_) std::this_thread::sleep_for(std::chrono::milliseconds(100));

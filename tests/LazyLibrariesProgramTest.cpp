@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -43,10 +44,8 @@ class LazyLibraries : public ::testing::Test {
   Outcome runWithout(const std::string& libraries, const std::string& arguments) {
     // The sanitizers' runtime would rather come first; the preloaded
     // library only passes calls on to it.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string asanOptions = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
     return run("LD_PRELOAD=" + ShellQuote(KESMARA_HIDE_LIBRARIES) + " KESMARA_HIDDEN_LIBRARIES=" +
-                   ShellQuote(libraries) + " ASAN_OPTIONS=" + ShellQuote(asanOptions),
+                   ShellQuote(libraries) + " ASAN_OPTIONS=" + ShellQuote(AsanOptionsWith("verify_asan_link_order=0")),
                arguments);
   }
   std::string path(const std::string& name) const { return folder_.pathOf(name); }

@@ -436,7 +436,8 @@ bool drawsNowhere(const char* driver) {
 // " (DISPLAY=:1)", naming the display the environment asked for.
 std::string namedDisplay() {
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (const char* value = std::getenv(variable)) return std::string(" (") + variable + "=" + value + ")";
+    if (const char* value = std::getenv(variable); value && *value)
+      return std::string(" (") + variable + "=" + value + ")";
   return "";
 }
 

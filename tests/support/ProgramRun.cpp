@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -33,6 +34,11 @@ bool isTemporaryName(const std::string& target) {
 }
 
 }  // namespace
+
+std::string AsanOptionsWith(const std::string& more) {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string(options ? options : "") + ":" + more;
+}
 
 pid_t StartKesmara(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
                    const std::string& outputFile) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// The test's ASAN_OPTIONS with more options after them (colon-separated),
+// for a program run that needs other sanitizer settings.
+std::string AsanOptionsWith(const std::string& more);
+
 // Starts the program with the arguments; its pid, or -1.
 pid_t StartKesmara(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
                    const std::string& outputFile);
