@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,16 +51,10 @@ long secondsSince(std::chrono::steady_clock::time_point start) {
 // its strip (_NET_WM_STRUT), so the window manager's work area excludes it.
 class Panel {
  public:
-  Panel(const std::string& display, int screenWidth, int screenHeight) : display_(display) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      setenv("DISPLAY", display.c_str(), 1);
-      std::string geometry = std::to_string(screenWidth) + "x" + std::to_string(kPanelHeight) + "+0+" +
-                             std::to_string(screenHeight - kPanelHeight);
-      execlp("xmessage", "xmessage", "-name", "panel", "-geometry", geometry.c_str(), "panel", nullptr);
-      _exit(127);
-    }
+  Panel(const std::string& display, int screenWidth, int screenHeight) {
+    std::string geometry = std::to_string(screenWidth) + "x" + std::to_string(kPanelHeight) + "+0+" +
+                           std::to_string(screenHeight - kPanelHeight);
+    pid_ = StartOnDisplay(display, {"xmessage", "-name", "panel", "-geometry", geometry, "panel"}, -1);
     std::string on = "DISPLAY=" + display + " ";
     // A search that meets a window going as it looks fails: it is asked
     // again, for 30 s at most.
@@ -107,7 +100,6 @@ class Panel {
   const std::string& problem() const { return problem_; }
 
  private:
-  std::string display_;
   pid_t pid_ = -1;
   bool reserved_ = false;
   std::string problem_;

@@ -1,5 +1,6 @@
 #include "tests/support/DesktopSession.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -21,11 +22,44 @@
 
 namespace {
 
-constexpr auto kWindowManagerTimeout = std::chrono::seconds(15);
+constexpr auto kWindowManagerTimeout = std::chrono::seconds(30);
+constexpr char kProbeName[] = "openbox-probe";
 
-bool managesWindows(const std::string& display) {
+bool claimsTheScreen(const std::string& display) {
   auto answer = RunCommand("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
   return answer && answer->find("window id") != std::string::npos;
+}
+
+bool probeWindowShows(const std::string& display, const char* which) {
+  return RunCommand("DISPLAY=" + display + " xdotool search " + which + " --name '^" + kProbeName +
+                    "$' >/dev/null 2>&1")
+      .has_value();
+}
+
+// Asks for a probe window every 2 s until openbox has mapped one or the
+// deadline passed; an earlier probe stays, as a busy openbox may still come
+// to it. The probes are gone when it returns.
+bool mapsAProbeWindow(const std::string& display, std::chrono::steady_clock::time_point deadline) {
+  std::vector<pid_t> probes;
+  bool mapped = false;
+  auto nextProbe = std::chrono::steady_clock::now();
+  while (!mapped && std::chrono::steady_clock::now() < deadline) {
+    if (std::chrono::steady_clock::now() >= nextProbe) {
+      pid_t probe = StartOnDisplay(display, {"xmessage", "-name", kProbeName, "-geometry", "+0+0", "probe"}, -1);
+      if (probe > 0) probes.push_back(probe);
+      nextProbe += std::chrono::seconds(2);
+    }
+    mapped = probeWindowShows(display, "--onlyvisible");
+    if (!mapped) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (pid_t probe : probes) {
+    kill(probe, SIGTERM);
+    waitpid(probe, nullptr, 0);
+  }
+  // Their windows go with their connections; openbox then lets them go.
+  for (int tries = 0; tries < 100 && probeWindowShows(display, ""); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return mapped;
 }
 
 // The shell functions the actions may call (DesktopSession.h).
@@ -54,6 +88,24 @@ changed_from() {
 
 }  // namespace
 
+pid_t StartOnDisplay(const std::string& display, const std::vector<std::string>& argv, int errorFd) {
+  std::vector<std::string> arguments = argv;
+  std::vector<char*> args;
+  for (std::string& argument : arguments) args.push_back(argument.data());
+  args.push_back(nullptr);
+  int error = errorFd >= 0 ? errorFd : open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (error >= 0) dup2(error, STDERR_FILENO);
+    setenv("DISPLAY", display.c_str(), 1);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (errorFd < 0 && error >= 0) close(error);
+  return pid;
+}
+
 WindowManager::WindowManager(const std::string& display) {
   for (int attempt = 0; attempt < 3 && !display.empty() && !running_; ++attempt) running_ = start(display);
 }
@@ -62,26 +114,20 @@ bool WindowManager::start(const std::string& display) {
   char log[] = "/tmp/kesmara-openbox-XXXXXX";
   int fd = mkstemp(log);
   if (fd < 0) return false;
-  pid_ = fork();
-  if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    dup2(fd, STDERR_FILENO);
-    setenv("DISPLAY", display.c_str(), 1);
-    execlp("openbox", "openbox", "--sm-disable", nullptr);
-    _exit(127);
-  }
+  pid_ = StartOnDisplay(display, {"openbox", "--sm-disable"}, fd);
   close(fd);
-  bool managing = false;
+  bool claimed = false;
   auto deadline = std::chrono::steady_clock::now() + kWindowManagerTimeout;
-  while (pid_ > 0 && !managing && std::chrono::steady_clock::now() < deadline) {
+  while (pid_ > 0 && !claimed && std::chrono::steady_clock::now() < deadline) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;
       break;
     }
-    managing = managesWindows(display);
-    if (!managing) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    claimed = claimsTheScreen(display);
+    if (!claimed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (!managing && pid_ > 0) {
+  bool mapping = claimed && mapsAProbeWindow(display, deadline);
+  if (!mapping && pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
@@ -89,8 +135,10 @@ bool WindowManager::start(const std::string& display) {
   std::stringstream said;
   said << std::ifstream(log).rdbuf();
   messages_ += said.str();
+  if (claimed && !mapping) messages_ += "openbox mapped no probe window (xmessage) in " +
+                                        std::to_string(kWindowManagerTimeout.count()) + " s\n";
   unlink(log);
-  return managing;
+  return mapping;
 }
 
 WindowManager::~WindowManager() {

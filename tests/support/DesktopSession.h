@@ -8,12 +8,21 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/XvfbServer.h"
 
-// openbox on a display, waited for until it manages windows (it has set
-// _NET_SUPPORTING_WM_CHECK on the root window), stopped with the object.
-// One that ends before (a busy machine) is started again, twice at most.
+// Starts an X client (argv[0] found on PATH) on the display, its error
+// output into errorFd (-1: none); it ends with the test process. Its pid.
+pid_t StartOnDisplay(const std::string& display, const std::vector<std::string>& argv, int errorFd);
+
+// openbox on a display, waited for until it maps windows, stopped with the
+// object. openbox claims the screen (_NET_SUPPORTING_WM_CHECK on the root
+// window) before it reads its configuration and theme, and a window that
+// asks to be mapped in that time is never mapped: on a first start (cold
+// caches) that is seconds. So it counts as started once it has mapped a
+// small probe window (xmessage). One that ends before (a busy machine) is
+// started again, twice at most.
 class WindowManager {
  public:
   explicit WindowManager(const std::string& display);
