@@ -43,10 +43,6 @@ namespace {
 
 constexpr int kPanelHeight = 40;
 
-long secondsSince(std::chrono::steady_clock::time_point start) {
-  return long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
-}
-
 // A desktop panel: a window along the bottom of the screen that reserves
 // its strip (_NET_WM_STRUT), so the window manager's work area excludes it.
 class Panel {
@@ -59,13 +55,11 @@ class Panel {
     // A search that meets a window going as it looks fails: it is asked
     // again, for 30 s at most.
     std::string id;
-    auto searched = std::chrono::steady_clock::now();
     for (int tries = 0; tries < 300 && id.empty(); ++tries) {
       auto window = RunCommand(on + "xdotool search --name '^panel$' 2>/dev/null | head -n 1");
       if (window && !window->empty()) id = window->substr(0, window->find('\n'));
       else std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    long foundAfter = secondsSince(searched);
     if (id.empty()) {
       problem_ = "the panel's window did not appear in 30 s";
       return;
@@ -84,8 +78,7 @@ class Panel {
     if (!reserved_)
       problem_ = "the window manager's work area did not leave out the panel's strip in 30 s: " + area +
                  RunCommand(on + "xprop -id " + id + " _NET_WM_STRUT WM_NAME 2>&1").value_or("") +
-                 RunCommand(on + "xwininfo -id " + id + " | grep 'Map State'").value_or("") +
-                 "its window was found after " + std::to_string(foundAfter) + " s";
+                 RunCommand(on + "xwininfo -id " + id + " | grep 'Map State'").value_or("");
   }
   ~Panel() {
     if (pid_ <= 0) return;

@@ -30,9 +30,10 @@ bool claimsTheScreen(const std::string& display) {
   return answer && answer->find("window id") != std::string::npos;
 }
 
-bool probeWindowShows(const std::string& display, const char* which) {
-  return RunCommand("DISPLAY=" + display + " xdotool search " + which + " --name '^" + kProbeName +
-                    "$' >/dev/null 2>&1")
+// Whether a probe window is there; with mapped, only one openbox has mapped.
+bool probeWindowIsThere(const std::string& display, bool mapped) {
+  return RunCommand("DISPLAY=" + display + " xdotool search" + (mapped ? " --onlyvisible" : "") + " --name '^" +
+                    kProbeName + "$' >/dev/null 2>&1")
       .has_value();
 }
 
@@ -49,7 +50,7 @@ bool mapsAProbeWindow(const std::string& display, std::chrono::steady_clock::tim
       if (probe > 0) probes.push_back(probe);
       nextProbe += std::chrono::seconds(2);
     }
-    mapped = probeWindowShows(display, "--onlyvisible");
+    mapped = probeWindowIsThere(display, true);
     if (!mapped) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   for (pid_t probe : probes) {
@@ -57,7 +58,7 @@ bool mapsAProbeWindow(const std::string& display, std::chrono::steady_clock::tim
     waitpid(probe, nullptr, 0);
   }
   // Their windows go with their connections; openbox then lets them go.
-  for (int tries = 0; tries < 100 && probeWindowShows(display, ""); ++tries)
+  for (int tries = 0; tries < 100 && probeWindowIsThere(display, false); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return mapped;
 }
