@@ -204,7 +204,8 @@ OSErr FSRenameUnicode(FSRef* ref, std::string_view name, FSRef* newRef) {
   struct stat existing;
   if (renamed != path && ::lstat(renamed.c_str(), &existing) == 0) return dupFNErr;
   if (renamed != path) {
-    if (::rename(path.c_str(), renamed.c_str()) != 0) return OSErrFromErrno(errno);
+    // Another writer may take the name meanwhile: its file is not replaced.
+    if (int err = RenameWithoutReplacing(path, renamed)) return OSErrFromErrno(err);
     if (OSErr err = MoveSidecar(path, renamed)) {
       ::rename(renamed.c_str(), path.c_str());
       return err;

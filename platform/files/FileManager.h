@@ -54,7 +54,8 @@ OSErr FSCreateTemporaryFile(const FSRef* parent, FSRef* newRef);
 // Deletes a file, or an empty folder (fBsyErr otherwise), with its sidecar.
 OSErr FSDeleteObject(const FSRef* ref);
 
-// Renames an item inside its folder; dupFNErr when the name is taken. The
+// Renames an item inside its folder; dupFNErr when the name is taken, also
+// when another writer takes it at the same moment (its item stays). The
 // reference itself, and newRef when given, then name the renamed item.
 OSErr FSRenameUnicode(FSRef* ref, std::string_view name, FSRef* newRef);
 
