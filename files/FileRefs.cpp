@@ -10,6 +10,7 @@
 #include "files/StringHelpers.h"
 #include "platform/cf/MacRoman.h"
 #include "platform/files/FileManager.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/files/FindFolder.h"
 #include "platform/files/Forks.h"
 
@@ -138,14 +139,37 @@ OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name) {
   return specialFolderFile(kPreferencesFolderType, name, out, 1);
 }
 
-OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
+namespace {
+
+// Puts the filled file in the place of the file that took the name (ref
+// names it afterwards).
+OSErr replaceTakenName(const FSRef* parent, std::string_view name, const FSRef* filling, FSRef* ref) {
+  if (OSErr err = FSMakeFSRefUnicode(parent, name, ref)) return err;
+  return FSReplaceFileData(filling, ref);
+}
+
+// Fills a temporary file and names it; a name taken meanwhile is dupFNErr,
+// or with replaceTaken the file there is replaced.
+OSErr writeUnderName(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write,
+                     bool replaceTaken) {
   if (!parent || !ref) return kNullCreateArgumentErr;
   FSRef filling;
   if (OSErr err = FSCreateTemporaryFile(parent, &filling)) return err;
   OSErr err = write(&filling);
   if (!err) err = FSRenameUnicode(&filling, name, ref);
+  if (err == dupFNErr && replaceTaken) err = replaceTakenName(parent, name, &filling, ref);
   if (err) FSDeleteObject(&filling);
   return err;
+}
+
+}  // namespace
+
+OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
+  return writeUnderName(parent, name, ref, write, false);
+}
+
+OSErr WriteNewOrReplacedFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
+  return writeUnderName(parent, name, ref, write, true);
 }
 
 OSErr WriteInPrefsFile(const char* name, FSRef* ref, const FileRefWriter& write) {
