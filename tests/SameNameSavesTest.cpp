@@ -41,6 +41,15 @@ OSErr fillOurs(const FSRef* file) {
   return err ? err : closed;
 }
 
+// A new file filled and named by writer (WriteNewFile or WriteNewOrReplacedFile).
+OSErr writeNamed(decltype(&WriteNewFile) writer, const FSRef* folder, const std::string& path) {
+  FSRef made{};
+  return writer(folder, "name.gif", &made, [&path](const FSRef* file) {
+    otherSaveFinishes(path);
+    return fillOurs(file);
+  });
+}
+
 struct SameNameCase {
   const char* writer;
   bool replaces;  // the writer would have replaced a file that was there
@@ -56,21 +65,9 @@ const SameNameCase kSameNameCases[] = {
        });
      }},
     {"a save from the dialog (WriteNewOrReplacedFile)", true,
-     [](const FSRef* folder, const std::string& path) {
-       FSRef made{};
-       return WriteNewOrReplacedFile(folder, "name.gif", &made, [&path](const FSRef* file) {
-         otherSaveFinishes(path);
-         return fillOurs(file);
-       });
-     }},
+     [](const FSRef* folder, const std::string& path) { return writeNamed(WriteNewOrReplacedFile, folder, path); }},
     {"a file that must be new (WriteNewFile)", false,
-     [](const FSRef* folder, const std::string& path) {
-       FSRef made{};
-       return WriteNewFile(folder, "name.gif", &made, [&path](const FSRef* file) {
-         otherSaveFinishes(path);
-         return fillOurs(file);
-       });
-     }},
+     [](const FSRef* folder, const std::string& path) { return writeNamed(WriteNewFile, folder, path); }},
 };
 
 void saveWhileTheNameAppears(const std::string& folderPath, const FSRef& folder,
