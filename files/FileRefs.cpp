@@ -10,7 +10,6 @@
 #include "files/StringHelpers.h"
 #include "platform/cf/MacRoman.h"
 #include "platform/files/FileManager.h"
-#include "platform/files/FileReplacement.h"
 #include "platform/files/FindFolder.h"
 #include "platform/files/Forks.h"
 
@@ -141,23 +140,16 @@ OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name) {
 
 namespace {
 
-// Puts the filled file in the place of the file that took the name (ref
-// names it afterwards).
-OSErr replaceTakenName(const FSRef* parent, std::string_view name, const FSRef* filling, FSRef* ref) {
-  if (OSErr err = FSMakeFSRefUnicode(parent, name, ref)) return err;
-  return FSReplaceFileData(filling, ref);
-}
+using Renaming = OSErr (*)(FSRef* ref, std::string_view name, FSRef* newRef);
 
-// Fills a temporary file and names it; a name taken meanwhile is dupFNErr,
-// or with replaceTaken the file there is replaced.
+// Fills a temporary file and gives it the name through rename.
 OSErr writeUnderName(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write,
-                     bool replaceTaken) {
+                     Renaming rename) {
   if (!parent || !ref) return kNullCreateArgumentErr;
   FSRef filling;
   if (OSErr err = FSCreateTemporaryFile(parent, &filling)) return err;
   OSErr err = write(&filling);
-  if (!err) err = FSRenameUnicode(&filling, name, ref);
-  if (err == dupFNErr && replaceTaken) err = replaceTakenName(parent, name, &filling, ref);
+  if (!err) err = rename(&filling, name, ref);
   if (err) FSDeleteObject(&filling);
   return err;
 }
@@ -165,11 +157,11 @@ OSErr writeUnderName(const FSRef* parent, std::string_view name, FSRef* ref, con
 }  // namespace
 
 OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
-  return writeUnderName(parent, name, ref, write, false);
+  return writeUnderName(parent, name, ref, write, FSRenameUnicode);
 }
 
 OSErr WriteNewOrReplacedFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
-  return writeUnderName(parent, name, ref, write, true);
+  return writeUnderName(parent, name, ref, write, FSRenameUnicodeReplacingFile);
 }
 
 OSErr WriteInPrefsFile(const char* name, FSRef* ref, const FileRefWriter& write) {

@@ -93,8 +93,7 @@ OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const
 
 // The same for a writer that would have replaced the file had it been there
 // when it looked: a file that took the name meanwhile (another save of the
-// same new name at the same moment) is replaced as FSReplaceFileData
-// replaces it, keeping its Finder information and permission bits.
+// same new name at the same moment) is replaced whole, its sidecar with it.
 OSErr WriteNewOrReplacedFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write);
 
 // Writes the named Preferences file through write (ref names it): an

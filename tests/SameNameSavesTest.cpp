@@ -2,9 +2,9 @@
 // kind and on a FAT volume (where the free name is checked before it is
 // taken): the other save's file appears while this one writes. A writer
 // that would have replaced the file had it been there (a save from the
-// dialog, a gallery's images) replaces it too; one that must make a new
-// file keeps its meaning: the name is taken, the other file stays, and
-// nothing of this save is left.
+// dialog, a gallery's images) replaces it too, sidecar and all; one that
+// must make a new file keeps its meaning: the name is taken, the other file
+// stays, and nothing of this save is left.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "files/SafeSave.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/Forks.h"
+#include "platform/files/Sidecar.h"
 #include "tests/support/FatDisk.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -25,8 +26,12 @@ namespace {
 const std::string kOurs = "this save's contents";
 const std::string kTheirs = "the other save's";
 
-// The other save, which finished first: its file appears under the name.
-void otherSaveFinishes(const std::string& path) { std::ofstream(path, std::ios::binary) << kTheirs; }
+// The other save, which finished first: its file appears under the name,
+// with its sidecar.
+void otherSaveFinishes(const std::string& path) {
+  std::ofstream(path, std::ios::binary) << kTheirs;
+  std::ofstream(SidecarPath(path), std::ios::binary) << kTheirs;
+}
 
 OSErr writeOurs(int16 refNum) {
   uint32 written = 0;
@@ -78,10 +83,11 @@ void saveWhileTheNameAppears(const std::string& folderPath, const FSRef& folder,
     OSErr err = testCase.save(&folder, path);
     EXPECT_EQ(err, testCase.replaces ? noErr : dupFNErr);
     EXPECT_EQ(FileText(path), testCase.replaces ? kOurs : kTheirs);
+    EXPECT_EQ(FileText(SidecarPath(path)) == kTheirs, !testCase.replaces) << "a file is replaced with its sidecar";
     for (const std::string& entry : entries())  // the file and its Finder label
       EXPECT_TRUE(entry == "name.gif" || entry == "._name.gif") << "left behind: " << entry;
     std::remove(path.c_str());
-    std::remove((folderPath + "/._name.gif").c_str());
+    std::remove(SidecarPath(path).c_str());
   }
 }
 

@@ -59,6 +59,11 @@ OSErr FSDeleteObject(const FSRef* ref);
 // reference itself, and newRef when given, then name the renamed item.
 OSErr FSRenameUnicode(FSRef* ref, std::string_view name, FSRef* newRef);
 
+// The same for a writer that would have replaced a file holding the name
+// had it been there when it looked: such a file is replaced in one rename,
+// its sidecar with it; a folder or other item there is dupFNErr.
+OSErr FSRenameUnicodeReplacingFile(FSRef* ref, std::string_view name, FSRef* newRef);
+
 // What whichInfo asks for of the item into info, and on request its name,
 // its FSSpec and its parent folder (each may be null).
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info, std::string* name,
