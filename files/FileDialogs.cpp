@@ -110,7 +110,9 @@ void afterSave(Globals* globals, const FSRef* file, int32 kind) {
 
 // An existing file the user chose to replace is written over (the writers
 // save through a temporary file); a new one is labelled and filled under a
-// temporary name and named only when complete (WriteNewFile).
+// temporary name and named only when complete (WriteNewOrReplacedFile: a
+// file that took the name meanwhile is replaced, as it would have been had
+// it been there when the name was chosen).
 OSErr saveChosenFile(const NavReplyRecord& reply, CrucialNavContext* context) {
   FSRef target{};
   if (reply.replacing && FSMakeFSRefUnicode(&reply.selection, reply.saveFileName, &target) == noErr) {
@@ -121,7 +123,7 @@ OSErr saveChosenFile(const NavReplyRecord& reply, CrucialNavContext* context) {
     if (OSErr err = MacApplyTypeCreator_ref(file, context->fileType, context->fileCreator)) return err;
     return writeSavedFile(context->globals, file, context->extra, context->kind);
   };
-  if (OSErr err = WriteNewFile(&reply.selection, reply.saveFileName, &target, labelAndWrite)) return err;
+  if (OSErr err = WriteNewOrReplacedFile(&reply.selection, reply.saveFileName, &target, labelAndWrite)) return err;
   afterSave(context->globals, &target, context->kind);
   return noErr;
 }

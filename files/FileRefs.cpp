@@ -138,14 +138,30 @@ OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name) {
   return specialFolderFile(kPreferencesFolderType, name, out, 1);
 }
 
-OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
+namespace {
+
+using Renaming = OSErr (*)(FSRef* ref, std::string_view name, FSRef* newRef);
+
+// Fills a temporary file and gives it the name through rename.
+OSErr writeUnderName(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write,
+                     Renaming rename) {
   if (!parent || !ref) return kNullCreateArgumentErr;
   FSRef filling;
   if (OSErr err = FSCreateTemporaryFile(parent, &filling)) return err;
   OSErr err = write(&filling);
-  if (!err) err = FSRenameUnicode(&filling, name, ref);
+  if (!err) err = rename(&filling, name, ref);
   if (err) FSDeleteObject(&filling);
   return err;
+}
+
+}  // namespace
+
+OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
+  return writeUnderName(parent, name, ref, write, FSRenameUnicode);
+}
+
+OSErr WriteNewOrReplacedFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write) {
+  return writeUnderName(parent, name, ref, write, FSRenameUnicodeReplacingFile);
 }
 
 OSErr WriteInPrefsFile(const char* name, FSRef* ref, const FileRefWriter& write) {

@@ -91,6 +91,11 @@ OSErr GetPrefsFileRefC_for_writing(FSRef* out, const char* name);
 using FileRefWriter = std::function<OSErr(const FSRef*)>;
 OSErr WriteNewFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write);
 
+// The same for a writer that would have replaced the file had it been there
+// when it looked: a file that took the name meanwhile (another save of the
+// same new name at the same moment) is replaced whole, its sidecar with it.
+OSErr WriteNewOrReplacedFile(const FSRef* parent, std::string_view name, FSRef* ref, const FileRefWriter& write);
+
 // Writes the named Preferences file through write (ref names it): an
 // existing file is handed to write, a missing one is made by WriteNewFile
 // (one that another run made meanwhile is then handed to write). write's

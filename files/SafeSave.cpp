@@ -39,5 +39,5 @@ OSErr SaveFileInFolder(const FSRef* folder, const char* name, FileKind kind, con
   if (CreateNewFileRefFromParentRefAndCName(folder, name, &file, 0) == noErr)
     return SaveFileThroughTemporary(&file, kind, write);
   auto save = [kind, &write](const FSRef* filling) { return SaveFileThroughTemporary(filling, kind, write); };
-  return WriteNewFile(folder, MacRomanToUTF8(name), &file, save);
+  return WriteNewOrReplacedFile(folder, MacRomanToUTF8(name), &file, save);
 }

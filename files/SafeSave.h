@@ -23,6 +23,7 @@ using ForkContentsWriter = std::function<OSErr(int16 refNum)>;
 OSErr SaveFileThroughTemporary(const FSRef* ref, FileKind kind, const ForkContentsWriter& write);
 
 // Saves the file name (Mac Roman) of folder through write: an existing
-// file as SaveFileThroughTemporary does, a missing one made by WriteNewFile
-// (FileRefs.h), so that the name appears only with its whole contents.
+// file as SaveFileThroughTemporary does, a missing one made by
+// WriteNewOrReplacedFile (FileRefs.h), so that the name appears only with
+// its whole contents; a file that takes the name meanwhile is replaced.
 OSErr SaveFileInFolder(const FSRef* folder, const char* name, FileKind kind, const ForkContentsWriter& write);

@@ -113,15 +113,16 @@ TEST_F(DragInScreen, HostileMessagesLeaveTheDialogRunning) {
   EXPECT_NE(result.log.find("closed its window"), std::string::npos) << result.log;
 }
 
-// A list whose entries name no local file (a relative reference, a %00
-// that would cut the path short, a host whose name is a prefix of this
-// machine's) is refused as the drag moves and loads nothing.
+// A list whose entries name no local file (a relative reference, a %00 or
+// a raw NUL byte that would cut the path short, a host whose name is a
+// prefix of this machine's) is refused as the drag moves and loads nothing.
 TEST_F(DragInScreen, EntriesThatNameNoLocalFileAreRefused) {
   std::string host = thisMachine();
   ASSERT_GT(host.size(), 1u);
   std::string good = dir() + "/" + kDroppedPreset;
   std::ofstream(dir() + "/bad.txt") << "fix/" << kDroppedPreset << "\r\n"
                                     << "file://" << escapedPath(good) << "%00.txt\r\n"
+                                    << "file://" << escapedPath(good) << '\0' << ".txt\r\n"
                                     << "file://" << host.substr(0, host.size() - 1) << escapedPath(good) << "\r\n";
   DesktopRun result = run("root_of_18\n"
                           "drag --list \"$dir/bad.txt\" - $x $y; echo $? > \"$dir/answer\"\n" +
@@ -129,7 +130,7 @@ TEST_F(DragInScreen, EntriesThatNameNoLocalFileAreRefused) {
   ASSERT_EQ(result.status, 0) << result.log << result.script;
   EXPECT_EQ(FileText(dir() + "/answer"), "1\n") << "the source hears the drop refused";
   EXPECT_EQ(recorded().find(kDroppedSize), std::string::npos) << "nothing was loaded:\n" << recorded();
-  EXPECT_NE(result.log.find("3 entries of the dragged file list name no file of this machine"), std::string::npos)
+  EXPECT_NE(result.log.find("4 entries of the dragged file list name no file of this machine"), std::string::npos)
       << result.log;
 }
 

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::string thisMachine() {
   char name[256] = {};
   gethostname(name, sizeof name - 1);
@@ -33,6 +35,7 @@ TEST(UriLists, OnlyLocalFilesOfThisMachineComeOut) {
       {"fix/good.q1q\r\nfile:///a/b.q1q\r\n", {"/a/b.q1q"}, 1, "a relative reference names no file"},
       {"/a/good.q1q\r\n", {}, 1, "a bare path is no URI"},
       {"file:///a/good.q1q%00.txt\r\n", {}, 1, "%00 would cut the path short"},
+      {"file:///a/good.q1q\0.txt\r\n"s, {}, 1, "a raw NUL would cut the path short"},
       {"file:///a/%2\r\nfile:///a/%zz\r\n", {}, 2, "an escape must be two hex digits"},
       {"file:///a/my%20planet.q1q\r\n", {"/a/my planet.q1q"}, 0, "escapes are decoded"},
       {"file://localhost/a/b.q1q\r\n", {"/a/b.q1q"}, 0, "localhost is this machine"},

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/PermissionBits.h"
 #include "platform/files/PlainFiles.h"
 #include "platform/files/TemporaryNames.h"
 #include "platform/files/WriteFaults.h"
@@ -57,8 +58,8 @@ int OpenTemporaryFile(const std::string& folder, std::string* temporary) {
   int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);  // 4: the ".tmp" after XXXXXX
   if (fd < 0) return -1;
   temporary->assign(name.data());
-  if (::fchmod(fd, newFileMode()) == 0) return fd;
-  int err = errno;
+  int err = SetPermissionBits(fd, newFileMode());
+  if (err == 0) return fd;
   ::unlink(temporary->c_str());
   ::close(fd);
   errno = err;
@@ -73,17 +74,6 @@ int linkUnnamed(int fd, const std::string& path) {
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != ENOENT) return errno;  // ENOENT: no /proc; the direct form may still be allowed
   return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-}
-
-// Gives the named temporary a second name without replacing anything, and
-// takes the temporary name away; 0 or an errno value.
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without that rename: a hard link refuses a taken name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
 }
 
 // Links the unnamed file under a fresh temporary name of this process, so
@@ -110,7 +100,7 @@ int flush(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 // Writes, sets the permissions and puts the file in path's place.
 int fillAndReplace(PendingFile* file, const std::string& path, mode_t mode, const WriteFileContents& write) {
   if (int err = write(file->fd)) return err;
-  if (::fchmod(file->fd, mode) != 0) return errno;
+  if (int err = SetPermissionBits(file->fd, mode)) return err;
   return ReplaceWithPendingFile(file, path);
 }
 
@@ -130,6 +120,22 @@ int copyBytes(int from, int to, off_t size) {
 
 }  // namespace
 
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without that rename: a hard link refuses a taken name too.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());  // a temporary name left behind goes with the next start's sweep
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // Nor hard links (FAT through FUSE): the name is checked, then taken.
+  struct stat taken;
+  if (::lstat(to.c_str(), &taken) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 int OpenPendingFile(const std::string& folder, PendingFile* file) {
   file->folder = folder;
   file->temporary.clear();
@@ -143,7 +149,7 @@ int OpenPendingFile(const std::string& folder, PendingFile* file) {
 int NamePendingFile(PendingFile* file, const std::string& path) {
   if (int err = flush(file->fd)) return err;
   if (file->temporary.empty()) return linkUnnamed(file->fd, path);
-  if (int err = renameWithoutReplacing(file->temporary, path)) return err;
+  if (int err = RenameWithoutReplacing(file->temporary, path)) return err;
   file->temporary.clear();
   return 0;
 }

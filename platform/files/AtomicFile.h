@@ -7,7 +7,11 @@
 // sweep clears. It gets its real name only once complete and flushed to
 // disk: as a new file (never over an existing one), or in the place of an
 // existing file in one rename. Discarding it (after a failure) leaves
-// nothing behind.
+// nothing behind. File systems that lack some of this still take the
+// writes: where no file can be unnamed, no rename refuses a taken name and
+// no hard link exists (FAT through FUSE), a new name is checked to be free
+// and then taken; where files keep no permission bits, none are set
+// (PermissionBits.h).
 //
 // ReplaceFileAtomically builds on it: when anything fails -- making the
 // file, a write, the flush, the rename -- the target is left exactly as it
@@ -38,6 +42,13 @@ int NamePendingFile(PendingFile* file, const std::string& path);
 // Flushes the file and puts it in the place of path (in its folder),
 // replacing whatever is there. The descriptor stays open.
 int ReplaceWithPendingFile(PendingFile* file, const std::string& path);
+
+// Renames from to the new name to without replacing a file there: EEXIST,
+// with nothing changed, when to is taken. Where the file system has no such
+// rename, a hard link takes the name; where it has neither, the name is
+// checked to be free and then renamed to (a name taken between the two is
+// replaced). 0 or an errno value.
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 // Closes the descriptor; a file that was never named is removed.
 void DiscardPendingFile(PendingFile* file);

@@ -196,23 +196,43 @@ OSErr FSDeleteObject(const FSRef* ref) {
   return RemoveSidecar(path);
 }
 
-OSErr FSRenameUnicode(FSRef* ref, std::string_view name, FSRef* newRef) {
+namespace {
+
+// Moves the item at path, with its sidecar, to renamed in the same folder.
+// A name that is taken is dupFNErr, also when another writer takes it at
+// the same moment; with replaceFile a file holding it is replaced instead.
+OSErr moveItem(const std::string& path, const std::string& renamed, bool replaceFile) {
+  struct stat existing;
+  if (::lstat(renamed.c_str(), &existing) == 0 && !(replaceFile && S_ISREG(existing.st_mode))) return dupFNErr;
+  int err = replaceFile ? (::rename(path.c_str(), renamed.c_str()) == 0 ? 0 : errno)
+                        : RenameWithoutReplacing(path, renamed);
+  if (err) return OSErrFromErrno(err);
+  if (OSErr sidecarErr = MoveSidecar(path, renamed)) {
+    ::rename(renamed.c_str(), path.c_str());
+    return sidecarErr;
+  }
+  return noErr;
+}
+
+OSErr renameItem(FSRef* ref, std::string_view name, FSRef* newRef, bool replaceFile) {
   std::string path, disk;
   if (OSErr err = ResolveFSRef(ref, &path)) return err;
   if (OSErr err = diskNameFor(name, &disk)) return err;
   std::string renamed = JoinItemPath(parentOf(path), disk);
-  struct stat existing;
-  if (renamed != path && ::lstat(renamed.c_str(), &existing) == 0) return dupFNErr;
   if (renamed != path) {
-    if (::rename(path.c_str(), renamed.c_str()) != 0) return OSErrFromErrno(errno);
-    if (OSErr err = MoveSidecar(path, renamed)) {
-      ::rename(renamed.c_str(), path.c_str());
-      return err;
-    }
+    if (OSErr err = moveItem(path, renamed, replaceFile)) return err;
   }
   if (OSErr err = FSRefForPath(renamed, ref)) return err;
   if (newRef) *newRef = *ref;
   return noErr;
+}
+
+}  // namespace
+
+OSErr FSRenameUnicode(FSRef* ref, std::string_view name, FSRef* newRef) { return renameItem(ref, name, newRef, false); }
+
+OSErr FSRenameUnicodeReplacingFile(FSRef* ref, std::string_view name, FSRef* newRef) {
+  return renameItem(ref, name, newRef, true);
 }
 
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info, std::string* name,

@@ -54,9 +54,15 @@ OSErr FSCreateTemporaryFile(const FSRef* parent, FSRef* newRef);
 // Deletes a file, or an empty folder (fBsyErr otherwise), with its sidecar.
 OSErr FSDeleteObject(const FSRef* ref);
 
-// Renames an item inside its folder; dupFNErr when the name is taken. The
+// Renames an item inside its folder; dupFNErr when the name is taken, also
+// when another writer takes it at the same moment (its item stays). The
 // reference itself, and newRef when given, then name the renamed item.
 OSErr FSRenameUnicode(FSRef* ref, std::string_view name, FSRef* newRef);
+
+// The same for a writer that would have replaced a file holding the name
+// had it been there when it looked: such a file is replaced in one rename,
+// its sidecar with it; a folder or other item there is dupFNErr.
+OSErr FSRenameUnicodeReplacingFile(FSRef* ref, std::string_view name, FSRef* newRef);
 
 // What whichInfo asks for of the item into info, and on request its name,
 // its FSSpec and its parent folder (each may be null).

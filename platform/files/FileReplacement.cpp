@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files/FileManager.h"
+#include "platform/files/PermissionBits.h"
 #include "platform/files/PosixErrors.h"
 #include "platform/files/Sidecar.h"
 
@@ -28,7 +29,8 @@ OSErr fileMode(const std::string& path, mode_t* mode) {
 OSErr prepareReplacement(const std::string& path, mode_t mode) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return OSErrFromErrno(errno);
-  int failure = ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 ? errno : 0;
+  int failure = SetPermissionBits(fd, mode);
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
   ::close(fd);
   return failure ? OSErrFromErrno(failure) : noErr;
 }
@@ -57,6 +59,6 @@ OSErr FSReplaceFileDataFromFork(FSIORefNum refNum, const FSRef* target) {
   if (file->folder != folderOf(to)) return paramErr;
   mode_t mode = 0;
   if (OSErr err = fileMode(to, &mode)) return err;
-  if (::fchmod(file->fd, mode) != 0) return OSErrFromErrno(errno);
+  if (int err = SetPermissionBits(file->fd, mode)) return OSErrFromErrno(err);
   return OSErrFromErrno(ReplaceWithPendingFile(file, to));
 }

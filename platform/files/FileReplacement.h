@@ -3,7 +3,8 @@
 //
 // FSReplaceFileData moves the replacement's data over the target with one
 // rename inside their common folder; the target keeps its Finder
-// information, resource fork and permission bits, and the replacement (with
+// information, resource fork and permission bits (where its file system
+// keeps any: PermissionBits.h), and the replacement (with
 // any sidecar of its own) is gone. The new data is flushed to disk first.
 // Both must be files of the same folder (paramErr otherwise). When the call
 // fails the target holds its old data and the replacement its new data, for

@@ -30,6 +30,9 @@ std::string thisHost() {
 std::string PathOfFileUri(const std::string& uri) {
   const std::string scheme = "file://";
   if (uri.compare(0, scheme.size(), scheme) != 0) return "";
+  // A NUL byte, raw or escaped, would end the path early wherever it is
+  // handed to the system: such a URI names no file.
+  if (uri.find('\0') != std::string::npos) return "";
   size_t start = uri.find('/', scheme.size());
   std::string host = uri.substr(scheme.size(), start == std::string::npos ? std::string::npos : start - scheme.size());
   if (start == std::string::npos || (!host.empty() && host != "localhost" && host != thisHost())) return "";

@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr size_t kZeroChunkBytes = 1 << 16;
+
 struct OpenFork {
   ForkKind kind = ForkKind::data;
   bool writable = false;
@@ -110,6 +112,29 @@ OSErr openResourceFork(const std::string& path, bool writable, int* fd) {
   if (::stat(path.c_str(), &info) != 0) return OSErrFromErrno(errno);
   if (!S_ISREG(info.st_mode)) return notAFileErr;
   return OpenResourceForkSidecar(path, writable, fd);
+}
+
+// Lengthens the data file to length with zeros written from its end.
+int writeZerosUpTo(int fd, uint64_t end, uint64_t length) {
+  static const char zeros[kZeroChunkBytes] = {};
+  for (uint64_t at = end; at < length;) {
+    size_t moved = 0;
+    if (int err = WriteAt(fd, at, size_t(std::min<uint64_t>(length - at, sizeof zeros)), zeros, &moved)) return err;
+    at += moved;
+  }
+  return 0;
+}
+
+// Sets the data file's length. On a file system that cannot set a file's
+// length (FAT through FUSE refuses with EPERM) a file of that length is
+// left as it is, and a shorter one gets the zeros written.
+int setDataLength(int fd, uint64_t length) {
+  if (::ftruncate(fd, off_t(length)) == 0) return 0;
+  int refusal = errno;
+  struct stat info;
+  if ((refusal != EPERM && refusal != EOPNOTSUPP) || ::fstat(fd, &info) != 0 || uint64_t(info.st_size) > length)
+    return refusal;
+  return writeZerosUpTo(fd, uint64_t(info.st_size), length);
 }
 
 FSIORefNum freeRefNum() {
@@ -246,8 +271,8 @@ OSErr FSSetForkSize(FSIORefNum refNum, uint16 positionMode, int64_t positionOffs
   if (OSErr err = positionOf(*fork, extent.length, positionMode, positionOffset, &length)) return err;
   if (fork->kind == ForkKind::resource) {
     if (OSErr err = SetResourceForkLength(fork->fd, extent, length)) return err;
-  } else if (::ftruncate(fork->fd, off_t(length)) != 0) {
-    return OSErrFromErrno(errno);
+  } else if (int err = setDataLength(fork->fd, length)) {
+    return OSErrFromErrno(err);
   }
   fork->mark = std::min(fork->mark, length);
   return noErr;
