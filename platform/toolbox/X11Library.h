@@ -48,6 +48,7 @@
   X(DestroyWindow) \
   X(DisplayString) \
   X(ESetWireToEvent) \
+  X(EventsQueued) \
   X(Flush) \
   X(Free) \
   X(FreeGC) \

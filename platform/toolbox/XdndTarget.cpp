@@ -1,5 +1,7 @@
 #include "platform/toolbox/XdndTarget.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -323,8 +325,22 @@ void XdndTarget::State::listOverdue() {
   listArrived(none);
 }
 
+namespace {
+
+// Whether the server has sent anything Xlib has not read yet (or the
+// connection has ended, which the next read finds), without waiting.
+bool bytesWaiting(Display* display) {
+  pollfd connection{xlib().ConnectionNumber(display), POLLIN, 0};
+  return ::poll(&connection, 1, 0) > 0;
+}
+
+}  // namespace
+
+// The events on our own connection; with nothing queued and nothing come
+// in, no request is made and nothing waits on the server. The requests
+// that handling an event makes catch their own errors.
 void XdndTarget::State::readOwnEvents() {
-  X11ErrorTrap trap(display);
+  if (xlib().EventsQueued(display, QueuedAlready) == 0 && !bytesWaiting(display)) return;
   while (xlib().Pending(display) > 0) {
     XEvent event{};
     xlib().NextEvent(display, &event);
