@@ -241,7 +241,9 @@ TEST_F(MemoryDotsProgram, AMapThatCannotBeLockedIsReported) {
 // the map is written without the lock, and nothing is reported.
 TEST_F(MemoryDotsProgram, WithoutLocksTheMapIsWrittenAllTheSame) {
   ASSERT_TRUE(RunCommand("command -v strace >/dev/null")) << "strace is not installed (tools/install-deps installs it)";
-  std::string strace = "strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK ";
+  // The sanitizer build's leak check does not run under a tracer.
+  std::string strace = "ASAN_OPTIONS=" + ShellQuote(AsanOptionsWith("detect_leaks=0")) +
+                       " strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK ";
   ASSERT_EQ(render(clickDot(2), kSettingsA, "", strace), 0) << messages();
   EXPECT_EQ(mapFlags(), flags({2})) << messages();
   EXPECT_EQ(messages().find("could not be saved"), std::string::npos) << messages();
