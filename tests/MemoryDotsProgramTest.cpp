@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "files/StateFileNames.h"
 #include "tests/support/ProgramRun.h"
@@ -192,34 +193,30 @@ class FolderLockHolder {
   bool held_ = false;
 };
 
-// Whether the process holds a descriptor on the path (a folder it locks).
-bool holdsDescriptorOn(pid_t pid, const std::string& path) {
-  std::error_code error;
-  std::string wanted = std::filesystem::canonical(path, error).string();
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
-    if (std::filesystem::read_symlink(entry.path(), error).string() == wanted) return true;
-  return false;
+// The program under strace, its calls of flock written to trace.txt (the
+// sanitizer build's leak check does not run under a tracer); more strace
+// options may follow.
+std::string flockTracer(const std::string& folder, const std::string& more = "") {
+  return "ASAN_OPTIONS=" + ShellQuote(AsanOptionsWith("detect_leaks=0")) + " strace -f -qq -o " +
+         ShellQuote(folder + "/trace.txt") + " -e trace=flock " + more + " ";
 }
 
-// Another run holds the lock while this one ends and lets go while it
-// waits: the map is written with the dot this run kept.
+// Another run holds the lock while this one ends and lets go once this
+// one has found it taken (its flock answered EWOULDBLOCK, as strace shows):
+// the map is written with the dot this run kept.
 TEST_F(MemoryDotsProgram, TheMapWaitsForAnotherRunsLockAndIsWritten) {
+  ASSERT_TRUE(RunCommand("command -v strace >/dev/null")) << "strace is not installed (tools/install-deps installs it)";
   FolderLockHolder other(path("prefs"));
   ASSERT_TRUE(other.held());
-  folder_.write("script.txt", clickDot(2) + "key return\n");
-  folder_.write("play.txt", kSettingsA);
-  pid_t pid = StartKesmara({"render", "--size", "96x80", "--dialog-script", path("script.txt"), "--play",
-                            path("play.txt"), "-o", path("out.png")},
-                           {"DISPLAY=", "WAYLAND_DISPLAY=", "KESMARA_PREFS_DIR=" + path("prefs")},
-                           path("messages.txt"));
-  ASSERT_GT(pid, 0);
-  bool waited = WaitUntil([&] { return holdsDescriptorOn(pid, path("prefs")); }, 60);
+  int exitCode = -1;
+  std::thread run([&] { exitCode = render(clickDot(2), kSettingsA, "", flockTracer(path(""))); });
+  bool waited = WaitUntil([&] { return folder_.read("trace.txt").find("EAGAIN") != std::string::npos; }, 120);
   other.release();
-  int status = WaitForKesmara(pid, 60);
-  ASSERT_TRUE(waited) << "the run never asked for the folder\n" << messages();
-  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << messages();
-  EXPECT_EQ(WEXITSTATUS(status), 0) << messages();
+  run.join();
+  ASSERT_TRUE(waited) << "the run never found the lock taken\n" << messages();
+  EXPECT_EQ(exitCode, 0) << messages();
   EXPECT_EQ(mapFlags(), flags({2})) << messages();
+  EXPECT_EQ(messages().find("could not be saved"), std::string::npos) << messages();
 }
 
 // The lock is never let go: the render is done all the same, and the user
@@ -241,10 +238,8 @@ TEST_F(MemoryDotsProgram, AMapThatCannotBeLockedIsReported) {
 // the map is written without the lock, and nothing is reported.
 TEST_F(MemoryDotsProgram, WithoutLocksTheMapIsWrittenAllTheSame) {
   ASSERT_TRUE(RunCommand("command -v strace >/dev/null")) << "strace is not installed (tools/install-deps installs it)";
-  // The sanitizer build's leak check does not run under a tracer.
-  std::string strace = "ASAN_OPTIONS=" + ShellQuote(AsanOptionsWith("detect_leaks=0")) +
-                       " strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK ";
-  ASSERT_EQ(render(clickDot(2), kSettingsA, "", strace), 0) << messages();
+  ASSERT_EQ(render(clickDot(2), kSettingsA, "", flockTracer(path(""), "-e inject=flock:error=ENOLCK")), 0)
+      << messages();
   EXPECT_EQ(mapFlags(), flags({2})) << messages();
   EXPECT_EQ(messages().find("could not be saved"), std::string::npos) << messages();
 }
