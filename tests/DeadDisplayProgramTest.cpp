@@ -2,18 +2,26 @@
 // at that number, or the SDL2 library cannot be loaded. The dialog says why
 // on standard error and runs as without a display: it ends at once, as
 // after OK, and the render is written, rather than wait for a user who
-// sees no window.
+// sees no window. And a display that stops answering (SIGTERM then ends the
+// run) or dies under the dialog: the run ends as Cancel ends it, writing
+// the memory-dot map.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "files/StateFileNames.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -67,6 +75,66 @@ TEST(DeadDisplay, TheDialogSaysWhyAndEndsAsWithoutADisplay) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "ended as after OK\n" << messages;
     EXPECT_NE(messages.find("Kesmara: no display for the dialog: " + c.reason), std::string::npos) << messages;
     EXPECT_TRUE(folder.exists("out.png")) << messages;
+  }
+}
+
+// A memory-dot map as a run other than this program's would leave it: a
+// version word the program never writes (99, it writes 40) and dot 2 kept.
+// Written again, the map says version 40 and keeps dot 2.
+std::string mapWithDotTwoKept(int32_t version) {
+  std::string bytes;
+  auto word = [&bytes](int32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((uint32_t(value) >> shift) & 0xFF);
+  };
+  word(version);
+  for (int dot = 0; dot < 25; ++dot) word(dot == 2 ? 1 : 0);
+  return bytes;
+}
+
+// The display stops answering (SIGSTOP) and SIGTERM comes, or the display
+// dies (SIGKILL): the program ends within the bound as a cancelled run,
+// with the map written, and ends once (no second exit through the X
+// library, no sanitizer report).
+TEST(DeadDisplay, ADisplayThatStopsOrDiesEndsTheRunAsCancelWithTheMapWritten) {
+  std::string missing;
+  if (!XvfbServer::ToolsPresent(&missing)) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
+  struct Case {
+    const char* what;
+    int displaySignal;
+    bool terminate;
+  };
+  const Case cases[] = {{"a stopped display, then SIGTERM", SIGSTOP, true}, {"a killed display", SIGKILL, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.pathOf("prefs"));
+    folder.write("prefs/" + std::string(kMemoryDotMapFileName), mapWithDotTwoKept(99));
+    XvfbServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb could start";
+    std::vector<std::string> settings = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=",
+                                         "ASAN_OPTIONS=" + AsanOptionsWith("detect_leaks=0:verify_asan_link_order=0"),
+                                         "KESMARA_PREFS_DIR=" + folder.pathOf("prefs")};
+    pid_t pid = StartKesmara({"render", "--size", "32x32", "--dialog", "-o", folder.pathOf("out.png")}, settings,
+                             folder.pathOf("messages.txt"));
+    ASSERT_GT(pid, 0);
+    std::string mapped = "DISPLAY=" + server.display() + " timeout 60 xdotool search --sync --onlyvisible --name '^Kesmara$'";
+    bool shown = RunCommand(mapped + " >/dev/null").has_value();
+    if (!shown) KillKesmara(pid);
+    ASSERT_TRUE(shown) << "the dialog never came on the screen\n" << folder.read("messages.txt");
+    ASSERT_TRUE(server.signal(c.displaySignal));
+    if (c.terminate) ::kill(pid, SIGTERM);
+    // A generous bound against the fault this guards: the program waiting
+    // for ever on a display that does not answer.
+    int status = WaitForKesmara(pid, 20);
+    std::string messages = folder.read("messages.txt");
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "still running 20 s later, or killed\n" << messages;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "ended as Cancel\n" << messages;
+    EXPECT_NE(messages.find("the connection to the display was lost"), std::string::npos) << messages;
+    EXPECT_EQ(folder.read("prefs/" + std::string(kMemoryDotMapFileName)), mapWithDotTwoKept(40))
+        << "the map was not written\n" << messages;
+    for (const char* fault : {"XIO:", "AddressSanitizer", "runtime error"})
+      EXPECT_EQ(messages.find(fault), std::string::npos) << messages;
+    EXPECT_FALSE(folder.exists("out.png")) << messages;
   }
 }
 

@@ -3,16 +3,24 @@
 // persistent dots offered again in the next run and the others not, the
 // option and control keys on a dot, the well's click, the thumbnail in the
 // well against the preview stored in the dot's file (decoded by Python's
-// PIL), and an entry stash whose file cannot be written.
+// PIL), an entry stash whose file cannot be written, and the map written
+// at the end while another run holds the Preferences folder's lock or on a
+// file system without locks.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "files/StateFileNames.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/Python.h"
 #include "tests/support/RecordedSettings.h"
 #include "tests/support/ScratchFolder.h"
@@ -45,11 +53,13 @@ class MemoryDotsProgram : public ::testing::Test {
  protected:
   // Runs a render with the dialog script (ending with OK) from the settings
   // played; the exit code. The settings the run ends with are recorded.
-  int render(const std::string& script, const char* played, const std::string& extra = "") {
+  // A launcher ("strace ...") runs the program when given.
+  int render(const std::string& script, const char* played, const std::string& extra = "",
+             const std::string& launcher = "") {
     folder_.write("script.txt", script + "key return\n");
     folder_.write("play.txt", played);
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_PREFS_DIR=" + ShellQuote(path("prefs")) + " " +
-                          ShellQuote(KESMARA_PROGRAM) + " render --size 96x80 --dialog-script " +
+                          launcher + ShellQuote(KESMARA_PROGRAM) + " render --size 96x80 --dialog-script " +
                           ShellQuote(path("script.txt")) + " --play " + ShellQuote(path("play.txt")) + " --record " +
                           ShellQuote(path("record.txt")) + " " + extra + " -o " + ShellQuote(path("out.png")) + " >" +
                           ShellQuote(path("messages.txt")) + " 2>&1";
@@ -160,6 +170,78 @@ TEST_F(MemoryDotsProgram, AnEntryStashThatCannotBeWrittenIsReported) {
   EXPECT_NE(messages().find("The settings could not be stored in the memory dot."), std::string::npos) << messages();
   EXPECT_NE(messages().find("Kesmara memory dot 0.q1q"), std::string::npos) << messages();
   EXPECT_EQ(mapFlags(), flags({}));
+}
+
+// The Preferences folder's lock, taken by this test process as another run
+// takes it; let go when the object goes or at release().
+class FolderLockHolder {
+ public:
+  explicit FolderLockHolder(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~FolderLockHolder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// The program under strace, its calls of flock written to trace.txt (the
+// sanitizer build's leak check does not run under a tracer); more strace
+// options may follow.
+std::string flockTracer(const std::string& folder, const std::string& more = "") {
+  return "ASAN_OPTIONS=" + ShellQuote(AsanOptionsWith("detect_leaks=0")) + " strace -f -qq -o " +
+         ShellQuote(folder + "/trace.txt") + " -e trace=flock " + more + " ";
+}
+
+// Another run holds the lock while this one ends and lets go once this
+// one has found it taken (its flock answered EWOULDBLOCK, as strace shows):
+// the map is written with the dot this run kept.
+TEST_F(MemoryDotsProgram, TheMapWaitsForAnotherRunsLockAndIsWritten) {
+  ASSERT_TRUE(RunCommand("command -v strace >/dev/null")) << "strace is not installed (tools/install-deps installs it)";
+  FolderLockHolder other(path("prefs"));
+  ASSERT_TRUE(other.held());
+  int exitCode = -1;
+  std::thread run([&] { exitCode = render(clickDot(2), kSettingsA, "", flockTracer(path(""))); });
+  bool waited = WaitUntil([&] { return folder_.read("trace.txt").find("EAGAIN") != std::string::npos; }, 120);
+  other.release();
+  run.join();
+  ASSERT_TRUE(waited) << "the run never found the lock taken\n" << messages();
+  EXPECT_EQ(exitCode, 0) << messages();
+  EXPECT_EQ(mapFlags(), flags({2})) << messages();
+  EXPECT_EQ(messages().find("could not be saved"), std::string::npos) << messages();
+}
+
+// The lock is never let go: the render is done all the same, and the user
+// is told that the map, and the dot this run kept, were not saved.
+TEST_F(MemoryDotsProgram, AMapThatCannotBeLockedIsReported) {
+  FolderLockHolder other(path("prefs"));
+  ASSERT_TRUE(other.held());
+  ASSERT_EQ(render(clickDot(2) + clickDot(3, "control"), kSettingsA), 0) << messages();
+  EXPECT_FALSE(folder_.exists("prefs/" + std::string(kMemoryDotMapFileName))) << "written without the lock";
+  EXPECT_NE(messages().find("Kesmara: The memory dots kept for later runs could not be saved."), std::string::npos)
+      << messages();
+  EXPECT_NE(messages().find(kMemoryDotMapFileName), std::string::npos) << messages();
+  EXPECT_NE(messages().find("Memory dot(s) 2, kept in this run, will not come back"), std::string::npos)
+      << messages();
+  EXPECT_TRUE(folder_.exists("out.png"));
+}
+
+// A file system without locks (flock answers ENOLCK, injected by strace):
+// the map is written without the lock, and nothing is reported.
+TEST_F(MemoryDotsProgram, WithoutLocksTheMapIsWrittenAllTheSame) {
+  ASSERT_TRUE(RunCommand("command -v strace >/dev/null")) << "strace is not installed (tools/install-deps installs it)";
+  ASSERT_EQ(render(clickDot(2), kSettingsA, "", flockTracer(path(""), "-e inject=flock:error=ENOLCK")), 0)
+      << messages();
+  EXPECT_EQ(mapFlags(), flags({2})) << messages();
+  EXPECT_EQ(messages().find("could not be saved"), std::string::npos) << messages();
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ namespace {
 
 constexpr useconds_t kLockPollMicroseconds = 10000;
 
+// The answers of a file system that has no locks at all (as opposed to a
+// lock another process holds).
+bool locksUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
 }  // namespace
 
 OSErr FSLockFolder(const FSRef* folder, int32 mostMilliseconds, int* lock) {
@@ -24,6 +28,7 @@ OSErr FSLockFolder(const FSRef* folder, int32 mostMilliseconds, int* lock) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOTDIR || errno == ELOOP ? OSErr(dirNFErr) : OSErrFromErrno(errno);
   for (int32 waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; waited += kLockPollMicroseconds / 1000) {
+    if (locksUnsupported(errno)) break;
     if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= mostMilliseconds) {
       OSErr err = errno == EWOULDBLOCK ? OSErr(fBsyErr) : OSErrFromErrno(errno);
       ::close(fd);

@@ -18,6 +18,7 @@
 #include "platform/toolbox/WindowDrawing.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/toolbox/X11ConnectionWatch.h"
 #include "platform/toolbox/X11Errors.h"
 #include "platform/toolbox/X11WindowHints.h"
 #include "platform/toolbox/XdndTarget.h"
@@ -91,12 +92,14 @@ UInt16 keyOf(SDL_Keycode key) {
 }
 
 // SIGTERM (a logout, a window manager's kill) and SIGINT (Ctrl-C) ask the
-// toolkit to quit; whatever handled them before (the host's cancel) still
-// runs.
+// toolkit to quit, within a bound however the display answers
+// (X11ConnectionWatch.h); whatever handled them before (the host's cancel)
+// still runs.
 struct sigaction previousInterrupt, previousTerminate;
 
 void onQuitSignal(int number) {
   ToolboxRequestQuit();
+  X11QuitSignalled();
   const struct sigaction& previous = number == SIGINT ? previousInterrupt : previousTerminate;
   if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
     previous.sa_handler(number);
@@ -132,11 +135,16 @@ class SdlBackend : public InputBackend {
     sdl().StartTextInput();
     watchQuitSignals();
   }
+  // A lost display is left as it is: its connections end with the process.
   ~SdlBackend() override {
     unwatchQuitSignals();
-    for (auto& [window, screen] : windows_) destroy(screen);
+    X11DisplayCall call;
+    if (!X11DisplayLost())
+      for (auto& [window, screen] : windows_) destroy(screen);
     xdnd_.reset();
     shown = nullptr;
+    if (windowsDisplay_) UnwatchX11Connection(windowsDisplay_);
+    if (X11DisplayLost()) return;
     for (SDL_Cursor* cursor : cursors_) sdl().FreeCursor(cursor);
     sdl().Quit();
     // SDL2 put back the handler it found, Xlib's, which ends the process.
@@ -156,25 +164,18 @@ class SdlBackend : public InputBackend {
     if (takePending(input)) return true;
     for (;;) {
       if (ToolboxQuitRequested()) return false;
-      SDL_Event event;
-      while (sdl().PollEvent(&event))
-        if (translate(event, input)) return true;
-      if (xdnd_ && xdnd_->next(input)) return true;
+      if (readScreen(input)) return true;
       if (deadline >= 0 && now() >= deadline) return false;
       int rest = deadline < 0 ? kPollRest : int(std::ceil((deadline - now()) * 1000));
       sdl().Delay(Uint32(std::clamp(rest, 1, kPollRest)));
     }
   }
 
-  bool poll(RawInput* input) override {
-    if (takePending(input)) return true;
-    SDL_Event event;
-    while (sdl().PollEvent(&event))
-      if (translate(event, input)) return true;
-    return xdnd_ && xdnd_->next(input);
-  }
+  bool poll(RawInput* input) override { return takePending(input) || readScreen(input); }
 
   void windowShown(WindowRef window) override {
+    if (X11DisplayLost()) return;
+    X11DisplayCall call;
     auto found = windows_.find(window);
     if (found == windows_.end()) {
       create(window);
@@ -194,6 +195,8 @@ class SdlBackend : public InputBackend {
   }
 
   void windowRaised(WindowRef window) override {
+    if (X11DisplayLost()) return;
+    X11DisplayCall call;
     auto found = windows_.find(window);
     if (found != windows_.end()) sdl().RaiseWindow(found->second.window);
   }
@@ -201,11 +204,14 @@ class SdlBackend : public InputBackend {
   void windowHidden(WindowRef window) override {
     auto found = windows_.find(window);
     if (found == windows_.end()) return;
-    destroy(found->second);
+    X11DisplayCall call;
+    if (!X11DisplayLost()) destroy(found->second);
     windows_.erase(found);
   }
 
   void windowDrawn(WindowRef window) override {
+    if (X11DisplayLost()) return;
+    X11DisplayCall call;
     auto found = windows_.find(window);
     if (found == windows_.end()) return;
     int width, height, rowBytes;
@@ -223,6 +229,8 @@ class SdlBackend : public InputBackend {
                               : cursor == kThemeClosedHandCursor   ? SDL_SYSTEM_CURSOR_SIZEALL
                               : cursor == kThemeNotAllowedCursor   ? SDL_SYSTEM_CURSOR_NO
                                                                    : SDL_SYSTEM_CURSOR_ARROW;
+    if (X11DisplayLost()) return;
+    X11DisplayCall call;
     SDL_Cursor* made = sdl().CreateSystemCursor(system);
     if (!made) return;
     sdl().SetCursor(made);
@@ -230,6 +238,8 @@ class SdlBackend : public InputBackend {
   }
 
   void dragAnswered(bool takes) override {
+    if (X11DisplayLost()) return;
+    X11DisplayCall call;
     if (xdnd_) xdnd_->answer(takes);
   }
 
@@ -243,6 +253,18 @@ class SdlBackend : public InputBackend {
   // Drags from other programs, once the first window is on an X display.
   std::unique_ptr<XdndTarget> xdnd_;
   bool xdndTried_ = false;
+  Display* windowsDisplay_ = nullptr;  // SDL's connection, watched once a window is on it
+
+  // Input the screen has now, from SDL and from drags of other programs;
+  // none once the display is lost.
+  bool readScreen(RawInput* input) {
+    if (X11DisplayLost()) return false;
+    X11DisplayCall call;
+    SDL_Event event;
+    while (sdl().PollEvent(&event))
+      if (translate(event, input)) return true;
+    return xdnd_ && xdnd_->next(input);
+  }
 
   bool takePending(RawInput* input) {
     if (pending_.empty()) return false;
@@ -331,7 +353,10 @@ class SdlBackend : public InputBackend {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    if (!xdndTried_) xdnd_ = XdndTarget::Start(info.info.x11.display);
+    if (!xdndTried_) {
+      if (WatchX11Connection(info.info.x11.display)) windowsDisplay_ = info.info.x11.display;
+      xdnd_ = XdndTarget::Start(info.info.x11.display);
+    }
     xdndTried_ = true;
     if (xdnd_) xdnd_->acceptDropsOn(info.info.x11.window);
   }

@@ -1,7 +1,8 @@
 // Xlib's entries, and those of the X Shape extension's library, looked up
 // when first needed: for the desktop's drag-and-drop protocol, both ways
-// (XdndSource.h, XdndTarget.h), the handling of X errors (X11Errors.h) and
-// the hints and hiding of the windows SDL2 shows.
+// (XdndSource.h, XdndTarget.h), the handling of X errors (X11Errors.h), of
+// a lost display (X11ConnectionWatch.h) and the hints and hiding of the
+// windows SDL2 shows.
 //
 // SDL2 opens the same libX11 for the windows, so what is set process-wide
 // (the error handler, the event converters) holds for its connection too.
@@ -48,6 +49,7 @@
   X(DestroyWindow) \
   X(DisplayString) \
   X(ESetWireToEvent) \
+  X(EventsQueued) \
   X(Flush) \
   X(Free) \
   X(FreeGC) \
@@ -66,6 +68,7 @@
   X(QueryTree) \
   X(SendEvent) \
   X(SetErrorHandler) \
+  X(SetIOErrorHandler) \
   X(SetSelectionOwner) \
   X(Sync) \
   X(TranslateCoordinates) \

@@ -1,5 +1,7 @@
 #include "platform/toolbox/XdndTarget.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/FileUris.h"
+#include "platform/toolbox/X11ConnectionWatch.h"
 #include "platform/toolbox/X11Errors.h"
 #include "platform/toolbox/X11Library.h"
 
@@ -323,8 +326,22 @@ void XdndTarget::State::listOverdue() {
   listArrived(none);
 }
 
+namespace {
+
+// Whether the server has sent anything Xlib has not read yet (or the
+// connection has ended, which the next read finds), without waiting.
+bool bytesWaiting(Display* display) {
+  pollfd connection{xlib().ConnectionNumber(display), POLLIN, 0};
+  return ::poll(&connection, 1, 0) > 0;
+}
+
+}  // namespace
+
+// The events on our own connection; with nothing queued and nothing come
+// in, no request is made and nothing waits on the server. The requests
+// that handling an event makes catch their own errors.
 void XdndTarget::State::readOwnEvents() {
-  X11ErrorTrap trap(display);
+  if (xlib().EventsQueued(display, QueuedAlready) == 0 && !bytesWaiting(display)) return;
   while (xlib().Pending(display) > 0) {
     XEvent event{};
     xlib().NextEvent(display, &event);
@@ -344,6 +361,7 @@ void XdndTarget::State::answer(bool takes) {
   }
 }
 
+// A lost display's connection is left to the end of the process.
 XdndTarget::State::~State() {
   if (current == &taken) {
     xlib().ESetWireToEvent(windows, ClientMessage, taken.clientMessage);
@@ -351,6 +369,8 @@ XdndTarget::State::~State() {
     current = nullptr;
   }
   if (!display) return;
+  UnwatchX11Connection(display);
+  if (X11DisplayLost()) return;
   if (requestor) xlib().DestroyWindow(display, requestor);
   xlib().CloseDisplay(display);
 }
@@ -364,6 +384,7 @@ std::unique_ptr<XdndTarget> XdndTarget::Start(_XDisplay* windows) {
   state->windows = windows;
   state->display = xlib().OpenDisplay(xlib().DisplayString(windows));
   if (!state->display) return nullptr;
+  WatchX11Connection(state->display);
   Display* d = state->display;
   state->requestor = xlib().CreateWindow(d, xlib().DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, nullptr,
                                          0, nullptr);
@@ -388,6 +409,7 @@ void XdndTarget::acceptDropsOn(unsigned long window) {
 
 bool XdndTarget::next(RawInput* input) {
   State& s = *state_;
+  if (X11DisplayLost()) return false;
   // A move the toolkit took but did not answer (a loop that does not take
   // drags dropped it) is refused; a drop is answered once it has ended.
   if (s.asked == State::Question::status) s.answer(false);

@@ -84,8 +84,12 @@ void XvfbServer::start(int number, const char* screen) {
   }
 }
 
+bool XvfbServer::signal(int number) { return pid_ > 0 && kill(pid_, number) == 0; }
+
+// A stopped server takes the SIGTERM once it goes on.
 XvfbServer::~XvfbServer() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
+  kill(pid_, SIGCONT);
   waitpid(pid_, nullptr, 0);
 }

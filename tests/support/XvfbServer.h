@@ -21,6 +21,9 @@ class XvfbServer {
 
   // ":N" once the server accepts connections; empty when none could start.
   const std::string& display() const { return display_; }
+  // Sends the server a signal (SIGSTOP, SIGKILL), as a display that stops
+  // answering or dies; false when no server runs.
+  bool signal(int number);
 
  private:
   // Starts the server on display N; display() stays empty when N is taken
