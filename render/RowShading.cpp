@@ -42,7 +42,7 @@ void levelOfDetail(double size, float radius, const PyramidDescriptor* pyramid, 
 // The planet's radius in working pixels, never below 1: a sphere whose
 // whole-pixel radius the zoom divides to 0 would get -0.5. Its disk is one
 // pixel either way; what the guard keeps away is the logarithm of a negative
-// radius, a NaN level of detail for the textures and the craters.
+// radius, which would make the craters' level of detail NaN.
 float planetRadius(const TParameters* params, const twirlies* v) {
   float radius;
   if (v->flatMap)
