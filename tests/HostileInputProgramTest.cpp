@@ -46,7 +46,7 @@ constexpr auto kPromptEnd = std::chrono::seconds(5);
 // How long a program may take to start and open its input.
 constexpr auto kStartBound = std::chrono::seconds(30);
 
-// The three options that name an input file, each with a name its format
+// The options that name an input file, each with a name its format
 // takes, a file that holds a good input, and the bound it is read to.
 struct InputOption {
   const char* option;
@@ -57,6 +57,7 @@ constexpr InputOption kInputOptions[] = {
     {"--preset", "input.q1q", "more than 49452 bytes, more than a settings file can hold"},
     {"--play", "input.txt", "more than 1048576 bytes, more than a descriptor text can hold"},
     {"--in", "input.png", "not a PNG file"},  // its first bytes are not a PNG signature
+    {"--dialog-script", "input.script", "more than 1048576 bytes, more than a dialog script can hold"},
 };
 
 class HostileInputProgram : public ::testing::Test {
@@ -142,7 +143,8 @@ class Started {
 
 // A FIFO that nobody writes to, or whose writer never writes: the program
 // waits for its bytes, and Ctrl-C or SIGTERM ends the wait at once with a
-// message (before, the open or the read went on waiting through both).
+// message and ends the run as Cancel does, exit code 1 (before, the open or
+// the read went on waiting through both, and later the run ended with 2).
 TEST_F(HostileInputProgram, AnInterruptEndsTheWaitForAFifo) {
   struct Case {
     bool writerHoldsItOpen;
@@ -166,7 +168,7 @@ TEST_F(HostileInputProgram, AnInterruptEndsTheWaitForAFifo) {
       ASSERT_EQ(::kill(program.pid(), c.signal), 0);
       int exitCode = program.awaitEnd(kPromptEnd);
       if (writer >= 0) ::close(writer);
-      EXPECT_EQ(exitCode, 2) << "the signal did not end the read promptly: " << messages();
+      EXPECT_EQ(exitCode, 1) << "the signal did not end the read promptly: " << messages();
       EXPECT_NE(messages().find("interrupted while reading"), std::string::npos) << messages();
       EXPECT_FALSE(cachedSettingsWritten());
       EXPECT_FALSE(fs::exists(path("out.png")));
@@ -175,7 +177,8 @@ TEST_F(HostileInputProgram, AnInterruptEndsTheWaitForAFifo) {
 }
 
 // A device that never ends, under each option's name: refused once more
-// bytes came than the format can hold, exit 2, and no cached settings
+// bytes came than the format can hold, exit 3 as every input that cannot be
+// used, and no cached settings
 // written (before, --preset wrote a gigabyte of them and --play ended on an
 // uncaught bad_alloc).
 TEST_F(HostileInputProgram, AnEndlessDeviceIsRefusedPastTheFormatsBound) {
@@ -192,7 +195,7 @@ TEST_F(HostileInputProgram, AnEndlessDeviceIsRefusedPastTheFormatsBound) {
                             ShellQuote(path("messages.txt")) + " 2>&1";
       int status = std::system(("bash -c " + ShellQuote(command)).c_str());
       ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 2) << messages();
+      EXPECT_EQ(WEXITSTATUS(status), 3) << messages();
       EXPECT_NE(messages().find(input.refusal), std::string::npos) << messages();
       EXPECT_NE(messages().find(named), std::string::npos) << messages();
       EXPECT_FALSE(cachedSettingsWritten());
