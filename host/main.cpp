@@ -24,7 +24,7 @@ namespace {
 // command line's words and every output it names (-o, --record,
 // --screenshot) are checked before the render and refused with kExitUsage;
 // an input it names that is missing, unreadable, empty, not of its format or
-// more than its format can hold, and a file that fails as it is
+// more than its format or memory can hold, and a file that fails as it is
 // written, end with kExitFiles; Cancel, Ctrl-C and SIGTERM end the run with
 // kExitFailedOrCancelled at any moment, reads of inputs included.
 enum ExitCode { kExitOK = 0, kExitFailedOrCancelled = 1, kExitUsage = 2, kExitFiles = 3 };

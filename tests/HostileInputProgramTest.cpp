@@ -24,6 +24,7 @@
 #include "files/StateFileNames.h"
 #include "host/ImageFiles.h"
 #include "tests/support/Python.h"
+#include "tests/support/SanitizedSubset.h"
 #include "tests/support/RecordedSettings.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SettingsEncoder.h"
@@ -37,9 +38,13 @@ using Clock = std::chrono::steady_clock;
 
 #ifdef KESMARA_SANITIZED
 constexpr char kMemoryLimit[] = "";  // the sanitizers reserve more address space than any limit allows
+constexpr char kSmallMemoryLimit[] = "";
 #else
 // Far above every bound, far below what an endless read takes.
 constexpr char kMemoryLimit[] = "ulimit -v 4000000; ";
+// Small enough that a quarter of it, what one input may take, is read in
+// seconds.
+constexpr char kSmallMemoryLimit[] = "ulimit -v 1000000; ";
 #endif
 // How long a program may take to notice an interrupt and end.
 constexpr auto kPromptEnd = std::chrono::seconds(5);
@@ -201,6 +206,41 @@ TEST_F(HostileInputProgram, AnEndlessDeviceIsRefusedPastTheFormatsBound) {
       EXPECT_FALSE(cachedSettingsWritten());
       EXPECT_FALSE(fs::exists(path("out.png")));
     }
+  }
+}
+
+// A TIFF file is bounded by the largest canvas, tens of gigabytes, more
+// than most machines hold: an endless FIFO that begins as a TIFF file, and a
+// sparse giant that does, are refused once they are more than a quarter of
+// the memory the program may take (the FIFO read that far, the plain file
+// at once by its size), exit 3, the file named. Before, the FIFO was read
+// until memory ran out. The memory is limited for the run, so that the
+// bound is small; the sanitizers reserve more address space than any limit
+// allows, so their build runs the sparse file alone, under the machine's
+// own memory.
+TEST_F(HostileInputProgram, ATiffIsRefusedPastWhatMemoryCanHold) {
+  const std::string tiffHead = "printf 'II*\\000\\010\\000\\000\\000'";
+  std::string giant = path("giant.tif");
+  ASSERT_EQ(std::system(("{ " + tiffHead + "; } >" + ShellQuote(giant) + " && truncate -s 1T " + ShellQuote(giant)).c_str()), 0);
+  std::string fifo = path("endless.tif");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  struct Case {
+    std::string input;
+    std::string writer;  // a background job feeding the input
+  } cases[] = {{giant, ""}, {fifo, "{ " + tiffHead + "; exec cat /dev/zero; } >" + ShellQuote(fifo) + " & "}};
+  for (const Case& c : cases) {
+    if (kSanitizedBuild && !c.writer.empty()) continue;
+    SCOPED_TRACE(c.input);
+    std::string command = std::string(kSmallMemoryLimit) + c.writer + "timeout -k 5 60 " +
+                          ShellQuote(KESMARA_PROGRAM) + " render --prefs " + ShellQuote(prefs()) + " --in " +
+                          ShellQuote(c.input) + " -o " + ShellQuote(path("out.png")) + " >" +
+                          ShellQuote(path("messages.txt")) + " 2>&1; code=$?; kill %1 2>/dev/null; exit $code";
+    int status = std::system(("bash -c " + ShellQuote(command)).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << messages();
+    EXPECT_NE(messages().find(c.input + ": more than "), std::string::npos) << messages();
+    EXPECT_NE(messages().find("more than can be held in memory"), std::string::npos) << messages();
+    EXPECT_FALSE(fs::exists(path("out.png")));
   }
 }
 
