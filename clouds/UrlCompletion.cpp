@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Clock.h"
+#include "files/StringHelpers.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ bool appendIfItFits(CloudDescriptor* d, const std::string& tail) {
   return true;
 }
 
+// Appends a dated file name: its digits, then the ".gif" the sources name
+// their pictures with.
+bool appendDatedPicture(CloudDescriptor* d, const std::string& digits) {
+  char name[16];  // ten digits, ".gif" and the end
+  if (digits.size() + sizeof ".gif" > sizeof name) return false;
+  std::memcpy(name, digits.c_str(), digits.size() + 1);
+  AppendGIF(name);
+  return appendIfItFits(d, name);
+}
+
 }  // namespace
 
 void ExpandTimeTokens(char* url, uint32 seconds) {
@@ -72,12 +83,12 @@ bool CompleteCloudURL(CloudDescriptor* d, uint32 now) {
   switch (d->timeMode) {
     case 1: {
       CalendarHour c = split(earlier);
-      return appendIfItFits(d, twoDigits(c.year % 100) + twoDigits(c.month) + twoDigits(c.day) + "1200.gif");
+      return appendDatedPicture(d, twoDigits(c.year % 100) + twoDigits(c.month) + twoDigits(c.day) + "1200");
     }
     case 2: {
       CalendarHour c = split(now);
-      return appendIfItFits(d, twoDigits(c.year % 100) + twoDigits(c.month) + twoDigits(c.day) +
-                                   twoDigits(c.hour - c.hour % 3) + "00.gif");
+      return appendDatedPicture(d, twoDigits(c.year % 100) + twoDigits(c.month) + twoDigits(c.day) +
+                                       twoDigits(c.hour - c.hour % 3) + "00");
     }
     case 3: ExpandTimeTokens(d->url, earlier); return true;
     default: return true;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "files/FileDialogs.h"
 #include "files/FileNameExtensions.h"
@@ -141,8 +143,17 @@ ForkContentsWriter bytesWriter(const void* bytes, size_t length) {
   return [bytes, length](int16 refNum) { return FSWriteFork(refNum, fsAtMark, 0, uint32(length), bytes, nullptr); };
 }
 
-// The thumbnail from the live preview, which the preset's read left there.
-OSErr writeThumbnail(Globals* globals, const HTMLStatus* status, const std::string& name) {
+// The thumbnail's file name: its name with ".jpg".
+std::string thumbnailFileName(const std::string& thumbnail) {
+  std::vector<char> file(thumbnail.size() + sizeof ".jpg");
+  std::memcpy(file.data(), thumbnail.c_str(), thumbnail.size() + 1);
+  AppendJPG(file.data());
+  return file.data();
+}
+
+// The thumbnail from the live preview, which the preset's read left there,
+// written as the file named fileName.
+OSErr writeThumbnail(Globals* globals, const HTMLStatus* status, const std::string& fileName) {
   PyramidDescriptor picture{};
   InitPyramidProcs(&picture, globals);
   bool made = TryToAllocatePyramid_new(&picture, globals->previewWidth, globals->previewHeight, kPyrColor32bit,
@@ -151,15 +162,15 @@ OSErr writeThumbnail(Globals* globals, const HTMLStatus* status, const std::stri
   auto write = [&](int16 refNum) -> OSErr {
     return made && TagAndWritePyr(&picture, refNum, kThumbnailJpegTask, false) ? ioErr : noErr;
   };
-  OSErr err = SaveFileInFolder(&status->webImagesFolder, (name + ".jpg").c_str(), kFileKindJPEG, write);
+  OSErr err = SaveFileInFolder(&status->webImagesFolder, fileName.c_str(), kFileKindJPEG, write);
   DisposePyramidData(&picture);
   return err;
 }
 
 void emit_Generic_web_page_item(Globals* globals, const char* presetName, HTMLStatus* status) {
   if (status->column == 1) put(status, "<tr>");
-  std::string thumbnail = GalleryThumbnailName(presetName, status);
-  StartCell(presetName, (thumbnail + ".jpg").c_str(), status, kThumbnailSide, kThumbnailSide);
+  std::string thumbnail = thumbnailFileName(GalleryThumbnailName(presetName, status));
+  StartCell(presetName, thumbnail.c_str(), status, kThumbnailSide, kThumbnailSide);
   writeThumbnail(globals, status, thumbnail);
   nextColumn(status);
 }

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
+#include "host/InputMemory.h"
 #include "host/Interrupt.h"
 
 namespace {
@@ -57,6 +61,28 @@ ssize_t readPiece(int fd, char* piece, bool* interrupted) {
   }
 }
 
+// The refusal of a file of more bytes than memory can hold for it.
+std::string memoryRefusal(const std::string& path, size_t most) {
+  return path + ": more than " + std::to_string(most) + " bytes, more than can be held in memory here (a quarter of the " +
+         std::to_string(ProgramMemoryBound()) + " bytes this program may take)";
+}
+
+// A plain file's size, known before its bytes are read; 0 for anything else.
+uint64_t plainFileBytes(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 ? uint64_t(status.st_size) : 0;
+}
+
+// Makes room for one more piece: the buffer doubles, but never past the
+// bound and a piece, so that it and its copy while it grows stay within
+// twice the bound.
+void makeRoom(std::string* bytes, size_t most) {
+  size_t needed = bytes->size() + kPieceBytes;
+  if (needed <= bytes->capacity()) return;
+  size_t ceiling = most > SIZE_MAX - kPieceBytes ? SIZE_MAX : most + kPieceBytes;
+  bytes->reserve(std::max(needed, std::min(2 * bytes->capacity(), ceiling)));
+}
+
 }  // namespace
 
 InputBound FixedInputBound(size_t most) {
@@ -71,17 +97,21 @@ InputFault ReadBoundedInput(const std::string& path, const char* kind, const Inp
   if (file.fd() < 0) return (*error = systemReason(path, "cannot open it")), InputFault::kUnreadable;
   // A FIFO whose writer has not come yet reads as ended: wait for it first.
   if (!awaitBytes(file.fd())) return (*error = path + ": interrupted while reading it"), InputFault::kInterrupted;
+  const size_t memory = InputMemoryBound();
+  if (plainFileBytes(file.fd()) > memory) return (*error = memoryRefusal(path, memory)), InputFault::kRefused;
   bytes->clear();
   std::string piece(kPieceBytes, '\0');
-  for (;;) {
+  for (size_t most = memory;;) {
     bool interrupted = false;
     ssize_t got = readPiece(file.fd(), piece.data(), &interrupted);
     if (interrupted) return (*error = path + ": interrupted while reading it"), InputFault::kInterrupted;
     if (got < 0) return (*error = systemReason(path, "cannot read it")), InputFault::kUnreadable;
     if (got == 0) return InputFault::kNone;
+    makeRoom(bytes, std::min(most, memory));
     bytes->append(piece.data(), size_t(got));
-    size_t most = bound(*bytes);
+    most = bound(*bytes);
     if (most == 0) return (*error = path + ": not a " + kind), InputFault::kRefused;
+    if (bytes->size() > memory && most > memory) return (*error = memoryRefusal(path, memory)), InputFault::kRefused;
     if (bytes->size() > most) {
       *error = path + ": more than " + std::to_string(most) + " bytes, more than a " + kind + " can hold";
       return InputFault::kRefused;

@@ -1,5 +1,6 @@
 // Reading a whole input file named on the command line, bounded by what its
-// format can hold and ended by Ctrl-C or SIGTERM.
+// format can hold and by what memory can hold (host/InputMemory.h), and
+// ended by Ctrl-C or SIGTERM.
 //
 // The path may name a plain file, a pipe (process substitution, `<(...)`),
 // a FIFO, a terminal or a device: the open never waits, and every wait for
@@ -8,7 +9,8 @@
 // hold the program. The bound is asked of the format after every piece with
 // the bytes read so far, so a header can tighten it; more bytes than the
 // bound, or a head that is not the format's, refuse the file at once and
-// nothing more is read. Nothing is printed; messages name the file.
+// nothing more is read; a plain file larger than memory can hold is
+// refused before its first byte. Nothing is printed; messages name the file.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,7 @@
 enum class InputFault {
   kNone,
   kUnreadable,   // the file could not be opened or read
-  kRefused,      // more bytes than the format can hold, or not the format
+  kRefused,      // more bytes than the format or memory can hold, or not the format
   kInterrupted,  // Ctrl-C or SIGTERM came while the file was read
 };
 

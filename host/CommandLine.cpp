@@ -157,7 +157,8 @@ const char* UsageText() {
          "  drag ITEM DX DY | drag X Y X2 Y2  press, move there in steps, release\n"
          "  press X Y | move X Y | release X Y  one mouse event\n"
          "  key NAME                          return, enter, escape, tab, backspace,\n"
-         "                                    delete, left, right, up, down or space\n"
+         "                                    delete, left, right, up, down, home, end,\n"
+         "                                    pageup, pagedown or space\n"
          "  type TEXT                         the rest of the line, one key a character\n"
          "  wait SECONDS                      time passes; timers due meanwhile run\n"
          "  screenshot FILE                   a PNG picture of the active window\n"
@@ -168,6 +169,9 @@ const char* UsageText() {
          "  dropfile PATH X Y                 drop the file PATH on the window at X Y\n"
          "The dialog ends as after OK when the script runs out.\n"
          "\n"
-         "Exit codes: 0 done, 1 the plug-in failed or was cancelled, 2 bad command line,\n"
-         "3 a file could not be read or written.\n";
+         "Exit codes: 0 done; 1 the plug-in failed or was cancelled (Cancel, Ctrl-C,\n"
+         "SIGTERM, also during a read); 2 bad command line, or an output (-o, --record,\n"
+         "--screenshot) that cannot be written, checked before the render; 3 a file\n"
+         "could not be read or written (an input that is missing, empty, not of its\n"
+         "format or too large, refused before the render).\n";
 }

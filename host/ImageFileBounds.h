@@ -6,8 +6,10 @@
 // and chunks, plus a generous allowance for metadata chunks. A TIFF file's
 // header gives no size (its directory may come last), so its bound is that
 // of the program's largest canvas, kMaxImageSide square, four float
-// samples a pixel, with room for compression that expands. A head that
-// cannot begin a file of the format answers 0.
+// samples a pixel, with room for compression that expands. The reader
+// holds every file to what memory can hold as well (host/InputMemory.h),
+// the tighter bound on most machines. A head that cannot begin a file of
+// the format answers 0.
 #pragma once
 
 #include <cstddef>

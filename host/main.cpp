@@ -20,7 +20,14 @@
 
 namespace {
 
-enum ExitCode { kExitOK = 0, kExitPluginFailed = 1, kExitUsage = 2, kExitFiles = 3 };
+// The exit codes docs/reference.md lists. One rule decides them: the
+// command line's words and every output it names (-o, --record,
+// --screenshot) are checked before the render and refused with kExitUsage;
+// an input it names that is missing, unreadable, empty, not of its format or
+// more than its format or memory can hold, and a file that fails as it is
+// written, end with kExitFiles; Cancel, Ctrl-C and SIGTERM end the run with
+// kExitFailedOrCancelled at any moment, reads of inputs included.
+enum ExitCode { kExitOK = 0, kExitFailedOrCancelled = 1, kExitUsage = 2, kExitFiles = 3 };
 
 int fail(ExitCode code, const std::string& message) {
   std::fprintf(stderr, "kesmara: %s\n", PrintableText(message).c_str());
@@ -33,11 +40,20 @@ std::string programPath(const char* argv0) {
   return ec ? std::string(argv0) : self.string();
 }
 
-// An input the command line names that is more than its format can hold,
-// or whose read an interrupt ended, is refused as a usage error.
+// An input the command line names that cannot be used is a file that could
+// not be read, whatever the reason; a read that an interrupt ended ends the
+// run as Cancel does.
 int inputFailure(InputFault fault, const std::string& message) {
-  bool refused = fault == InputFault::kRefused || fault == InputFault::kInterrupted;
-  return fail(refused ? kExitUsage : kExitFiles, message);
+  return fail(fault == InputFault::kInterrupted ? kExitFailedOrCancelled : kExitFiles, message);
+}
+
+// Why an output the command line names other than the image cannot be
+// written (its folder is missing, or it names a folder), or empty.
+std::string sideOutputsProblem(const CommandLine& line) {
+  for (const std::optional<std::string>& output : {line.record, line.screenshot})
+    if (output)
+      if (std::string problem = OutputPathProblem(*output); !problem.empty()) return problem;
+  return "";
 }
 
 bool loadDocument(const CommandLine& line, HostImage* document, std::string* error, InputFault* fault) {
@@ -51,13 +67,24 @@ std::string resultText(int16 result) {
   return "the plug-in ended with result " + std::to_string(result);
 }
 
+// Far more than any script a hand or a test writes.
+constexpr size_t kMostDialogScriptBytes = size_t(1) << 20;
+
 // The toolkit the plug-in shows its windows with is the host's: a dialog
 // script makes it headless, and a picture is asked for as the window ends.
 // Without a script the toolkit takes the screen when there is a display.
-bool chooseDialogInput(const CommandLine& line, std::string* error) {
-  if (line.dialogScript && !ToolboxUseHeadlessScriptFile(*line.dialogScript, error)) return false;
+// The script is read as every input is; kExitOK, or the exit code of a
+// script that cannot be used.
+int chooseDialogInput(const CommandLine& line) {
+  if (line.dialogScript) {
+    std::string script, error;
+    InputFault fault = ReadBoundedInput(*line.dialogScript, "dialog script", FixedInputBound(kMostDialogScriptBytes),
+                                        &script, &error);
+    if (fault != InputFault::kNone) return inputFailure(fault, error);
+    if (!ToolboxUseHeadlessScript(script, &error)) return fail(kExitFiles, *line.dialogScript + ": " + error);
+  }
   if (line.screenshot) ToolboxRequestScreenshot(*line.screenshot);
-  return true;
+  return kExitOK;
 }
 
 // A host goes on with a descriptor the plug-in partly passed over, and says
@@ -94,8 +121,8 @@ int printVersion(const std::string& bundle) {
 }
 
 int runAbout(const CommandLine& line, PluginEntryProc entry) {
-  std::string error;
-  if (!chooseDialogInput(line, &error)) return fail(kExitFiles, error);
+  if (std::string error = sideOutputsProblem(line); !error.empty()) return fail(kExitUsage, error);
+  if (int failed = chooseDialogInput(line); failed != kExitOK) return failed;
   HostImage document = BlankImage(1, 1, 8, true, false);
   HostSession session(entry, document);
   session.call(filterSelectorAbout);
@@ -109,13 +136,13 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   // for an input's own depth: no render is done for a file that cannot be
   // written.
   if (!CheckImageOutput(line.output, line.depth, &error)) return fail(kExitUsage, error);
-  if (line.record && !(error = OutputPathProblem(*line.record)).empty()) return fail(kExitUsage, error);
+  if (!(error = sideOutputsProblem(line)).empty()) return fail(kExitUsage, error);
   InputFault fault = InputFault::kNone;
   if (!loadDocument(line, &document, &error, &fault)) return inputFailure(fault, error);
   if (line.input && !CheckImageOutput(line.output, document.depth, &error)) return fail(kExitUsage, error);
   if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
   if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error, &fault)) return inputFailure(fault, error);
-  if (line.dialog && !chooseDialogInput(line, &error)) return fail(kExitFiles, error);
+  if (int failed = line.dialog ? chooseDialogInput(line) : kExitOK; failed != kExitOK) return failed;
 
   // The plug-in takes its thread limit from the environment.
   if (line.threads) setenv("KESMARA_THREADS", std::to_string(*line.threads).c_str(), 1);
@@ -132,11 +159,11 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   HostSession session(entry, document, options);
   int16 result = session.runFilter(line.dialog);
   if (line.play) warnOfPassedOverKeys(*line.play, session.descriptors().passedOver());
-  if (result != noErr) return fail(kExitPluginFailed, resultText(result));
+  if (result != noErr) return fail(kExitFailedOrCancelled, resultText(result));
   if (!SaveImageFile(line.output, document, &error)) return fail(kExitFiles, error);
   if (line.record) {
     DescriptorItems recorded;
-    if (!session.descriptors().descriptor(&recorded, &error)) return fail(kExitPluginFailed, error);
+    if (!session.descriptors().descriptor(&recorded, &error)) return fail(kExitFailedOrCancelled, error);
     if (!WriteDescriptorFile(*line.record, recorded, &error)) return fail(kExitFiles, error);
   }
   return kExitOK;

@@ -40,9 +40,9 @@ void levelOfDetail(double size, float radius, const PyramidDescriptor* pyramid, 
 }
 
 // The planet's radius in working pixels, never below 1: a sphere whose
-// whole-pixel radius the zoom divides to 0 would get -0.5, which turns the
-// disk inside out (the limb's rim starts beyond the edge, the atmosphere's
-// shell and the texture levels take a negative radius).
+// whole-pixel radius the zoom divides to 0 would get -0.5. Its disk is one
+// pixel either way; what the guard keeps away is the logarithm of a negative
+// radius, which would make the craters' level of detail NaN.
 float planetRadius(const TParameters* params, const twirlies* v) {
   float radius;
   if (v->flatMap)

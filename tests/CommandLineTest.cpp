@@ -1,7 +1,13 @@
 // Parsing the kesmara command line.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "host/CommandLine.h"
+#include "platform/toolbox/HeadlessBackend.h"
 
 namespace {
 
@@ -108,6 +114,34 @@ TEST(CommandLine, BadInputIsRefusedWithAReason) {
     EXPECT_FALSE(ParseCommandLine(c.words, &line, &error)) << c.message;
     EXPECT_EQ(error, c.message);
   }
+}
+
+// The words of text from the line holding `from` up to the line holding
+// `to`: the names a table or a paragraph lists.
+std::set<std::string> wordsBetween(const std::string& text, const std::string& from, const std::string& to) {
+  size_t start = text.find(from), end = text.find(to, start);
+  EXPECT_NE(start, std::string::npos) << from;
+  EXPECT_NE(end, std::string::npos) << to;
+  if (start == std::string::npos || end == std::string::npos) return {};
+  std::string part = text.substr(start + from.size(), end - start - from.size());
+  std::set<std::string> words;
+  std::regex word("[a-z]+");
+  for (auto it = std::sregex_iterator(part.begin(), part.end(), word); it != std::sregex_iterator(); ++it)
+    words.insert(it->str());
+  words.erase("or");
+  return words;
+}
+
+// --help and the reference name every key a script's `key` line takes, no
+// more and no fewer (--help left out home, end, pageup and pagedown).
+TEST(CommandLine, TheHelpAndTheReferenceNameEveryScriptKey) {
+  std::vector<std::string> accepted = HeadlessKeyNames();
+  std::set<std::string> keys(accepted.begin(), accepted.end());
+  EXPECT_EQ(wordsBetween(UsageText(), "key NAME", "type TEXT"), keys);
+  std::ifstream file(std::string(KESMARA_SOURCE_DIR) + "/docs/reference.md");
+  std::stringstream reference;
+  reference << file.rdbuf();
+  EXPECT_EQ(wordsBetween(reference.str(), "| `key NAME` |", "| `type TEXT` |"), keys);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "files/StateFileNames.h"
 #include "host/ImageFiles.h"
 #include "tests/support/Python.h"
+#include "tests/support/SanitizedSubset.h"
 #include "tests/support/RecordedSettings.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SettingsEncoder.h"
@@ -37,16 +38,20 @@ using Clock = std::chrono::steady_clock;
 
 #ifdef KESMARA_SANITIZED
 constexpr char kMemoryLimit[] = "";  // the sanitizers reserve more address space than any limit allows
+constexpr char kSmallMemoryLimit[] = "";
 #else
 // Far above every bound, far below what an endless read takes.
 constexpr char kMemoryLimit[] = "ulimit -v 4000000; ";
+// Small enough that a quarter of it, what one input may take, is read in
+// seconds.
+constexpr char kSmallMemoryLimit[] = "ulimit -v 1000000; ";
 #endif
 // How long a program may take to notice an interrupt and end.
 constexpr auto kPromptEnd = std::chrono::seconds(5);
 // How long a program may take to start and open its input.
 constexpr auto kStartBound = std::chrono::seconds(30);
 
-// The three options that name an input file, each with a name its format
+// The options that name an input file, each with a name its format
 // takes, a file that holds a good input, and the bound it is read to.
 struct InputOption {
   const char* option;
@@ -57,6 +62,7 @@ constexpr InputOption kInputOptions[] = {
     {"--preset", "input.q1q", "more than 49452 bytes, more than a settings file can hold"},
     {"--play", "input.txt", "more than 1048576 bytes, more than a descriptor text can hold"},
     {"--in", "input.png", "not a PNG file"},  // its first bytes are not a PNG signature
+    {"--dialog-script", "input.script", "more than 1048576 bytes, more than a dialog script can hold"},
 };
 
 class HostileInputProgram : public ::testing::Test {
@@ -142,7 +148,8 @@ class Started {
 
 // A FIFO that nobody writes to, or whose writer never writes: the program
 // waits for its bytes, and Ctrl-C or SIGTERM ends the wait at once with a
-// message (before, the open or the read went on waiting through both).
+// message and ends the run as Cancel does, exit code 1 (before, the open or
+// the read went on waiting through both, and later the run ended with 2).
 TEST_F(HostileInputProgram, AnInterruptEndsTheWaitForAFifo) {
   struct Case {
     bool writerHoldsItOpen;
@@ -166,7 +173,7 @@ TEST_F(HostileInputProgram, AnInterruptEndsTheWaitForAFifo) {
       ASSERT_EQ(::kill(program.pid(), c.signal), 0);
       int exitCode = program.awaitEnd(kPromptEnd);
       if (writer >= 0) ::close(writer);
-      EXPECT_EQ(exitCode, 2) << "the signal did not end the read promptly: " << messages();
+      EXPECT_EQ(exitCode, 1) << "the signal did not end the read promptly: " << messages();
       EXPECT_NE(messages().find("interrupted while reading"), std::string::npos) << messages();
       EXPECT_FALSE(cachedSettingsWritten());
       EXPECT_FALSE(fs::exists(path("out.png")));
@@ -175,7 +182,8 @@ TEST_F(HostileInputProgram, AnInterruptEndsTheWaitForAFifo) {
 }
 
 // A device that never ends, under each option's name: refused once more
-// bytes came than the format can hold, exit 2, and no cached settings
+// bytes came than the format can hold, exit 3 as every input that cannot be
+// used, and no cached settings
 // written (before, --preset wrote a gigabyte of them and --play ended on an
 // uncaught bad_alloc).
 TEST_F(HostileInputProgram, AnEndlessDeviceIsRefusedPastTheFormatsBound) {
@@ -192,12 +200,47 @@ TEST_F(HostileInputProgram, AnEndlessDeviceIsRefusedPastTheFormatsBound) {
                             ShellQuote(path("messages.txt")) + " 2>&1";
       int status = std::system(("bash -c " + ShellQuote(command)).c_str());
       ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 2) << messages();
+      EXPECT_EQ(WEXITSTATUS(status), 3) << messages();
       EXPECT_NE(messages().find(input.refusal), std::string::npos) << messages();
       EXPECT_NE(messages().find(named), std::string::npos) << messages();
       EXPECT_FALSE(cachedSettingsWritten());
       EXPECT_FALSE(fs::exists(path("out.png")));
     }
+  }
+}
+
+// A TIFF file is bounded by the largest canvas, tens of gigabytes, more
+// than most machines hold: an endless FIFO that begins as a TIFF file, and a
+// sparse giant that does, are refused once they are more than a quarter of
+// the memory the program may take (the FIFO read that far, the plain file
+// at once by its size), exit 3, the file named. Before, the FIFO was read
+// until memory ran out. The memory is limited for the run, so that the
+// bound is small; the sanitizers reserve more address space than any limit
+// allows, so their build runs the sparse file alone, under the machine's
+// own memory.
+TEST_F(HostileInputProgram, ATiffIsRefusedPastWhatMemoryCanHold) {
+  const std::string tiffHead = "printf 'II*\\000\\010\\000\\000\\000'";
+  std::string giant = path("giant.tif");
+  ASSERT_EQ(std::system(("{ " + tiffHead + "; } >" + ShellQuote(giant) + " && truncate -s 1T " + ShellQuote(giant)).c_str()), 0);
+  std::string fifo = path("endless.tif");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  struct Case {
+    std::string input;
+    std::string writer;  // a background job feeding the input
+  } cases[] = {{giant, ""}, {fifo, "{ " + tiffHead + "; exec cat /dev/zero; } >" + ShellQuote(fifo) + " & "}};
+  for (const Case& c : cases) {
+    if (kSanitizedBuild && !c.writer.empty()) continue;
+    SCOPED_TRACE(c.input);
+    std::string command = std::string(kSmallMemoryLimit) + c.writer + "timeout -k 5 60 " +
+                          ShellQuote(KESMARA_PROGRAM) + " render --prefs " + ShellQuote(prefs()) + " --in " +
+                          ShellQuote(c.input) + " -o " + ShellQuote(path("out.png")) + " >" +
+                          ShellQuote(path("messages.txt")) + " 2>&1; code=$?; kill %1 2>/dev/null; exit $code";
+    int status = std::system(("bash -c " + ShellQuote(command)).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << messages();
+    EXPECT_NE(messages().find(c.input + ": more than "), std::string::npos) << messages();
+    EXPECT_NE(messages().find("more than can be held in memory"), std::string::npos) << messages();
+    EXPECT_FALSE(fs::exists(path("out.png")));
   }
 }
 

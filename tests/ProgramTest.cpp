@@ -160,12 +160,56 @@ TEST_F(Program, UnwritableOutputsAreRefusedBeforeTheRender) {
       {"--size 64x64 --record " + quoted("no-such-folder/r.txt") + " -o " + quoted("x.png"),
        path("no-such-folder/r.txt")},
       {"--in " + quoted("missing.tif") + " -o " + quoted("x.gif"), path("x.gif") + ": unknown image file type"},
+      {"--size 64x64 --dialog-script /dev/null --screenshot " + quoted("no-such-folder/s.png") + " -o " + quoted("x.png"),
+       path("no-such-folder/s.png") + ": the folder"},
+      {"--size 64x64 --dialog-script /dev/null --screenshot " + quoted("folder.png") + " -o " + quoted("x.png"),
+       path("folder.png") + " is a folder"},
   };
   for (const Case& c : cases) {
     Outcome outcome = run("render " + c.arguments);
     EXPECT_EQ(outcome.exitCode, 2) << c.arguments << "\n" << outcome.output;
     EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << "\n" << outcome.output;
     EXPECT_FALSE(fs::exists(dir_ / "prefs")) << c.arguments;
+  }
+}
+
+// The about box's picture is checked as a render's outputs are, before the
+// box is shown.
+TEST_F(Program, AnAboutBoxPictureIntoAMissingFolderIsRefused) {
+  Outcome outcome = run("about --dialog-script /dev/null --screenshot " + quoted("no-such-folder/about.png"));
+  EXPECT_EQ(outcome.exitCode, 2) << outcome.output;
+  EXPECT_NE(outcome.output.find(path("no-such-folder/about.png") + ": the folder"), std::string::npos)
+      << outcome.output;
+}
+
+// An input the command line names that cannot be used, for whatever reason,
+// ends the run with one exit code, 3, and a message naming it: a short text
+// file and an empty one under an image's name alike (before, a few bytes of
+// text were refused with 2 and an empty file with 3).
+TEST_F(Program, EveryInputThatCannotBeUsedEndsWithTheSameCode) {
+  std::ofstream(path("text.png")) << "hello!\n";
+  std::ofstream(path("text.tif")) << "hello!\n";
+  std::ofstream(path("empty.png"));
+  std::ofstream(path("empty.tif"));
+  std::ofstream(path("empty.q1q"));
+  std::ofstream(path("bad.txt")) << "hello!\n";
+  struct Case {
+    std::string option;
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"--in", "text.png", "not a PNG file"},       {"--in", "empty.png", "not a PNG file"},
+      {"--in", "text.tif", "not a TIFF file"},      {"--in", "empty.tif", "not a readable TIFF file"},
+      {"--in", "missing.png", "cannot open it"},    {"--size 8x8 --preset", "empty.q1q", "empty.q1q"},
+      {"--size 8x8 --play", "bad.txt", "bad.txt"},  {"--size 8x8 --preset", "missing.q1q", "cannot open it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.file);
+    Outcome outcome = run("render " + c.option + " " + quoted(c.file) + " -o " + quoted("x.png"));
+    EXPECT_EQ(outcome.exitCode, 3) << outcome.output;
+    EXPECT_NE(outcome.output.find(path(c.file)), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+    EXPECT_FALSE(fs::exists(dir_ / "x.png"));
   }
 }
 

@@ -352,3 +352,9 @@ std::unique_ptr<InputBackend> MakeHeadlessBackend(const std::string& script, std
   if (!ScriptParser().parse(script, &steps, error)) return nullptr;
   return std::make_unique<HeadlessBackend>(std::move(steps));
 }
+
+std::vector<std::string> HeadlessKeyNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, code] : keysByName()) names.push_back(name);
+  return names;
+}

@@ -8,7 +8,8 @@
 //   click ITEM | click X Y            press and release
 //   drag ITEM DX DY | drag X Y X2 Y2  press, move there in steps, release
 //   press X Y / move X Y / release X Y
-//   key return|enter|escape|tab|backspace|delete|left|right|up|down|space
+//   key return|enter|escape|tab|backspace|delete|left|right|up|down|
+//       home|end|pageup|pagedown|space
 //   type TEXT                         the rest of the line, one key a character
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window
@@ -34,7 +35,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/toolbox/InputBackend.h"
 
 std::unique_ptr<InputBackend> MakeHeadlessBackend(const std::string& script, std::string* error);
+
+// Every NAME a `key NAME` line takes.
+std::vector<std::string> HeadlessKeyNames();

@@ -80,17 +80,6 @@ bool ToolboxUseHeadlessScript(const std::string& script, std::string* error) {
   return true;
 }
 
-bool ToolboxUseHeadlessScriptFile(const std::string& path, std::string* error) {
-  std::ifstream file(path);
-  if (!file) {
-    *error = "cannot read the dialog script " + path;
-    return false;
-  }
-  std::stringstream text;
-  text << file.rdbuf();
-  return ToolboxUseHeadlessScript(text.str(), error);
-}
-
 bool ToolboxUseScreen(std::string* error) {
   auto made = MakeSdlBackend(error);
   if (!made) return false;

@@ -26,7 +26,6 @@ ThemeCursor CurrentThemeCursor();
 // Headless input from script text (HeadlessBackend.h gives the format);
 // false with a message naming the line when the script is bad.
 bool ToolboxUseHeadlessScript(const std::string& script, std::string* error);
-bool ToolboxUseHeadlessScriptFile(const std::string& path, std::string* error);
 // The screen; false with a message when no display can be opened.
 bool ToolboxUseScreen(std::string* error);
 // A quit request from the desktop (its quit message, SIGTERM, Ctrl-C): from
