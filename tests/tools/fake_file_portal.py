@@ -17,9 +17,11 @@ The answer is the next line of ANSWERS, one of
   dismiss       Escape or the close box (response 2)
   many PATH     response 0 with 200,000 URIs, PATH's first
   leave         no answer: the portal leaves the bus
+  early ANSWER  ANSWER (a PATH, cancel or dismiss) given at once, before the
+                call's reply: the Request API allows that order
 It is given once the file ANSWERS.go exists (the test makes it when it has
 looked at the screen while the chooser was up), which the fake waits for at
-most 60 s.
+most 60 s; an early answer does not wait.
 """
 import json
 import os
@@ -103,8 +105,15 @@ class Chooser(dbus.service.Object):
         request = Request(self.bus, path)
         self.requests.append(request)
         answer = self.answers.pop(0) if self.answers else "cancel"
+        early = answer.startswith("early ")
+        if early:
+            answer = answer[len("early "):]
         response, uris = response_for(answer)
         waited = [0]
+
+        def send():
+            results = {"uris": dbus.Array(uris, signature="s")} if uris else {}
+            request.Response(dbus.UInt32(response), dbus.Dictionary(results, signature="sv"))
 
         def respond():
             if not os.path.exists(sys.argv[2] + ".go") and waited[0] < 600:
@@ -114,11 +123,13 @@ class Chooser(dbus.service.Object):
                 os.unlink(sys.argv[2] + ".go")
             if answer == "leave":
                 os._exit(0)
-            results = {"uris": dbus.Array(uris, signature="s")} if uris else {}
-            request.Response(dbus.UInt32(response), dbus.Dictionary(results, signature="sv"))
+            send()
             return False
 
-        GLib.timeout_add(100, respond)
+        if early:
+            send()  # goes out on the bus before the reply this method returns
+        else:
+            GLib.timeout_add(100, respond)
         return dbus.ObjectPath(path)
 
     @dbus.service.method("org.freedesktop.portal.FileChooser", in_signature="ssa{sv}", out_signature="o",
