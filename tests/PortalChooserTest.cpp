@@ -416,6 +416,20 @@ TEST_F(PortalAnswer, AnAnswerBeforeTheCallsReplyIsTakenAndImpostorsStillRefused)
   EXPECT_EQ(err.find(kUsingOwnChooser), std::string::npos) << err;
 }
 
+// The folder the last question ended in is handed to the portal as the
+// current folder in the next run too: a preset loaded in one run, the
+// next run's save and load start in its folder.
+TEST_F(PortalAnswer, TheNextRunsQuestionsStartInTheFolderTheLastOneEndedIn) {
+  ASSERT_TRUE(run(dir() + "/chosen.q1q\n", press(kLoad, 1) + letPortalAnswer(1) + "wait_alone\n"));
+  ASSERT_TRUE(choseThePreset());
+  for (const char* left : {"log", "log.ready", "log.1", "log.1.done"}) std::filesystem::remove(dir() + "/" + left);
+  ASSERT_TRUE(run("cancel\ncancel\n", press(kSave, 1) + letPortalAnswer(1) + press(kLoad, 2) + letPortalAnswer(2) +
+                                           "wait_alone\n"));
+  auto log = calls(dir() + "/log");
+  ASSERT_EQ(log.size(), 2u);
+  for (const auto& call : log) EXPECT_EQ(call["options"]["current_folder"], dir()) << call.dump();
+}
+
 // The portal leaves the bus while its chooser is up, without answering:
 // the toolkit's own chooser asks instead, and its answer is taken.
 TEST_F(PortalAnswer, ThePortalLeavingTheBusHandsTheQuestionToTheBuiltInChooser) {
