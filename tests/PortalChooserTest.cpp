@@ -416,6 +416,19 @@ TEST_F(PortalAnswer, AnAnswerBeforeTheCallsReplyIsTakenAndImpostorsStillRefused)
   EXPECT_EQ(err.find(kUsingOwnChooser), std::string::npos) << err;
 }
 
+// A portal that never answers (its window unseen, say) does not hold the
+// dialog: Escape pressed in the dialog gives the question up as cancelled
+// and asks the portal to close its request; the next question reaches
+// the portal again.
+TEST_F(PortalAnswer, EscapeInTheDialogGivesUpAQuestionThePortalHolds) {
+  ASSERT_TRUE(run("hold\ncancel\n", press(kLoad, 1) + "xdotool key Escape\nwait_for \"$dir/log.1.closed\"\n"
+                                     "wait_for \"$dir/log.1.done\"\n" + press(kSave, 2) + letPortalAnswer(2) +
+                                     "wait_alone\n"));
+  EXPECT_EQ(calls(dir() + "/log").size(), 2u);
+  EXPECT_FALSE(choseThePreset());
+  EXPECT_EQ(FileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << FileText(dir() + "/err");
+}
+
 // The folder the last question ended in is handed to the portal as the
 // current folder in the next run too: a preset loaded in one run, the
 // next run's save and load start in its folder.

@@ -10,6 +10,7 @@
 #include "platform/services/SdBusLibrary.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/Toolbox.h"
@@ -289,18 +290,35 @@ int onPortalStarted(sd_bus_message* reply, void* userData, sd_bus_error*) {
 }
 
 // Keeps the toolkit's timers and drawing going for a moment; the user's
-// input belongs to the portal's window now and is dropped.
-void keepToolkitRunning() {
+// input belongs to the portal's window now and is dropped. True when the
+// user pressed Escape in a window of the toolkit's own: the question is
+// given up, whether or not the portal's window is to be seen.
+bool keepToolkitRunning() {
   RawInput input;
-  if (!TakeInput(GetCurrentEventTime() + kBusPollInterval, false, &input)) return;
+  if (!TakeInput(GetCurrentEventTime() + kBusPollInterval, false, &input)) return false;
   // A quit closes the window under the chooser as its close box would: that
   // close waits until the chooser has answered.
   if (ToolboxQuitRequested() && input.kind == RawInput::Kind::closeWindow) PutBackInput(input);
+  return input.kind == RawInput::Kind::key && input.key == kEscapeCharCode;
+}
+
+// Asks the portal to take its window down: the question was given up here.
+void closeRequest(PortalCall* call) {
+  sd_bus_message* m = nullptr;
+  if (call->portal.empty() ||
+      bus().message_new_method_call(call->connection, &m, call->portal.c_str(), call->handle.c_str(),
+                                    kRequestInterface, "Close") < 0)
+    return;
+  if (bus().send(call->connection, m, nullptr) < 0)
+    std::fprintf(stderr, "Kesmara: the desktop's file chooser could not be told to close\n");
+  bus().message_unref(m);
 }
 
 // Runs the bus and the toolkit until the portal answers or fails. A quit
 // request (the desktop's quit, SIGTERM, Ctrl-C) answers as the user's
-// Cancel would, so the modal windows under the chooser close in turn.
+// Cancel would, so the modal windows under the chooser close in turn; so
+// does Escape in a window of the toolkit's own, which also closes the
+// portal's window.
 void awaitAnswer(sd_bus* connection, PortalCall* call) {
   while (call->state == CallState::waiting) {
     int r;
@@ -313,8 +331,10 @@ void awaitAnswer(sd_bus* connection, PortalCall* call) {
       call->chosen = false;
     } else if (InputEnded()) {
       call->state = CallState::failed;
-    } else {
-      keepToolkitRunning();
+    } else if (keepToolkitRunning()) {
+      call->state = CallState::answered;
+      call->chosen = false;
+      closeRequest(call);
     }
   }
 }

@@ -19,6 +19,8 @@ The answer is the next line of ANSWERS, one of
   leave         no answer: the portal leaves the bus
   early ANSWER  ANSWER (a PATH, cancel or dismiss) given at once, before the
                 call's reply: the Request API allows that order
+  hold          no answer at all until the caller closes the request
+                (Request.Close), which makes LOG.N.closed
 It is given once the file ANSWERS.go exists (the test makes it when it has
 looked at the screen while the chooser was up), which the fake waits for at
 most 60 s; an early answer does not wait.
@@ -63,7 +65,7 @@ def plain(value):
 def response_for(answer):
     """The response code and URIs of a line of ANSWERS (made before the
     answer is due, so that a long list is ready at once)."""
-    if answer in ("cancel", "leave"):
+    if answer in ("cancel", "leave", "hold"):
         return 1, []
     if answer == "dismiss":
         return 2, []
@@ -74,9 +76,17 @@ def response_for(answer):
 
 
 class Request(dbus.service.Object):
+    def __init__(self, bus, path, marker):
+        super().__init__(bus, path)
+        self.marker = marker
+
     @dbus.service.signal("org.freedesktop.portal.Request", signature="ua{sv}")
     def Response(self, response, results):
         pass
+
+    @dbus.service.method("org.freedesktop.portal.Request", in_signature="", out_signature="")
+    def Close(self):
+        open(self.marker + ".closed", "w").close()
 
 
 class Chooser(dbus.service.Object):
@@ -102,7 +112,7 @@ class Chooser(dbus.service.Object):
                 open(marker + ".done", "w").close()
 
         self.watches.append(self.bus.watch_name_owner(sender, left))
-        request = Request(self.bus, path)
+        request = Request(self.bus, path, marker)
         self.requests.append(request)
         answer = self.answers.pop(0) if self.answers else "cancel"
         early = answer.startswith("early ")
@@ -128,7 +138,7 @@ class Chooser(dbus.service.Object):
 
         if early:
             send()  # goes out on the bus before the reply this method returns
-        else:
+        elif answer != "hold":
             GLib.timeout_add(100, respond)
         return dbus.ObjectPath(path)
 
