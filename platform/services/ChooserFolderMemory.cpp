@@ -42,8 +42,7 @@ bool isUsableFolder(const std::string& path) {
 // path; nothing otherwise.
 std::optional<std::string> readMemoryFile(const std::string& path) {
   int fd = -1;
-  struct stat info {};
-  if (OpenPlainFile(path.c_str(), O_RDONLY | O_NOFOLLOW, &fd, &info) != 0) return std::nullopt;
+  if (OpenPlainFile(path.c_str(), O_RDONLY | O_NOFOLLOW, &fd) != 0) return std::nullopt;
   std::string bytes;
   char block[PATH_MAX + 1];
   // One byte more than a path holds tells a file that is too long.
