@@ -120,7 +120,8 @@ OSStatus NavDialogRun(NavDialogRef dialog) {
     dialog->inUserAction = false;
     eventProc(kNavCBTerminate, &record, callBackUD);
   }
-  // Kept once the caller's work on the answer is done, which comes first.
+  // The folder is kept after the caller's work on the answer: that work's
+  // own writes come first.
   if (!endedIn.empty()) RememberChooserFolder(endedIn);
   return noErr;
 }
