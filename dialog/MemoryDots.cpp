@@ -36,10 +36,16 @@ constexpr int16 kIconFull = 474;
 constexpr int16 kIconCurrent = 475;
 
 // The name a preset is saved under: the current one (or the default) with
-// its last extension made ".q1q".
+// its last extension made ".q1q". A name already ending so in any letter
+// case is kept as it is: "SUNSET.Q1Q" made "SUNSET.q1q" would be a second
+// file beside the first where names keep their case.
 void presetSaveName(TParameters* parameters) {
   char* name = parameters->presetName;
   if (!name[0]) std::strncpy(name, kDefaultPresetName, sizeof parameters->presetName - 1);
+  char extension[sizeof parameters->presetName] = {};
+  get_extender_with_dot(extension, name);
+  if (std::strlen(extension) == std::strlen(kPresetExtension) && findAinB(kPresetExtension, extension, true) == 0)
+    return;
   StripAnyExtender(name);
   size_t room = sizeof parameters->presetName - 1 - std::strlen(kPresetExtension);
   name[std::min(std::strlen(name), room)] = 0;

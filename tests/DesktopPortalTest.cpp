@@ -3,13 +3,15 @@
 // under Xvfb with openbox, its GTK chooser worked with xdotool. Escape in
 // it cancels the load once (no second chooser follows), and a preset named
 // in capitals (SUNSET.Q1Q) is listed beside a file the filter hides and is
-// chosen from the list. What the real portal cannot stage (an impostor's
+// chosen from the list; a later run's save starts in the folder the last
+// question ended in. What the real portal cannot stage (an impostor's
 // answer, a portal leaving, a vast answer) is in PortalChooserTest.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "tests/support/BusSession.h"
@@ -24,15 +26,13 @@ namespace {
 constexpr char kPortal[] = "/usr/libexec/xdg-desktop-portal";
 constexpr char kGtkPortal[] = "/usr/libexec/xdg-desktop-portal-gtk";
 
-class DesktopPortal : public ToolboxTest {};
 
 // The session's setup: the GTK back end, then the portal, each waited for
 // on the bus; the portal picks the back end its .portal file names for the
 // GNOME desktop (UseIn=gnome). The GTK processes keep their settings and
 // files under $dir/home, where their choosers start in the working folder
-// (this portal takes no starting folder for an open question): the back
-// end runs in $dir/presets.
-std::string realPortalSetup() {
+// when the caller names none: the back end runs in $dir/FOLDER.
+std::string realPortalSetup(const std::string& folder = "presets") {
   return std::string("export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1 GTK_A11Y=none\n"
          "export XDG_CONFIG_HOME=\"$dir/home/config\" XDG_DATA_HOME=\"$dir/home/data\" "
          "XDG_CACHE_HOME=\"$dir/home/cache\"\n"
@@ -51,7 +51,7 @@ std::string realPortalSetup() {
          "  for i in $(seq 300); do xwininfo -id \"$1\" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done\n"
          "  give_up \"the window $1 stayed up\"\n"
          "}\n") +
-         "(cd \"$dir/presets\" && exec " + kGtkPortal + " 2>\"$dir/portal-gtk.log\") & backend=$!\n" +
+         "(cd \"$dir/" + folder + "\" && exec " + kGtkPortal + " 2>\"$dir/portal-gtk.log\") & backend=$!\n" +
          "trap 'kill $backend $portal 2>/dev/null' EXIT\n"
          "owned org.freedesktop.impl.portal.desktop.gtk\n" +
          kPortal + " 2>\"$dir/portal.log\" & portal=$!\n" +
@@ -67,46 +67,76 @@ std::string missingTools() {
   return "";
 }
 
+// Sessions under Xvfb with openbox, in a scratch folder holding the
+// preset SUNSET.Q1Q in $dir/presets (made by the independent encoder).
+class DesktopPortal : public ToolboxTest {
+ protected:
+  void SetUp() override {
+    ToolboxTest::SetUp();
+    if (std::string missing = missingTools(); !missing.empty())
+      GTEST_SKIP() << missing << " is not installed (tools/install-deps --tests installs it)";
+    if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
+    server_ = std::make_unique<XvfbServer>();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    manager_ = std::make_unique<WindowManager>(server_->display());
+    ASSERT_TRUE(manager_->running()) << manager_->messages();
+    std::filesystem::create_directory(folder_.pathOf("presets"));
+    ASSERT_EQ(EncodeSettingsFile("--set planetSize=90", folder_.pathOf("presets/SUNSET.Q1Q")), std::nullopt);
+  }
+
+  ScratchFolder folder_;
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<WindowManager> manager_;
+};
+
+std::string click(int item) { return "at " + MainWindowItemCentre(item).text() + "; xdotool click 1\n"; }
+
+// Waits for the desktop's chooser named REGEX ($chooser), with no chooser
+// of Kesmara's own up beside it.
+std::string desktopChooser(const std::string& regex) {
+  return "wait_window '" + regex + "'\nchooser=$other\n"
+         "[ -z \"$(xdotool search --onlyvisible --name '^Kesmara: ' | grep -vx $chooser)\" ] || "
+         "give_up 'a chooser of Kesmara came up'\n";
+}
+
+const char kEscape[] = "xdotool windowactivate --sync $chooser key Escape\nclosed $chooser\n";
+
+// Chooses the first row of the desktop's open chooser: the list fills once
+// the folder is read, so Down (which selects the first row) and Return are
+// tried until the chooser goes; the picture of it is kept in $dir/PICTURE.
+std::string chooseFirstRow(const std::string& picture) {
+  return "for i in $(seq 20); do\n"
+         "  xdotool windowactivate --sync $chooser key Down; sleep 0.5\n"
+         "  shot $chooser \"$dir/" + picture + "\"\n"
+         "  xdotool key Return; sleep 0.5\n"
+         "  xwininfo -id $chooser 2>/dev/null | grep -q IsViewable || break\n"
+         "done\n"
+         "closed $chooser\nwait_alone\n";
+}
+
+// Keeps a picture of the chooser in $dir/PICTURE once it has stopped
+// changing (the folder read and drawn).
+std::string settledShot(const std::string& picture) {
+  return "shot $chooser \"$dir/" + picture + "\"\n"
+         "for i in $(seq 100); do\n"
+         "  shot $chooser \"$dir/again.png\"\n"
+         "  [ \"$(compare -metric AE \"$dir/" + picture + "\" \"$dir/again.png\" null: 2>&1)\" = 0 ] && break\n"
+         "  mv \"$dir/again.png\" \"$dir/" + picture + "\"; sleep 0.2\n"
+         "done\n";
+}
+
 // Escape cancels the load once: the chooser goes, and the next click on the
 // dialog brings up the desktop's save chooser, with no chooser of Kesmara's
 // own up; Escape there cancels the save once as well. The next load lists
 // SUNSET.Q1Q (notes.txt hidden), its only row: Down, Return choose it.
 TEST_F(DesktopPortal, EscapeCancelsOnceAndCapitalisedPresetsAreListed) {
-  if (std::string missing = missingTools(); !missing.empty())
-    GTEST_SKIP() << missing << " is not installed (tools/install-deps --tests installs it)";
-  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 runs the settings encoder";
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  WindowManager manager(server.display());
-  ASSERT_TRUE(manager.running()) << manager.messages();
-  ScratchFolder folder;
-  std::string dir = folder.path();
-  std::filesystem::create_directory(dir + "/presets");
-  ASSERT_EQ(EncodeSettingsFile("--set planetSize=90", dir + "/presets/SUNSET.Q1Q"), std::nullopt);
+  const std::string& dir = folder_.path();
   std::ofstream(dir + "/presets/notes.txt") << "not a preset\n";
-  auto click = [](int item) { return "at " + MainWindowItemCentre(item).text() + "; xdotool click 1\n"; };
-  // Waits for the desktop's chooser named REGEX, with no chooser of
-  // Kesmara's own up beside it.
-  auto desktopChooser = [](const std::string& regex) {
-    return "wait_window '" + regex + "'\nchooser=$other\n"
-           "[ -z \"$(xdotool search --onlyvisible --name '^Kesmara: ' | grep -vx $chooser)\" ] || "
-           "give_up 'a chooser of Kesmara came up'\n";
-  };
-  const std::string escape = "xdotool windowactivate --sync $chooser key Escape\nclosed $chooser\n";
   std::string actions =
-      click(kPresetLabel) + click(kLoad) + desktopChooser("^Open a settings file$") + escape + click(kSave) +
-      desktopChooser("^Kesmara: Save Settings File$") + escape + click(kLoad) +
-      desktopChooser("^Open a settings file$") +
-      // The list fills once the folder is read: Down selects its first row.
-      "for i in $(seq 20); do\n"
-      "  xdotool windowactivate --sync $chooser key Down; sleep 0.5\n"
-      "  shot $chooser \"$dir/listed.png\"\n"
-      "  xdotool key Return; sleep 0.5\n"
-      "  xwininfo -id $chooser 2>/dev/null | grep -q IsViewable || break\n"
-      "done\n"
-      "closed $chooser\nwait_alone\n" +
-      click(kOk);
-  ASSERT_TRUE(RunBusSession(server, dir, realPortalSetup(),
+      click(kPresetLabel) + click(kLoad) + desktopChooser("^Open a settings file$") + kEscape + click(kSave) +
+      desktopChooser("^Kesmara: Save Settings File$") + kEscape + click(kLoad) +
+      desktopChooser("^Open a settings file$") + chooseFirstRow("listed.png") + click(kOk);
+  ASSERT_TRUE(RunBusSession(*server_, dir, realPortalSetup(),
                             ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog --record \"$dir/r.txt\" -o " +
                                 ShellQuote(dir + "/out.png") + " 2>\"$dir/err\"",
                             actions));
@@ -117,6 +147,30 @@ TEST_F(DesktopPortal, EscapeCancelsOnceAndCapitalisedPresetsAreListed) {
   std::string err((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
   EXPECT_EQ(err.find("using Kesmara's own"), std::string::npos) << err;
   KeepTestPicture(dir + "/listed.png", "portal-gtk-listed.png");
+}
+
+// The folder a question ended in is where the next run's questions start:
+// a preset loaded in one run (the back end's working folder then is
+// $dir/presets), the next run's save, with the back end working in
+// $dir/elsewhere, opens in $dir/presets, and its Save puts the file there.
+// (This portal passes no starting folder on to an open question, which
+// starts where the back end works.)
+TEST_F(DesktopPortal, TheNextRunsSaveStartsInTheFolderTheLastQuestionEndedIn) {
+  const std::string& dir = folder_.path();
+  std::filesystem::create_directory(dir + "/elsewhere");
+  std::string command = ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog -o " +
+                        ShellQuote(dir + "/out.png") + " 2>>\"$dir/err\"";
+  ASSERT_TRUE(RunBusSession(*server_, dir, realPortalSetup(), command,
+                            click(kLoad) + desktopChooser("^Open a settings file$") + chooseFirstRow("listed.png") +
+                                click(kOk)));
+  ASSERT_TRUE(RunBusSession(*server_, dir, realPortalSetup("elsewhere"), command,
+                            click(kSave) + desktopChooser("^Kesmara: Save Settings File$") +
+                                settledShot("save.png") + "xdotool windowactivate --sync $chooser key Return\n"
+                                "closed $chooser\nwait_alone\n" + click(kOk)));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/presets/Kesmara settings.q1q")) << FileText(dir + "/err");
+  EXPECT_TRUE(FolderEntries(dir + "/elsewhere").empty());
+  EXPECT_EQ(FileText(dir + "/err").find("using Kesmara's own"), std::string::npos) << FileText(dir + "/err");
+  KeepTestPicture(dir + "/save.png", "portal-gtk-save-remembered.png");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class FileCommands : public ::testing::Test {
   int run(const std::string& verb, const std::string& script, const std::string& arguments = "") {
     folder_.write("script.txt", script);
     std::string recorder = opener_.empty() ? ShellQuote(folder_.pathOf("recorder.sh")) : ShellQuote(opener_);
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_OPENER=" + recorder +
+    std::string command = "cd " + ShellQuote(cwd_.empty() ? folder_.path() : cwd_) + " && env -u DISPLAY -u WAYLAND_DISPLAY KESMARA_OPENER=" + recorder +
                           " KESMARA_PHOTO_IMPORT=" + recorder +
                           " KESMARA_SCRIPT_LOG=" + ShellQuote(folder_.pathOf("scripts.txt")) +
                           " TMPDIR=" + ShellQuote(folder_.pathOf("tmp")) +
@@ -57,6 +57,7 @@ class FileCommands : public ::testing::Test {
 
   ScratchFolder folder_;
   std::string opener_;  // the opener and import program when not the recorder
+  std::string cwd_;     // the program's working folder when not the scratch folder
 };
 
 // A preset saved from one run's settings loads into a later run that starts
@@ -82,6 +83,30 @@ TEST_F(FileCommands, APresetSavedInOneRunLoadsInTheNext) {
   EXPECT_EQ(saved["0014"], " integer 80");
   for (const auto& [key, value] : saved) EXPECT_EQ(loaded[key], value) << key;
   EXPECT_EQ(loaded.size(), saved.size());
+}
+
+// A preset loaded as SUNSET.Q1Q is saved under that name (OK in the save
+// chooser takes the name proposed): one file, no "SUNSET.q1q" beside it.
+// The folder is remembered: the next run's save chooser, started in
+// another working folder, starts there, and its OK saves the name it
+// proposes (the factory one: a run starts without a preset's name) there.
+TEST_F(FileCommands, ALoadedPresetKeepsItsNameAndTheNextRunStartsInItsFolder) {
+  ASSERT_EQ(render("click 26\nchoose " + path("presets/SUNSET.Q1Q") + "\nkey return\n"), 0) << messages();
+  ASSERT_EQ(::mkdir(path("elsewhere").c_str(), 0755), 0);
+  cwd_ = path("elsewhere");
+  ASSERT_EQ(render("click 35\nchoose " + path("presets/SUNSET.Q1Q") + "\nclick 26\nkey return\nkey return\n"), 0)
+      << messages();
+  auto presets = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : FolderEntries(path("presets")))
+      if (name.rfind("._", 0) != 0) names.push_back(name);
+    return names;
+  };
+  EXPECT_EQ(presets(), std::vector<std::string>{"SUNSET.Q1Q"}) << "the save proposed the loaded name as it is";
+  EXPECT_TRUE(FolderEntries(path("elsewhere")).empty());
+  ASSERT_EQ(render("click 26\nkey return\nkey return\n"), 0) << messages();
+  EXPECT_TRUE(FolderEntries(path("elsewhere")).empty()) << "the next run's chooser started in the last one's folder";
+  EXPECT_EQ(presets(), (std::vector<std::string>{"Kesmara settings.q1q", "SUNSET.Q1Q"})) << "and its OK saved there";
 }
 
 TEST_F(FileCommands, TheLayeredDocumentButtonExportsThroughTheSaveDialog) {

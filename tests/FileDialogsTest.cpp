@@ -1,10 +1,12 @@
 // The file dialogs answered by a headless script over a fixture folder: what
 // the preset filter shows, a preset saved and loaded back with its icon,
 // type and name, a cancelled save, a save over a file whose writes fail, a
-// load of a file that cannot be read, and the chooser as it looks and pages.
+// load of a file that cannot be read, the chooser as it looks and pages, and
+// the folder the choosers start in, kept across runs.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,10 +18,14 @@
 #include "files/FinderInfo.h"
 #include "files/PresetPreview.h"
 #include "files/SettingsFile.h"
+#include "host/ImageFiles.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/WriteFaults.h"
+#include "platform/services/ChooserFolderMemory.h"
+#include "platform/toolbox/FileChooser.h"
 #include "platform/toolbox/StandardAlert.h"
 #include "tests/support/JpegTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolboxTestSupport.h"
@@ -212,6 +218,44 @@ TEST_F(FileDialogs, TheChooserListsTheFolderThroughTheFilter) {
   EXPECT_TRUE(folder_.exists("chooser.png"));
 }
 
+// A save lists the folders and the files of its kind only: the settings
+// save those its pattern takes (letter case aside), the export those with
+// its proposed name's extension; no text file, no "._" companion. Its
+// chooser has no message, and its first line is the folder's, not an
+// empty one: the window's top band shows the folder's path.
+TEST_F(FileDialogs, TheSaveChooserListsFoldersAndFilesOfItsKind) {
+  writePreset("b.Q1Q");
+  for (const char* name : {"notes.txt", "a.q1q.txt", "._b.Q1Q", "planet.PSD", "planet.psd.txt"}) folder_.write(name, "x");
+  ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+  ChooserRequest settings, layers;
+  settings.kind = layers.kind = ChooserKind::saveFile;
+  settings.defaultName = "Kesmara settings.q1q";
+  settings.namePattern = "*.q1q";
+  layers.defaultName = "Kesmara layers.psd";
+  auto names = [&](const ChooserRequest& request) {
+    std::vector<std::string> listed;
+    for (const ChooserEntry& entry : ChooserEntriesOf(request, folder_.path()))
+      listed.push_back(entry.name + (entry.folder ? "/" : ""));
+    return listed;
+  };
+  EXPECT_EQ(names(settings), (std::vector<std::string>{"sub/", "b.Q1Q"}));
+  EXPECT_EQ(names(layers), (std::vector<std::string>{"sub/", "planet.PSD"}));
+
+  // The save's chooser on screen, started in the folder a load ended in.
+  UseScript("choose " + path("b.Q1Q") + "\n");
+  ASSERT_TRUE(PromptAndLoadSettings(g(), nullptr));
+  UseScript("screenshot " + path("save.png") + "\nchoose cancel\n");
+  ASSERT_EQ(PromptAndSaveSettings(g(), nullptr), noErr);
+  KeepTestPicture(path("save.png"), "chooser-save.png");
+  HostImage shot;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(path("save.png"), &shot, &error)) << error;
+  int dark = 0;
+  for (int y = 10; y < 30 && y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) dark += *shot.sampleAddress(x, y, 0) < 100;
+  EXPECT_GT(dark, 20) << "the top line shows the folder";
+}
+
 // A folder holding more presets than the list's rows: a click on the list
 // selects the row under it and gives the list the keys, typed letters
 // select the first name they begin, the arrows move on past the last row
@@ -313,5 +357,81 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"BackspaceSelectsTheFolderLeft",
                                  "click 3\ntype sub-a\nkey return\nclick 100 68\nkey backspace\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// The folder the file choosers start in, kept in the Preferences folder
+// across runs: what the file may hold and still be taken, what is refused
+// (never blocking on a FIFO, never following a link), and a Preferences
+// folder where it cannot be written.
+namespace {
+
+constexpr char kMemoryName[] = "prefs/Kesmara chooser folder";
+
+class ChooserFolderMemory : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::mkdir(folder_.pathOf("prefs").c_str(), 0755), 0); }
+
+  std::string path(const std::string& name) const { return folder_.pathOf(name); }
+
+  ScratchFolder folder_;
+  ScopedEnv prefs_{"KESMARA_PREFS_DIR", folder_.pathOf("prefs").c_str()};
+};
+
+TEST_F(ChooserFolderMemory, AKeptFolderIsTakenOnlyWhenItIsOneAbsolutePath) {
+  ASSERT_EQ(::mkdir(path("kept").c_str(), 0755), 0);
+  folder_.write("a file", "x");
+  const std::string kept = path("kept");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string taken;
+  } cases[] = {
+      {"a folder", kept, kept},
+      {"a relative path", "kept", ""},
+      {"a line break after it", kept + "\n", ""},
+      {"a NUL inside", kept + std::string(1, '\0') + "x", ""},
+      {"longer than a path", "/" + std::string(5000, 'a'), ""},
+      {"a folder that is gone", path("gone"), ""},
+      {"a file", path("a file"), ""},
+      {"nothing", "", ""},
+  };
+  for (const Case& c : cases) {
+    folder_.write(kMemoryName, c.bytes);
+    EXPECT_EQ(LastChooserFolder(), c.taken) << c.name;
+  }
+
+  // A FIFO at the name is not waited on; a link is not followed.
+  ASSERT_EQ(::unlink(path(kMemoryName).c_str()), 0);
+  ASSERT_EQ(::mkfifo(path(kMemoryName).c_str(), 0600), 0);
+  EXPECT_EQ(LastChooserFolder(), "");
+  ASSERT_EQ(::unlink(path(kMemoryName).c_str()), 0);
+  folder_.write("elsewhere", kept);
+  ASSERT_EQ(::symlink(path("elsewhere").c_str(), path(kMemoryName).c_str()), 0);
+  EXPECT_EQ(LastChooserFolder(), "");
+  RememberChooserFolder(path("prefs"));
+  EXPECT_EQ(folder_.read("elsewhere"), kept) << "the folder was not written through the link";
+  EXPECT_EQ(folder_.read(kMemoryName), path("prefs"));
+  EXPECT_EQ(LastChooserFolder(), path("prefs"));
+}
+
+// Where the file cannot be written (a folder holds its name), the folder
+// is kept for the rest of the run and the user is told; once the file
+// can be written, the next folder goes there.
+TEST_F(ChooserFolderMemory, AFolderThatCannotBeKeptIsKeptForTheRun) {
+  ASSERT_EQ(::mkdir(path(kMemoryName).c_str(), 0755), 0);
+  folder_.write(std::string(kMemoryName) + "/inside", "x");
+  ::testing::internal::CaptureStderr();
+  RememberChooserFolder(folder_.path());
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("could not be kept"), std::string::npos) << said;
+  EXPECT_EQ(LastChooserFolder(), folder_.path());
+
+  ASSERT_EQ(::unlink(path(std::string(kMemoryName) + "/inside").c_str()), 0);
+  ASSERT_EQ(::rmdir(path(kMemoryName).c_str()), 0);
+  RememberChooserFolder(path("prefs"));
+  EXPECT_EQ(folder_.read(kMemoryName), path("prefs"));
+  EXPECT_EQ(LastChooserFolder(), path("prefs"));
+}
 
 }  // namespace

@@ -381,6 +381,68 @@ TEST_F(PortalAnswer, AnAnswerFromAnotherClientOfTheBusIsIgnored) {
   EXPECT_FALSE(choseThePreset()) << "the preset the impostor named was not loaded:\n" << FileText(dir() + "/r.txt");
 }
 
+// The portal may answer before its reply to the call (the Request API
+// allows it): that answer is the portal's own and is taken, a choice as
+// well as Escape. An impostor's answer is still refused, and the portal's
+// Escape and Cancel after it end the question.
+TEST_F(PortalAnswer, AnAnswerBeforeTheCallsReplyIsTakenAndImpostorsStillRefused) {
+  const std::string notes = "notes of the user's own\n";
+  std::ofstream(dir() + "/notes.txt") << notes;
+  std::string impostor = ShellQuote(python_) + " " +
+                         ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/impostor_portal_answer.py") + " \"$dir/log\" ";
+  // The impostor answers call N, and kesmara has refused SEEN impostors.
+  auto refused = [&](int call, int seen) {
+    return impostor + std::to_string(call) + " \"$dir/notes.txt\"\nsaid 'not the desktop.s portal' " +
+           std::to_string(seen) + "\n";
+  };
+  auto questionEnded = [](int call) { return "wait_for \"$dir/log." + std::to_string(call) + ".done\"\n"; };
+  ASSERT_TRUE(run("early " + dir() + "/chosen.q1q\nearly dismiss\ndismiss\ncancel\n",
+                  press(kLoad, 1) + questionEnded(1) + press(kSave, 2) + questionEnded(2) + press(kSave, 3) +
+                      refused(3, 1) + letPortalAnswer(3) + press(kSave, 4) + refused(4, 2) + letPortalAnswer(4) +
+                      "wait_alone\n"));
+  std::string err = FileText(dir() + "/err");
+  EXPECT_TRUE(choseThePreset()) << "the early answer was taken:\n" << FileText(dir() + "/r.txt") << err;
+  EXPECT_EQ(calls(dir() + "/log").size(), 4u);
+  std::vector<std::string> presets;
+  for (const auto& item : std::filesystem::directory_iterator(dir()))
+    if (item.path().extension() == ".q1q") presets.push_back(item.path().filename().string());
+  EXPECT_EQ(presets, std::vector<std::string>{"chosen.q1q"}) << "every save was cancelled";
+  EXPECT_EQ(FileText(dir() + "/notes.txt"), notes) << "the impostors' answers were not taken";
+  size_t impostorNotes = 0;
+  for (size_t at = err.find("not the desktop's portal"); at != std::string::npos;
+       at = err.find("not the desktop's portal", at + 1))
+    ++impostorNotes;
+  EXPECT_EQ(impostorNotes, 2u) << "only the impostors' answers were refused:\n" << err;
+  EXPECT_EQ(err.find(kUsingOwnChooser), std::string::npos) << err;
+}
+
+// A portal that never answers (its window unseen, say) does not hold the
+// dialog: Escape pressed in the dialog gives the question up as cancelled
+// and asks the portal to close its request; the next question reaches
+// the portal again.
+TEST_F(PortalAnswer, EscapeInTheDialogGivesUpAQuestionThePortalHolds) {
+  ASSERT_TRUE(run("hold\ncancel\n", press(kLoad, 1) + "xdotool key Escape\nwait_for \"$dir/log.1.closed\"\n"
+                                     "wait_for \"$dir/log.1.done\"\n" + press(kSave, 2) + letPortalAnswer(2) +
+                                     "wait_alone\n"));
+  EXPECT_EQ(calls(dir() + "/log").size(), 2u);
+  EXPECT_FALSE(choseThePreset());
+  EXPECT_EQ(FileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << FileText(dir() + "/err");
+}
+
+// The folder the last question ended in is handed to the portal as the
+// current folder in the next run too: a preset loaded in one run, the
+// next run's save and load start in its folder.
+TEST_F(PortalAnswer, TheNextRunsQuestionsStartInTheFolderTheLastOneEndedIn) {
+  ASSERT_TRUE(run(dir() + "/chosen.q1q\n", press(kLoad, 1) + letPortalAnswer(1) + "wait_alone\n"));
+  ASSERT_TRUE(choseThePreset());
+  for (const char* left : {"log", "log.ready", "log.1", "log.1.done"}) std::filesystem::remove(dir() + "/" + left);
+  ASSERT_TRUE(run("cancel\ncancel\n", press(kSave, 1) + letPortalAnswer(1) + press(kLoad, 2) + letPortalAnswer(2) +
+                                           "wait_alone\n"));
+  auto log = calls(dir() + "/log");
+  ASSERT_EQ(log.size(), 2u);
+  for (const auto& call : log) EXPECT_EQ(call["options"]["current_folder"], dir()) << call.dump();
+}
+
 // The portal leaves the bus while its chooser is up, without answering:
 // the toolkit's own chooser asks instead, and its answer is taken.
 TEST_F(PortalAnswer, ThePortalLeavingTheBusHandsTheQuestionToTheBuiltInChooser) {

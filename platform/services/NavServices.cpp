@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/files/FileManager.h"
+#include "platform/services/ChooserFolderMemory.h"
 #include "platform/toolbox/FileChooser.h"
 #include "platform/toolbox/Windows.h"
 
@@ -20,12 +21,6 @@ struct OpaqueNavDialog {
 namespace {
 
 int gLiveDialogs = 0;
-
-// The folder the last dialog of this process looked at: the next one starts there.
-std::string& lastFolder() {
-  static std::string folder;
-  return folder;
-}
 
 OSStatus makeDialog(ChooserKind kind, const NavDialogCreationOptions* options, NavObjectFilterProcPtr filter,
                     NavEventProcPtr eventProc, void* callBackUD, NavDialogRef* outDialog) {
@@ -63,7 +58,7 @@ ChooserRequest requestOf(const OpaqueNavDialog& dialog) {
   request.title = titleOf(dialog);
   request.message = dialog.options.message;
   request.defaultName = dialog.options.saveFileName;
-  request.startFolder = lastFolder();
+  request.startFolder = LastChooserFolder();
   request.namePattern = dialog.options.filterPattern;
   request.namePatternName = dialog.options.filterName;
   if (dialog.options.modality == kWindowModalityWindowModal) request.parent = dialog.options.parentWindow;
@@ -109,9 +104,10 @@ OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* options, Na
 OSStatus NavDialogRun(NavDialogRef dialog) {
   if (!dialog) return paramErr;
   dialog->answer = RunFileChooser(requestOf(*dialog));
+  std::string endedIn;
   if (dialog->answer.chosen) {
     std::filesystem::path chosen(dialog->answer.path);
-    lastFolder() = dialog->kind == ChooserKind::chooseFolder ? chosen.string() : chosen.parent_path().string();
+    endedIn = dialog->kind == ChooserKind::chooseFolder ? chosen.string() : chosen.parent_path().string();
   }
   // The callback may dispose of the dialog at the terminate message: nothing
   // of it is touched after that.
@@ -124,6 +120,9 @@ OSStatus NavDialogRun(NavDialogRef dialog) {
     dialog->inUserAction = false;
     eventProc(kNavCBTerminate, &record, callBackUD);
   }
+  // The folder is kept after the caller's work on the answer: that work's
+  // own writes come first.
+  if (!endedIn.empty()) RememberChooserFolder(endedIn);
   return noErr;
 }
 

@@ -4,7 +4,8 @@
 // context, and runs modally in the file chooser of the toolkit
 // (platform/toolbox/FileChooser.h: on a desktop the portal's chooser, else
 // the toolkit's own window, a sheet of the parent window when one is
-// given). When the user confirms or cancels, the run sends the callback a
+// given). Each starts in the folder the last one ended in, in this run or
+// an earlier one (ChooserFolderMemory.h). When the user confirms or cancels, the run sends the callback a
 // user-action message (the reply can be had during it), then the terminate
 // message, after which the dialog belongs to the callback to dispose of;
 // NavDialogRun returns only after both. The object filter of an open dialog

@@ -30,6 +30,7 @@
   X(message_unref) \
   X(open_user) \
   X(process) \
+  X(send) \
   X(slot_unref)
 
 struct SdBusLibrary {

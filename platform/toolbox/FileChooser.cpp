@@ -1,5 +1,8 @@
 #include "platform/toolbox/FileChooser.h"
 
+#include <fnmatch.h>
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -88,18 +91,28 @@ bool shownFile(const ChooserRequest& request, const std::string& path) {
   return !IsSidecarName(fs::path(path).filename().string()) && (!request.showsFile || request.showsFile(path));
 }
 
-// The folder's items the chooser shows, in the list's order.
-std::vector<ChooserEntry> shownEntries(const ChooserRequest& request, const std::string& folder) {
-  std::vector<ChooserEntry> entries;
-  std::error_code error;
-  for (const auto& item : fs::directory_iterator(folder, error)) {
-    std::string name = item.path().filename().string(), path = item.path().string();
-    if (IsSidecarName(name)) continue;
-    if (isFolder(path)) entries.push_back(ChooserEntry{name, true});
-    else if (request.kind != ChooserKind::chooseFolder && shownFile(request, path)) entries.push_back(ChooserEntry{name, false});
+// Whether the name ends in the extension (with its dot), letter case aside.
+bool hasExtension(const std::string& name, const std::string& extension) {
+  return name.size() > extension.size() &&
+         strncasecmp(name.c_str() + name.size() - extension.size(), extension.c_str(), extension.size()) == 0;
+}
+
+// Whether a save lists the file: a file of the save's kind, as the caller's
+// pattern takes it (letter case aside), else one with the proposed name's
+// extension; every file when the save has neither.
+bool ofTheSavesKind(const ChooserRequest& request, const std::string& name) {
+  if (!request.namePattern.empty()) return fnmatch(request.namePattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+  std::string extension = fs::path(request.defaultName).extension().string();
+  return extension.size() < 2 || hasExtension(name, extension);
+}
+
+bool listedFile(const ChooserRequest& request, const std::string& path) {
+  switch (request.kind) {
+    case ChooserKind::openFile: return shownFile(request, path);
+    case ChooserKind::chooseFolder: return false;
+    case ChooserKind::saveFile: return shownFile(request, path) && ofTheSavesKind(request, fs::path(path).filename().string());
   }
-  std::sort(entries.begin(), entries.end(), ChooserEntryBefore);
-  return entries;
+  return false;
 }
 
 struct ChooserRun {
@@ -117,7 +130,7 @@ ControlRef listView(ChooserRun* run) { return chooserItem(run->window, kList); }
 
 void showFolder(ChooserRun* run, const std::string& folder) {
   run->folder = folder;
-  ShowEntries(listView(run), &run->list, shownEntries(*run->request, folder));
+  ShowEntries(listView(run), &run->list, ChooserEntriesOf(*run->request, folder));
   setText(run->window, kFolderText, folder);
 }
 
@@ -320,6 +333,22 @@ std::string startFolderOf(const ChooserRequest& request) {
   return error ? "/" : current.string();
 }
 
+// Without a message its line is left out: the folder's line goes to the
+// top and the list grows by the room given up.
+void leaveOutMessageLine(WindowRef window) {
+  HIRect message{}, folder{}, list{};
+  HIViewGetFrame(chooserItem(window, kMessage), &message);
+  HIViewGetFrame(chooserItem(window, kFolderText), &folder);
+  HIViewGetFrame(chooserItem(window, kList), &list);
+  CGFloat rise = folder.origin.y - message.origin.y;
+  HideControl(chooserItem(window, kMessage));
+  folder.origin.y -= rise;
+  list.origin.y -= rise;
+  list.size.height += rise;
+  HIViewSetFrame(chooserItem(window, kFolderText), &folder);
+  HIViewSetFrame(chooserItem(window, kList), &list);
+}
+
 WindowRef makeChooserWindow(const ChooserRequest& request) {
   bool sheet = IsValidWindowPtr(request.parent);
   IBNibRef nib = nullptr;
@@ -329,7 +358,8 @@ WindowRef makeChooserWindow(const ChooserRequest& request) {
     DisposeNibReference(nib);
   }
   if (!window) return nullptr;
-  setText(window, kMessage, request.message);
+  if (request.message.empty()) leaveOutMessageLine(window);
+  else setText(window, kMessage, request.message);
   setText(window, kNameField, request.kind == ChooserKind::saveFile ? request.defaultName : "");
   CFStringRef title = CFStringCreateWithCString(nullptr, request.title.c_str(), kCFStringEncodingUTF8);
   if (title) {
@@ -364,6 +394,19 @@ std::string ChooserRefusal(const ChooserRequest& request, const std::string& pat
     }
   }
   return "";
+}
+
+std::vector<ChooserEntry> ChooserEntriesOf(const ChooserRequest& request, const std::string& folder) {
+  std::vector<ChooserEntry> entries;
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(folder, error)) {
+    std::string name = item.path().filename().string(), path = item.path().string();
+    if (IsSidecarName(name)) continue;
+    if (isFolder(path)) entries.push_back(ChooserEntry{name, true});
+    else if (listedFile(request, path)) entries.push_back(ChooserEntry{name, false});
+  }
+  std::sort(entries.begin(), entries.end(), ChooserEntryBefore);
+  return entries;
 }
 
 ChooserAnswer RunFileChooser(const ChooserRequest& request) {

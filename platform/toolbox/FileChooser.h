@@ -4,9 +4,10 @@
 // On a desktop the desktop's own chooser is asked first, through its portal
 // (PortalChooser.h); where none answers, and always headless, a modal
 // window of the toolkit (a sheet on the parent when one is given) shows the
-// message, the folder being looked at, one scrolling list of the items of
-// that folder the caller's filter shows (ChooserList.h: folders first, by
-// name with letter case aside, "._" companions never), a name field and
+// message (its line left out when there is none), the folder being looked
+// at, one scrolling list of the items of that folder the request offers
+// (ChooserEntriesOf; ChooserList.h: folders first, by name with letter case
+// aside), a name field and
 // Cancel and OK. A click on a row selects it (a file's name goes into the
 // name field), a second click on it opens it: a folder is gone into, a file
 // is the answer. While the list has the keys (from the start of an open or
@@ -27,7 +28,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/toolbox/ChooserList.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 enum class ChooserKind { openFile, chooseFolder, saveFile };
@@ -53,6 +56,12 @@ struct ChooserAnswer {
 };
 
 ChooserAnswer RunFileChooser(const ChooserRequest& request);
+
+// The items of the folder the chooser lists for the request, in the list's
+// order: its folders, and the files the request offers (an open's by its
+// filter; a save's of its kind: those its pattern takes, else those with
+// the proposed name's extension), "._" companions never.
+std::vector<ChooserEntry> ChooserEntriesOf(const ChooserRequest& request, const std::string& folder);
 
 // Why a path cannot answer the request; empty when it can.
 std::string ChooserRefusal(const ChooserRequest& request, const std::string& path);

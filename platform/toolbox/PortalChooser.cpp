@@ -10,6 +10,7 @@
 #include "platform/services/SdBusLibrary.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/Toolbox.h"
@@ -21,6 +22,7 @@ constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kChooserInterface[] = "org.freedesktop.portal.FileChooser";
 constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
 constexpr char kBusService[] = "org.freedesktop.DBus";
+constexpr char kBusPath[] = "/org/freedesktop/DBus";
 // The bus's word that the portal's name changed hands (its owner left).
 constexpr char kPortalOwnerRule[] =
     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',interface='org.freedesktop.DBus',"
@@ -38,13 +40,26 @@ const SdBusLibrary& bus() { return *SdBusEntries(); }
 
 enum class CallState { waiting, answered, failed };
 
+// How many calls a question makes on the bus: the portal started, its
+// unique name asked for, the question itself.
+constexpr size_t kBusCalls = 3;
+
 struct PortalCall {
+  sd_bus* connection = nullptr;
+  const ChooserRequest* request = nullptr;
+  std::string parentWindow;
+  std::string token;
   std::string handle;  // the request object the answer comes from
-  std::string portal;  // the unique name of the portal that took the call: the only one whose answer counts
+  // The unique name of the portal, learnt from the bus before the question
+  // is sent to it: the only sender whose answer counts, however early it
+  // comes (the Request API lets the answer come before the call's reply).
+  std::string portal;
   CallState state = CallState::waiting;
   bool chosen = false;     // the user chose an item
   std::string uri;         // the first item of the answer
   bool impostorSeen = false;
+  sd_bus_slot* calls[kBusCalls] = {};  // the calls under way or done, released at the end
+  size_t callCount = 0;
 };
 
 // The call cannot be answered by the portal: the toolkit's own chooser asks.
@@ -53,21 +68,24 @@ void fail(PortalCall* call, const std::string& why) {
   call->state = CallState::failed;
 }
 
+// The bus's error in a reply, as the user is told it.
+std::string errorText(const sd_bus_error* error) {
+  return PrintableText(error->message ? error->message : error->name);
+}
+
 int onCallReply(sd_bus_message* reply, void* userData, sd_bus_error*) {
   auto* call = static_cast<PortalCall*>(userData);
   const char* path = nullptr;
   const char* sender = bus().message_get_sender(reply);
   if (call->state != CallState::waiting) return 0;
   if (const sd_bus_error* error = bus().message_get_error(reply)) {
-    fail(call, "does not answer (" + PrintableText(error->message ? error->message : error->name) + ")");
+    fail(call, "does not answer (" + errorText(error) + ")");
   } else if (bus().message_read(reply, "o", &path) < 0 || !path || path != call->handle) {
     // A portal too old to take the request's token: its answer could come
     // before the subscription to it.
     fail(call, "does not take the request's token");
-  } else if (!sender || sender[0] != ':') {
-    fail(call, "answers from no name of its own");
-  } else {
-    call->portal = sender;
+  } else if (!sender || call->portal != sender) {
+    fail(call, "answers from a name that is not its own");
   }
   return 0;
 }
@@ -100,8 +118,10 @@ bool readFirstUri(sd_bus_message* message, std::string* uri) {
   return entered == 0 && bus().message_exit_container(message) >= 0;
 }
 
-// Whether a Response comes from the portal that took the call; any other
-// client on the bus can send one to this connection.
+// Whether a Response comes from the portal the question went to; any other
+// client on the bus can send one to this connection. The portal's name is
+// known before the question is sent, so its answer counts even when it
+// comes before the call's reply.
 bool fromThePortal(sd_bus_message* message, PortalCall* call) {
   const char* sender = bus().message_get_sender(message);
   if (!call->portal.empty() && sender && call->portal == sender) return true;
@@ -200,33 +220,105 @@ int appendOptions(sd_bus_message* m, const ChooserRequest& request, const std::s
   return r;
 }
 
-// Sends OpenFile or SaveFile; the reply comes to onCallReply.
-bool sendCall(sd_bus* connection, const ChooserRequest& request, const std::string& parentWindow,
-              const std::string& token, PortalCall* call, sd_bus_slot** slot) {
+// Sends a call whose reply comes to the handler; the call is released at
+// the end of the question.
+bool sendBusCall(PortalCall* call, sd_bus_message* m, sd_bus_message_handler_t handler) {
+  sd_bus_slot* slot = nullptr;
+  if (call->callCount >= kBusCalls ||
+      bus().call_async(call->connection, &slot, m, handler, call, kCallTimeoutMicroseconds) < 0)
+    return false;
+  call->calls[call->callCount++] = slot;
+  return true;
+}
+
+// Sends OpenFile or SaveFile to the portal by its unique name, so that no
+// other owner of the portal's name can take it; the reply comes to
+// onCallReply.
+bool sendQuestion(PortalCall* call) {
+  const ChooserRequest& request = *call->request;
   sd_bus_message* m = nullptr;
   const char* method = request.kind == ChooserKind::saveFile ? "SaveFile" : "OpenFile";
   const std::string& title = request.message.empty() ? request.title : request.message;
-  int r = bus().message_new_method_call(connection, &m, kPortalService, kPortalPath, kChooserInterface, method);
-  if (r >= 0) r = bus().message_append(m, "ss", parentWindow.c_str(), title.c_str());
-  if (r >= 0) r = appendOptions(m, request, token);
-  if (r >= 0) r = bus().call_async(connection, slot, m, onCallReply, call, kCallTimeoutMicroseconds);
+  int r = bus().message_new_method_call(call->connection, &m, call->portal.c_str(), kPortalPath, kChooserInterface,
+                                        method);
+  if (r >= 0) r = bus().message_append(m, "ss", call->parentWindow.c_str(), title.c_str());
+  if (r >= 0) r = appendOptions(m, request, call->token);
+  bool sent = r >= 0 && sendBusCall(call, m, onCallReply);
   if (m) bus().message_unref(m);
-  return r >= 0;
+  return sent;
+}
+
+// Asks the bus itself about the portal's name: member is StartServiceByName
+// (flags 0) or GetNameOwner.
+bool askBusAboutPortal(PortalCall* call, const char* member, sd_bus_message_handler_t handler) {
+  sd_bus_message* m = nullptr;
+  int r = bus().message_new_method_call(call->connection, &m, kBusService, kBusPath, kBusService, member);
+  if (r >= 0)
+    r = std::strcmp(member, "StartServiceByName") == 0 ? bus().message_append(m, "su", kPortalService, 0u)
+                                                        : bus().message_append(m, "s", kPortalService);
+  bool sent = r >= 0 && sendBusCall(call, m, handler);
+  if (m) bus().message_unref(m);
+  return sent;
+}
+
+// The portal's unique name is known: the question goes to it.
+int onPortalOwner(sd_bus_message* reply, void* userData, sd_bus_error*) {
+  auto* call = static_cast<PortalCall*>(userData);
+  const char* owner = nullptr;
+  if (call->state != CallState::waiting) return 0;
+  if (const sd_bus_error* error = bus().message_get_error(reply)) {
+    fail(call, "does not answer (" + errorText(error) + ")");
+  } else if (bus().message_read(reply, "s", &owner) < 0 || !owner || owner[0] != ':') {
+    fail(call, "answers from no name of its own");
+  } else {
+    call->portal = owner;
+    if (!sendQuestion(call)) fail(call, "cannot be asked");
+  }
+  return 0;
+}
+
+// The portal runs (the bus started it when it did not): its unique name is
+// asked for next.
+int onPortalStarted(sd_bus_message* reply, void* userData, sd_bus_error*) {
+  auto* call = static_cast<PortalCall*>(userData);
+  if (call->state != CallState::waiting) return 0;
+  if (const sd_bus_error* error = bus().message_get_error(reply))
+    fail(call, "does not answer (" + errorText(error) + ")");
+  else if (!askBusAboutPortal(call, "GetNameOwner", onPortalOwner))
+    fail(call, "cannot be asked");
+  return 0;
 }
 
 // Keeps the toolkit's timers and drawing going for a moment; the user's
-// input belongs to the portal's window now and is dropped.
-void keepToolkitRunning() {
+// input belongs to the portal's window now and is dropped. True when the
+// user pressed Escape in a window of the toolkit's own: the question is
+// given up, whether or not the portal's window is to be seen.
+bool keepToolkitRunning() {
   RawInput input;
-  if (!TakeInput(GetCurrentEventTime() + kBusPollInterval, false, &input)) return;
+  if (!TakeInput(GetCurrentEventTime() + kBusPollInterval, false, &input)) return false;
   // A quit closes the window under the chooser as its close box would: that
   // close waits until the chooser has answered.
   if (ToolboxQuitRequested() && input.kind == RawInput::Kind::closeWindow) PutBackInput(input);
+  return input.kind == RawInput::Kind::key && input.key == kEscapeCharCode;
+}
+
+// Asks the portal to take its window down: the question was given up here.
+void closeRequest(PortalCall* call) {
+  sd_bus_message* m = nullptr;
+  if (call->portal.empty() ||
+      bus().message_new_method_call(call->connection, &m, call->portal.c_str(), call->handle.c_str(),
+                                    kRequestInterface, "Close") < 0)
+    return;
+  if (bus().send(call->connection, m, nullptr) < 0)
+    std::fprintf(stderr, "Kesmara: the desktop's file chooser could not be told to close\n");
+  bus().message_unref(m);
 }
 
 // Runs the bus and the toolkit until the portal answers or fails. A quit
 // request (the desktop's quit, SIGTERM, Ctrl-C) answers as the user's
-// Cancel would, so the modal windows under the chooser close in turn.
+// Cancel would, so the modal windows under the chooser close in turn; so
+// does Escape in a window of the toolkit's own, which also closes the
+// portal's window.
 void awaitAnswer(sd_bus* connection, PortalCall* call) {
   while (call->state == CallState::waiting) {
     int r;
@@ -239,8 +331,10 @@ void awaitAnswer(sd_bus* connection, PortalCall* call) {
       call->chosen = false;
     } else if (InputEnded()) {
       call->state = CallState::failed;
-    } else {
-      keepToolkitRunning();
+    } else if (keepToolkitRunning()) {
+      call->state = CallState::answered;
+      call->chosen = false;
+      closeRequest(call);
     }
   }
 }
@@ -277,13 +371,19 @@ bool AskPortalChooser(const ChooserRequest& request, const std::string& parentWi
   sd_bus* connection = nullptr;
   if (!SdBusEntries() || bus().open_user(&connection) < 0) return false;
   PortalCall call;
-  std::string token = newToken();
-  call.handle = requestPath(connection, token);
-  sd_bus_slot *response = nullptr, *owner = nullptr, *reply = nullptr;
+  call.connection = connection;
+  call.request = &request;
+  call.parentWindow = parentWindow;
+  call.token = newToken();
+  call.handle = requestPath(connection, call.token);
+  sd_bus_slot *response = nullptr, *owner = nullptr;
+  // The portal is started and its unique name learnt before the question
+  // is sent (onPortalStarted, onPortalOwner).
   bool asked = subscribe(connection, &call, &response, &owner) &&
-               sendCall(connection, request, parentWindow, token, &call, &reply);
+               askBusAboutPortal(&call, "StartServiceByName", onPortalStarted);
   if (asked) awaitAnswer(connection, &call);
-  for (sd_bus_slot* slot : {reply, owner, response})
+  for (size_t i = 0; i < call.callCount; ++i) bus().slot_unref(call.calls[i]);
+  for (sd_bus_slot* slot : {owner, response})
     if (slot) bus().slot_unref(slot);
   bus().flush_close_unref(connection);
   if (!asked || call.state != CallState::answered) return false;

@@ -8,9 +8,11 @@
 // caller's message as the title (else the caller's title), the folder last
 // looked at as the current folder, modal for the parent window. While the
 // portal's window is up the toolkit keeps running (timers fire, windows
-// are drawn) but takes no user input. Only the portal that took the call
-// answers it: a Response from any other client of the bus is ignored, and
-// the portal leaving the bus ends the wait. Of the answer's items the
+// are drawn) but takes no user input. The portal is started when it does
+// not run and its unique name asked of the bus before the question is
+// sent to that name; only that portal answers it, whenever its answer
+// comes (also before the call's reply): a Response from any other client
+// of the bus is ignored, and the portal leaving the bus ends the wait. Of the answer's items the
 // first is taken (every question takes one), checked as a chooser of the
 // toolkit checks a typed path. Not the place for the toolkit's own chooser
 // (FileChooser.h), which is used where no portal answers.

@@ -17,9 +17,13 @@ The answer is the next line of ANSWERS, one of
   dismiss       Escape or the close box (response 2)
   many PATH     response 0 with 200,000 URIs, PATH's first
   leave         no answer: the portal leaves the bus
+  early ANSWER  ANSWER (a PATH, cancel or dismiss) given at once, before the
+                call's reply: the Request API allows that order
+  hold          no answer at all until the caller closes the request
+                (Request.Close), which makes LOG.N.closed
 It is given once the file ANSWERS.go exists (the test makes it when it has
 looked at the screen while the chooser was up), which the fake waits for at
-most 60 s.
+most 60 s; an early answer does not wait.
 """
 import json
 import os
@@ -61,7 +65,7 @@ def plain(value):
 def response_for(answer):
     """The response code and URIs of a line of ANSWERS (made before the
     answer is due, so that a long list is ready at once)."""
-    if answer in ("cancel", "leave"):
+    if answer in ("cancel", "leave", "hold"):
         return 1, []
     if answer == "dismiss":
         return 2, []
@@ -72,9 +76,17 @@ def response_for(answer):
 
 
 class Request(dbus.service.Object):
+    def __init__(self, bus, path, marker):
+        super().__init__(bus, path)
+        self.marker = marker
+
     @dbus.service.signal("org.freedesktop.portal.Request", signature="ua{sv}")
     def Response(self, response, results):
         pass
+
+    @dbus.service.method("org.freedesktop.portal.Request", in_signature="", out_signature="")
+    def Close(self):
+        open(self.marker + ".closed", "w").close()
 
 
 class Chooser(dbus.service.Object):
@@ -100,11 +112,18 @@ class Chooser(dbus.service.Object):
                 open(marker + ".done", "w").close()
 
         self.watches.append(self.bus.watch_name_owner(sender, left))
-        request = Request(self.bus, path)
+        request = Request(self.bus, path, marker)
         self.requests.append(request)
         answer = self.answers.pop(0) if self.answers else "cancel"
+        early = answer.startswith("early ")
+        if early:
+            answer = answer[len("early "):]
         response, uris = response_for(answer)
         waited = [0]
+
+        def send():
+            results = {"uris": dbus.Array(uris, signature="s")} if uris else {}
+            request.Response(dbus.UInt32(response), dbus.Dictionary(results, signature="sv"))
 
         def respond():
             if not os.path.exists(sys.argv[2] + ".go") and waited[0] < 600:
@@ -114,11 +133,13 @@ class Chooser(dbus.service.Object):
                 os.unlink(sys.argv[2] + ".go")
             if answer == "leave":
                 os._exit(0)
-            results = {"uris": dbus.Array(uris, signature="s")} if uris else {}
-            request.Response(dbus.UInt32(response), dbus.Dictionary(results, signature="sv"))
+            send()
             return False
 
-        GLib.timeout_add(100, respond)
+        if early:
+            send()  # goes out on the bus before the reply this method returns
+        elif answer != "hold":
+            GLib.timeout_add(100, respond)
         return dbus.ObjectPath(path)
 
     @dbus.service.method("org.freedesktop.portal.FileChooser", in_signature="ssa{sv}", out_signature="o",
