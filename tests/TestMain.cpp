@@ -1,0 +1,16 @@
+// The test program's entry: GoogleTest's usual run, with a listener that
+// reports skipped tests (and fails them in a CI run). A run that skipped
+// every test it ran ends with its own exit status, for ctest to show it as
+// skipped.
+#include <gtest/gtest.h>
+
+#include "tests/support/SkippedTests.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  auto* skipped = new SkippedTests(SkippedTests::SkipsFailHere());
+  listeners.Append(skipped);  // owned by GoogleTest from here on
+  int result = RUN_ALL_TESTS();
+  return result == 0 && skipped->everythingSkipped() ? kEverythingSkippedExit : result;
+}
