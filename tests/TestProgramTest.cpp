@@ -1,6 +1,7 @@
 // The test program's own promises, checked on the program itself: a skipped
 // test is named with its reason at the end of the run, a run that skipped
-// everything says so for ctest, and a skip fails under CI=true.
+// everything says so for ctest, a skip fails under CI=true, and no test sees
+// the environment an earlier test left behind.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,18 @@ TEST(TestProgram, ASkipIsNamedWithItsReasonAndFailsUnderCI) {
     EXPECT_EQ(run.output.find(std::string(kEverythingSkippedLine) + "\n") != std::string::npos, c.listed);
     EXPECT_EQ(run.output.find("[  FAILED  ] TestProgramProbe.SkipsWhenAsked") != std::string::npos, c.failed);
   }
+}
+
+// Run in this order: the first test leaves a variable set and one removed,
+// the second finds both as they were before.
+TEST(TestProgram, ATestLeavesTheEnvironmentChanged) {
+  setenv(kProbeVariable, "left behind", 1);
+  unsetenv("KESMARA_PREFS_DIR");
+}
+
+TEST(TestProgram, TheNextTestHasTheEnvironmentItWasStartedWith) {
+  EXPECT_EQ(std::getenv(kProbeVariable), nullptr);
+  EXPECT_NE(std::getenv("KESMARA_PREFS_DIR"), nullptr) << "set for every test by the program's environment";
 }
 
 }  // namespace
