@@ -136,6 +136,7 @@ ToolboxCounts ToolboxLiveCounts() {
 void ToolboxReset() {
   while (!WindowList().empty()) DisposeWindow(WindowList().front());
   RemoveAllTimers();
+  UnregisterAllIconRefs();
   backend.reset();
   theme::ReleaseFontCaches();
   screenshotPath.clear();
