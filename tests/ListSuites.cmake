@@ -1,5 +1,8 @@
 # Writes the ctest entries of a GoogleTest program, one a test suite, from
-# what the program lists. Run after every link of the program:
+# what the program lists; an entry whose tests all skipped (the program then
+# ends with status 77, see tests/support/SkippedTests.h) counts as skipped,
+# not passed.
+# Run after every link of the program:
 #   cmake -D PROGRAM=... -D WORKING_DIRECTORY=... -D OUTPUT=... [-D COSTS=...] -P ListSuites.cmake
 # COSTS names a file setting KESMARA_SUITE_COSTS to "suite=seconds" items:
 # those suites get that COST, which ctest -j starts first.
@@ -30,7 +33,8 @@ foreach(line IN LISTS suite_lines)
   endforeach()
   string(APPEND entries
     "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]${cost})\n")
+    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]${cost}\n"
+    "  SKIP_RETURN_CODE 77)\n")
 endforeach()
 if(entries STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} lists no test suite")

@@ -13,12 +13,6 @@
 
 namespace {
 
-long minorFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
-
 class RobustMemory : public ::testing::Test {
  protected:
   HostBufferSuite suite_;
@@ -117,10 +111,19 @@ TEST_F(RobustMemory, HostBlocksComeZeroedAgainAfterReuse) {
   EXPECT_EQ(suite_.liveBuffers(), 0u);
 }
 
+// Not in the sanitizer build: there every block comes from
+// AddressSanitizer's heap, which marks each one as it hands it out.
+#ifndef KESMARA_SANITIZED
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 // A large block the plug-in never writes takes no memory: a render asks for
 // image slots at the document's size that it replaces before drawing.
 TEST_F(RobustMemory, LargeHostBlocksCostNothingUntilWritten) {
-  if (!LargeBlocksAreFreshPages()) GTEST_SKIP() << "under AddressSanitizer every block comes from its heap";
+  ASSERT_TRUE(LargeBlocksAreFreshPages());
   constexpr int32 kSize = 256 << 20;
   long before = minorFaults();
   BufferID id = nullptr;
@@ -130,5 +133,6 @@ TEST_F(RobustMemory, LargeHostBlocksCostNothingUntilWritten) {
   RobustDisposePtr(&block, &id, suite_.procs());
   EXPECT_LT(faults, 1000) << "a 256 MB block was touched " << faults << " pages deep on allocation";
 }
+#endif
 
 }  // namespace

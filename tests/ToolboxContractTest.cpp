@@ -10,7 +10,9 @@
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Icons.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/BuiltBundle.h"
 #include "tests/support/ToolboxTestSupport.h"
 
 namespace {
@@ -54,6 +56,21 @@ TEST_F(Contract, CommandsRunFromControlToWindowToApplication) {
 }
 
 OSStatus answerWith(EventHandlerCallRef, EventRef, void* answer) { return *static_cast<OSStatus*>(answer); }
+
+// A registration holds its icon until the toolkit's reset, which gives up
+// every one: no icon the dialog registered reaches the next run.
+TEST_F(Contract, TheResetGivesUpEveryIconRegistration) {
+  UseBuiltBundle();
+  IconRef icon = nullptr;
+  std::string path = BundleIconPath(CFBundleGetMainPluginBundle(), "psd");
+  ASSERT_EQ(RegisterIconRefFromPath(FourCC("Test"), FourCC("Rset"), path.c_str(), &icon), noErr) << path;
+  ReleaseIconRef(icon);
+  EXPECT_EQ(LiveIconCount(), 1) << "held by its registration";
+  ToolboxReset();
+  EXPECT_EQ(LiveIconCount(), 0);
+  IconRef again = nullptr;
+  EXPECT_EQ(GetIconRef(0, FourCC("Test"), FourCC("Rset"), &again), errIconNotFound);
+}
 
 TEST_F(Contract, NotHandledLetsTheStandardHandlingRun) {
   struct Case {

@@ -119,6 +119,10 @@ OSStatus UnregisterIconRef(OSType creator, OSType iconType) {
   return ReleaseIconRef(icon);
 }
 
+void UnregisterAllIconRefs() {
+  while (!registry().empty()) UnregisterIconRef(registry().begin()->first.first, registry().begin()->first.second);
+}
+
 OSStatus AcquireIconRef(IconRef icon) {
   if (!icon) return paramErr;
   ++icon->references;

@@ -30,6 +30,9 @@ constexpr OSType kSystemIconsCreator = FourCC("macs");
 constexpr OSType kGenericDocumentIcon = FourCC("docu");
 OSStatus GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* outIcon);
 OSStatus UnregisterIconRef(OSType creator, OSType iconType);
+// Gives up every registration (the toolkit's reset): references handed out
+// stay valid until released.
+void UnregisterAllIconRefs();
 OSStatus AcquireIconRef(IconRef icon);
 OSStatus ReleaseIconRef(IconRef icon);
 OSStatus PlotIconRefInContext(CGContextRef context, const CGRect* rect, IconAlignmentType alignment,

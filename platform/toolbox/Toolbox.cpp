@@ -125,6 +125,7 @@ ToolboxCounts ToolboxLiveCounts() {
 void ToolboxReset() {
   while (!WindowList().empty()) DisposeWindow(WindowList().front());
   RemoveAllTimers();
+  UnregisterAllIconRefs();
   backend.reset();
   theme::ReleaseFontCaches();
   screenshotPath.clear();

@@ -45,5 +45,6 @@ struct ToolboxCounts {
 };
 ToolboxCounts ToolboxLiveCounts();
 
-// Disposes of every window and timer and forgets the back end (tests).
+// Disposes of every window and timer, gives up every icon registration and
+// forgets the back end (tests, and the host before it ends).
 void ToolboxReset();

@@ -75,4 +75,5 @@ void ToolboxTest::TearDown() {
   EXPECT_EQ(counts.handlers, 0);
   EXPECT_EQ(counts.timers, 0);
   EXPECT_EQ(counts.events, 0);
+  EXPECT_EQ(counts.icons, 0) << "an icon still registered or held reaches the next test";
 }
