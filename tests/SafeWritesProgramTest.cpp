@@ -4,12 +4,16 @@
 // and once one export completes, the folder holds that file alone; ten
 // downloads killed mid-body leave no temporary after the next start and no
 // cut-short picture; the private temporary folder goes at a clean exit and
-// a killed run's at the next start; two runs storing different memory dots
-// at the same time both find their dots in the map.
+// a killed run's at the next start, while a running run's in another pid
+// namespace stays; two runs storing different memory dots at the same time
+// both find their dots in the map.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +26,7 @@
 #include "tests/support/CloudTestSupport.h"
 #include "tests/support/GifBytes.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +117,54 @@ TEST_F(SafeWritesProgram, ThePrivateTemporaryFolderGoesAtExitAndAfterAKill) {
   ASSERT_TRUE(made) << "the hand-off never made its folder\n" << output("killed");
   ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
   EXPECT_EQ(privateFolders(), std::vector<std::string>{}) << "the killed run's folder is still there";
+}
+
+// An importer script for the photo-library hand-off: the body runs with
+// the document's path as $1 and returns at once or when it likes.
+std::string writeImporter(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// A shell loop that waits (at most a minute) until the file exists.
+std::string waitForFile(const std::string& file) {
+  return "n=0; while [ ! -e " + ShellQuote(file) + " ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n";
+}
+
+// A run in another pid namespace (its id there names no process here)
+// keeps its private folder while a run here starts: it is in the middle of
+// its photo-library hand-off, whose importer waits.
+TEST_F(SafeWritesProgram, ARunInAnotherPidNamespaceKeepsItsFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a new pid namespace (unshare --pid) needs root";
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);  // the id the run gets in its namespace: here, no process has it
+  std::string importer = writeImporter(path("importer.sh"), ": > " + ShellQuote(path("importing")) + "\n" +
+                                                                waitForFile(path("go")));
+  std::ofstream(path("inner.script")) << "click 118\nkey return\n";
+  std::string choosePid = "echo " + std::to_string(gone - 1) + " > /proc/sys/kernel/ns_last_pid; \"$@\"; exit $?";
+  pid_t inner = StartKesmaraThrough(
+      {"unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "sh", "-c", choosePid, "sh"},
+      {"render", "--size", "96x96", "--dialog-script", path("inner.script"), "-o", path("inner.png")},
+      {"KESMARA_PREFS_DIR=" + path("prefs"), "TMPDIR=" + path("tmp"), "HOME=" + path("prefs"),
+       "KESMARA_PHOTO_IMPORT=" + importer},
+      path("inner.txt"));
+  ASSERT_GT(inner, 0);
+  bool importing = WaitUntil([&] { return fs::exists(path("importing")); }, kMostSecondsForAWrite);
+  if (!importing) KillKesmara(inner);
+  ASSERT_TRUE(importing) << "the run never handed off\n" << output("inner");
+  ASSERT_EQ(privateFolders().size(), 1u);
+  std::string folder = privateFolders()[0];
+  EXPECT_EQ(folder.rfind("Kesmara-" + std::to_string(gone) + "-", 0), 0u) << folder << ": not the id chosen";
+
+  bool next = runToTheEnd("key return\n", "32x32", "next");
+  EXPECT_TRUE(fs::is_directory(path("tmp/" + folder))) << "the running run's folder was swept";
+  std::ofstream(path("go")) << "";
+  int status = WaitForKesmara(inner, kMostSecondsForARun);
+  ASSERT_TRUE(next) << output("next");
+  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << output("inner");
+  EXPECT_EQ(privateFolders(), std::vector<std::string>{}) << "the run's folder stayed after its exit";
 }
 
 // Downloads of a cloud picture (the cloud window's source 3) whose body
