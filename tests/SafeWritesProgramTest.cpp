@@ -5,8 +5,9 @@
 // downloads killed mid-body leave no temporary after the next start and no
 // cut-short picture; the private temporary folder goes at a clean exit and
 // a killed run's at the next start, while a running run's in another pid
-// namespace stays; two runs storing different memory dots at the same time
-// both find their dots in the map.
+// namespace stays; the photo-library hand-off's document outlives the run
+// and a later start removes it once a day old; two runs storing different
+// memory dots at the same time both find their dots in the map.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -130,6 +131,40 @@ std::string writeImporter(const std::string& path, const std::string& body) {
 // A shell loop that waits (at most a minute) until the file exists.
 std::string waitForFile(const std::string& file) {
   return "n=0; while [ ! -e " + ShellQuote(file) + " ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n";
+}
+
+// The hand-off's importer returns at once and reads the document only once
+// the run has ended, as a library importing in the background does: it
+// still finds it. A later start's sweep removes it once a day old and
+// leaves the one handed off since.
+TEST_F(SafeWritesProgram, TheHandedOffDocumentOutlivesTheRun) {
+  std::string importer = writeImporter(
+      path("importer.sh"), "( " + waitForFile(path("run ended")) + "if cp \"$1\" " + ShellQuote(path("read.part")) +
+                               "; then mv " + ShellQuote(path("read.part")) + " " + ShellQuote(path("read.psd")) +
+                               "; else : > " + ShellQuote(path("missing")) + "; fi ) </dev/null >/dev/null 2>&1 &\n");
+  std::vector<std::string> importing = {"KESMARA_PHOTO_IMPORT=" + importer};
+  ASSERT_TRUE(runToTheEnd("click 118\nkey return\n", "96x96", "first", importing)) << output("first");
+  std::ofstream(path("run ended")) << "";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(path("read.psd")) || fs::exists(path("missing")); }, 90))
+      << "the importer never read";
+  EXPECT_FALSE(fs::exists(path("missing"))) << "the document was gone when the importer read it";
+  EXPECT_EQ(readAll(path("read.psd")).substr(0, 4), "8BPS");
+
+  auto handedOff = [&] {
+    std::vector<std::string> documents;
+    for (const std::string& entry : FolderEntries(path("tmp")))
+      if (entry.rfind("from Kesmara ", 0) == 0) documents.push_back(entry);
+    return documents;
+  };
+  std::vector<std::string> first = handedOff();
+  ASSERT_EQ(first.size(), 1u) << "the document is kept beside the private folder";
+  struct timespec dayOld[2] = {{std::time(nullptr) - 25 * 60 * 60, 0}, {std::time(nullptr) - 25 * 60 * 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path("tmp/" + first[0]).c_str(), dayOld, 0), 0);
+  ASSERT_TRUE(runToTheEnd("click 118\nkey return\n", "96x96", "second", {"KESMARA_PHOTO_IMPORT=true"}))
+      << output("second");
+  std::vector<std::string> second = handedOff();
+  ASSERT_EQ(second.size(), 1u) << "the old document stayed, or the new one is missing";
+  EXPECT_NE(second[0], first[0]) << "the old document stayed";
 }
 
 // A run in another pid namespace (its id there names no process here)
