@@ -179,6 +179,10 @@ void DiscardPendingFile(PendingFile* file) {
 
 int WriteAllBytes(int fd, const void* bytes, size_t count) {
   if (FileWriteMustFail()) return EIO;
+  return WriteAllBytesUncounted(fd, bytes, count);
+}
+
+int WriteAllBytesUncounted(int fd, const void* bytes, size_t count) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
     ssize_t written = ::write(fd, next, count);

@@ -109,10 +109,12 @@ int createRecordFile(int folderFd, const std::string& prefix, std::string* name)
 }
 
 // Locks the new file fd of that name in the folder and writes the text;
-// fd, or -1 with errno set and the file removed.
+// fd, or -1 with errno set and the file removed. The lock is waited for: a
+// sweep that found the file before it was locked holds it for a moment.
 int lockAndWrite(int folderFd, const std::string& name, int fd, const std::string& text) {
-  int err = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-  if (err == 0) err = WriteAllBytes(fd, text.data(), text.size());
+  int err = 0;
+  while (::flock(fd, LOCK_EX) != 0 && (err = errno) == EINTR) err = 0;
+  if (err == 0) err = WriteAllBytesUncounted(fd, text.data(), text.size());
   if (err == 0) return fd;
   ::unlinkat(folderFd, name.c_str(), 0);
   ::close(fd);
@@ -137,7 +139,7 @@ int AddTemporaryToMark(int markFd, const std::string& path, bool made) {
   if (::fstat(markFd, &mark) != 0) return errno;
   std::string entry = std::string(made ? kTemporaryEntry : kUnmadeEntry) + sizedText(path);
   if (size_t(mark.st_size) + entry.size() > kMostMarkBytes) return EFBIG;
-  return WriteAllBytes(markFd, entry.data(), entry.size());
+  return WriteAllBytesUncounted(markFd, entry.data(), entry.size());
 }
 
 bool ReadRunMark(int markFd, RunMark* mark) {
