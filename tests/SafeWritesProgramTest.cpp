@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -45,6 +46,20 @@ std::string readAll(const std::string& path) {
   return bytes.str();
 }
 
+// An importer script for the photo-library hand-off: the body runs with
+// the document's path as $1 and returns at once or when it likes.
+std::string writeImporter(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// A shell loop that waits (at most a minute) until the file (a word of
+// the shell) exists.
+std::string waitForFile(const std::string& file) {
+  return "n=0; while [ ! -e " + file + " ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n";
+}
+
 // Whole runs in a scratch folder: prefs/ the Preferences folder, tmp/ the
 // temporary folder ($TMPDIR), docs/ the user's folder.
 class SafeWritesProgram : public ::testing::Test {
@@ -54,17 +69,38 @@ class SafeWritesProgram : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return scratch_.pathOf(name); }
 
-  // Starts a render of a size x size document through the dialog script.
-  pid_t start(const std::string& script, const std::string& size, const std::string& name,
-              const std::vector<std::string>& more = {}) {
-    std::ofstream(path(name + ".script")) << script;
-    std::vector<std::string> settings = {"KESMARA_PREFS_DIR=" + path("prefs"), "TMPDIR=" + path("tmp"),
-                                         "HOME=" + path("prefs")};
-    settings.insert(settings.end(), more.begin(), more.end());
-    return StartKesmara({"render", "--size", size, "--dialog-script", path(name + ".script"), "-o",
-                         path(name + ".png")},
-                        settings, path(name + ".txt"));
+  // The settings of a run in the scratch folder, and more.
+  std::vector<std::string> settings(const std::vector<std::string>& more) const {
+    std::vector<std::string> all = {"KESMARA_PREFS_DIR=" + path("prefs"), "TMPDIR=" + path("tmp"),
+                                    "HOME=" + path("prefs")};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
   }
+  // Starts a render of a size x size document through the dialog script,
+  // through the launcher when one is given.
+  pid_t start(const std::string& script, const std::string& size, const std::string& name,
+              const std::vector<std::string>& more = {}, const std::vector<std::string>& launcher = {}) {
+    std::ofstream(path(name + ".script")) << script;
+    return StartKesmaraThrough(
+        launcher, {"render", "--size", size, "--dialog-script", path(name + ".script"), "-o", path(name + ".png")},
+        settings(more), path(name + ".txt"));
+  }
+  // Starts a run (through the launcher) that hands the planet to an
+  // importer which waits until the file "<name>.go" exists; its pid (of
+  // the launcher), once the importer runs, or -1. Its private folder is the
+  // one that is new in tmp/.
+  pid_t startHeld(const std::string& name, const std::vector<std::string>& launcher = {}) {
+    std::string importer =
+        writeImporter(path("held.sh"), ": > \"$HOLD.importing\"\n" + waitForFile("\"$HOLD.go\""));
+    pid_t pid = start("click 118\nkey return\n", "96x96", name,
+                      {"KESMARA_PHOTO_IMPORT=" + importer, "HOLD=" + path(name)}, launcher);
+    if (pid > 0 && WaitUntil([&] { return fs::exists(path(name + ".importing")); }, kMostSecondsForAWrite))
+      return pid;
+    if (pid > 0) KillKesmara(pid);
+    ADD_FAILURE() << name << " never handed off\n" << output(name);
+    return -1;
+  }
+  void release(const std::string& name) const { std::ofstream(path(name + ".go")) << ""; }
   // Runs to the end; true when the program ended by itself with 0.
   bool runToTheEnd(const std::string& script, const std::string& size, const std::string& name,
                    const std::vector<std::string>& more = {}) {
@@ -120,26 +156,13 @@ TEST_F(SafeWritesProgram, ThePrivateTemporaryFolderGoesAtExitAndAfterAKill) {
   EXPECT_EQ(privateFolders(), std::vector<std::string>{}) << "the killed run's folder is still there";
 }
 
-// An importer script for the photo-library hand-off: the body runs with
-// the document's path as $1 and returns at once or when it likes.
-std::string writeImporter(const std::string& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all);
-  return path;
-}
-
-// A shell loop that waits (at most a minute) until the file exists.
-std::string waitForFile(const std::string& file) {
-  return "n=0; while [ ! -e " + ShellQuote(file) + " ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n";
-}
-
 // The hand-off's importer returns at once and reads the document only once
 // the run has ended, as a library importing in the background does: it
 // still finds it. A later start's sweep removes it once a day old and
 // leaves the one handed off since.
 TEST_F(SafeWritesProgram, TheHandedOffDocumentOutlivesTheRun) {
   std::string importer = writeImporter(
-      path("importer.sh"), "( " + waitForFile(path("run ended")) + "if cp \"$1\" " + ShellQuote(path("read.part")) +
+      path("importer.sh"), "( " + waitForFile(ShellQuote(path("run ended"))) + "if cp \"$1\" " + ShellQuote(path("read.part")) +
                                "; then mv " + ShellQuote(path("read.part")) + " " + ShellQuote(path("read.psd")) +
                                "; else : > " + ShellQuote(path("missing")) + "; fi ) </dev/null >/dev/null 2>&1 &\n");
   std::vector<std::string> importing = {"KESMARA_PHOTO_IMPORT=" + importer};
@@ -175,31 +198,53 @@ TEST_F(SafeWritesProgram, ARunInAnotherPidNamespaceKeepsItsFolder) {
   pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);  // the id the run gets in its namespace: here, no process has it
-  std::string importer = writeImporter(path("importer.sh"), ": > " + ShellQuote(path("importing")) + "\n" +
-                                                                waitForFile(path("go")));
-  std::ofstream(path("inner.script")) << "click 118\nkey return\n";
   std::string choosePid = "echo " + std::to_string(gone - 1) + " > /proc/sys/kernel/ns_last_pid; \"$@\"; exit $?";
-  pid_t inner = StartKesmaraThrough(
-      {"unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "sh", "-c", choosePid, "sh"},
-      {"render", "--size", "96x96", "--dialog-script", path("inner.script"), "-o", path("inner.png")},
-      {"KESMARA_PREFS_DIR=" + path("prefs"), "TMPDIR=" + path("tmp"), "HOME=" + path("prefs"),
-       "KESMARA_PHOTO_IMPORT=" + importer},
-      path("inner.txt"));
+  pid_t inner = startHeld("inner", {"unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "sh", "-c",
+                                    choosePid, "sh"});
   ASSERT_GT(inner, 0);
-  bool importing = WaitUntil([&] { return fs::exists(path("importing")); }, kMostSecondsForAWrite);
-  if (!importing) KillKesmara(inner);
-  ASSERT_TRUE(importing) << "the run never handed off\n" << output("inner");
   ASSERT_EQ(privateFolders().size(), 1u);
   std::string folder = privateFolders()[0];
   EXPECT_EQ(folder.rfind("Kesmara-" + std::to_string(gone) + "-", 0), 0u) << folder << ": not the id chosen";
 
   bool next = runToTheEnd("key return\n", "32x32", "next");
   EXPECT_TRUE(fs::is_directory(path("tmp/" + folder))) << "the running run's folder was swept";
-  std::ofstream(path("go")) << "";
+  release("inner");
   int status = WaitForKesmara(inner, kMostSecondsForARun);
   ASSERT_TRUE(next) << output("next");
   EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << output("inner");
   EXPECT_EQ(privateFolders(), std::vector<std::string>{}) << "the run's folder stayed after its exit";
+}
+
+// The pid in a private folder's name.
+pid_t pidOfFolder(const std::string& folder) { return pid_t(std::stol(folder.substr(folder.find('-') + 1))); }
+
+// On a file system without locks (flock fails with ENOLCK, injected by
+// strace) no mark can be held: a killed run's folder from there carries no
+// proof and stays; a sweep that cannot take a mark's lock removes nothing.
+TEST_F(SafeWritesProgram, WithoutLocksNothingIsSwept) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const std::vector<std::string> noLocks = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock",
+                                            "-e", "inject=flock:error=ENOLCK"};
+  pid_t unmarked = startHeld("unmarked", noLocks);
+  ASSERT_GT(unmarked, 0);
+  ASSERT_EQ(privateFolders().size(), 1u);
+  std::string unmarkedFolder = privateFolders()[0];
+  ::kill(pidOfFolder(unmarkedFolder), SIGKILL);
+  release("unmarked");  // strace ends once the importer it follows too has
+  WaitForKesmara(unmarked, kMostSecondsForARun);
+
+  pid_t killed = startHeld("killed");
+  ASSERT_GT(killed, 0);
+  KillKesmara(killed);
+  release("killed");
+  ASSERT_EQ(privateFolders().size(), 2u);
+  std::string killedFolder = privateFolders()[0] == unmarkedFolder ? privateFolders()[1] : privateFolders()[0];
+
+  ASSERT_NE(WaitForKesmara(start("key return\n", "32x32", "locked out", {}, noLocks), kMostSecondsForARun), -1);
+  EXPECT_TRUE(fs::is_directory(path("tmp/" + killedFolder))) << "swept without the mark's lock";
+  ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
+  EXPECT_FALSE(fs::exists(path("tmp/" + killedFolder))) << "the killed run's marked folder stayed";
+  EXPECT_TRUE(fs::is_directory(path("tmp/" + unmarkedFolder))) << "a folder without a mark was swept";
 }
 
 // Downloads of a cloud picture (the cloud window's source 3) whose body
