@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <functional>
 #include <string_view>
 
@@ -184,11 +185,11 @@ bool removeOldKeptItem(int dirFd, const std::string& recordName, time_t now) {
   bool removed = false;
   if (::flock(recordFd, LOCK_EX | LOCK_NB) == 0 && ReadKeptRecord(recordFd, &inode, &name)) {
     struct stat item;
-    bool there = ::fstatat(dirFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0;
-    bool same = there && S_ISREG(item.st_mode) && ownedBySelf(item) && item.st_ino == inode;
-    bool old = same && now - item.st_mtime >= kKeptItemLifeSeconds;
+    int lookup = ::fstatat(dirFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    bool same = lookup == 0 && S_ISREG(item.st_mode) && ownedBySelf(item) && item.st_ino == inode;
+    bool old = same && item.st_mtime <= now - kKeptItemLifeSeconds;
     removed = old && removeFileWithSidecar(dirFd, name, [inode](ino_t found) { return found == inode; });
-    if (removed || (!same && (there || errno == ENOENT))) ::unlinkat(dirFd, recordName.c_str(), 0);
+    if (removed || (!same && (lookup == 0 || lookup == ENOENT))) ::unlinkat(dirFd, recordName.c_str(), 0);
   }
   ::close(recordFd);
   return removed;
