@@ -187,7 +187,9 @@ TEST_F(SafeWritesProgram, TheHandedOffDocumentOutlivesTheRun) {
       << output("second");
   std::vector<std::string> second = handedOff();
   ASSERT_EQ(second.size(), 1u) << "the old document stayed, or the new one is missing";
-  EXPECT_NE(second[0], first[0]) << "the old document stayed";
+  struct stat left {};
+  ASSERT_EQ(::stat(path("tmp/" + second[0]).c_str(), &left), 0);
+  EXPECT_GT(left.st_mtime, dayOld[1].tv_sec + 60 * 60) << "the old document stayed";
 }
 
 // A run in another pid namespace (its id there names no process here)
