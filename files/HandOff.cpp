@@ -100,15 +100,15 @@ int16 ExportToiPhoto(Globals* globals) {
   uint8 cancelled = 0;
   if (int16 err = WriteImageFileThroughWriter(globals, &file, &cancelled, kFileKindPSD)) return cancelled ? 0 : err;
   if (cancelled) return 0;
+  // The temporary folder goes when the program ends, and the library reads
+  // the file later: it moves beside the folder first. Should that fail
+  // (its name is taken there), it is handed over where it is.
+  FSRef kept;
+  if (KeepTemporaryItem(&file, &kept) == noErr) file = kept;
   char path[kMostPathBytes] = {};
   if (OSErr err = OSX_MakeCompletePathnameFromRef(path, kMostPathBytes, &file)) return err;
   int16 status = int16(SimpleRunAppleScript(PhotoImportScript(path).c_str()));
-  if (status == noErr) return status;
-  // The temporary folder goes when the program ends: the file the user is
-  // told about moves beside it.
-  FSRef kept;
-  if (KeepTemporaryItem(&file, &kept) == noErr) OSX_MakeCompletePathnameFromRef(path, kMostPathBytes, &kept);
-  reportWrittenFile(kImportFailedMessage, "The layered document was written to", path);
+  if (status != noErr) reportWrittenFile(kImportFailedMessage, "The layered document was written to", path);
   return status;
 }
 

@@ -1,11 +1,14 @@
 // Hand-offs to other applications: the maker's home page and a finished
 // gallery page opened in the browser (Launch Services), and the planet sent
-// to the photo library as a layered document in the temporary folder with a
-// script that asks the library to import it (the scripting component).
+// to the photo library as a layered document beside the private temporary
+// folder with a script that asks the library to import it (the scripting
+// component).
 //
 // The script is the library's short tell block; the file's path goes into
 // it as a quoted string with its quotes and backslashes escaped, so no path
-// can end the string early. The temporary document stays after the import.
+// can end the string early. The document outlives the run, as the library
+// may read it after the program ended; a later start's sweep removes it
+// once it is a day old (FindFolder.h).
 #pragma once
 
 #include <string>
@@ -34,11 +37,11 @@ void SendUserToMVHomePage();
 
 // The warning for 32-bit documents, then ExportToiPhoto.
 int16 ExportToiPhoto_with_warning(Globals* globals);
-// Writes the layered document into the temporary folder and runs the import
-// script; the first failure, 0 for a cancelled export (no script runs), else
-// the script run's status. When the import fails, the document moves out of
-// the temporary folder (which goes when the program ends) into the folder
-// beside it, and an alert names it there.
+// Writes the layered document into the temporary folder, moves it out into
+// the folder beside it (the private folder goes when the program ends) and
+// runs the import script on it there; the first failure, 0 for a cancelled
+// export (no script runs), else the script run's status. When the import
+// fails, an alert names the document.
 int16 ExportToiPhoto(Globals* globals);
 
 // The document's name for a time: "from Kesmara 2007 03 09 14 05 59.psd".

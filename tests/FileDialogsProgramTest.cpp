@@ -130,7 +130,8 @@ TEST_F(FileCommands, TheGalleryButtonWritesAndOpensThePage) {
 }
 
 // The importer (a script that keeps a copy) gets a whole layered document
-// in the private temporary folder, which goes when the program ends.
+// beside the private temporary folder: the folder goes when the program
+// ends, the document stays for an importer that reads it later.
 TEST_F(FileCommands, ThePhotoLibraryButtonImportsAnExportedFile) {
   folder_.write("import.sh", "#!/bin/sh\ncp \"$1\" " + ShellQuote(path("imported.psd")) + " && exec " +
                                  ShellQuote(path("recorder.sh")) + " \"$@\"\n");
@@ -144,7 +145,10 @@ TEST_F(FileCommands, ThePhotoLibraryButtonImportsAnExportedFile) {
   std::string file = imported.substr(0, imported.find('\n'));
   EXPECT_NE(script.find("import from \"" + file + "\""), std::string::npos);
   EXPECT_EQ(folder_.read("imported.psd").substr(0, 4), "8BPS");
-  EXPECT_FALSE(folder_.exists(file.substr(path("").size()))) << "the temporary folder outlived the program";
+  EXPECT_EQ(file.substr(0, file.rfind('/') + 1), path("tmp/")) << "not beside the private folder";
+  EXPECT_EQ(folder_.read(file.substr(path("").size())).substr(0, 4), "8BPS") << "the document went with the run";
+  for (const std::string& entry : FolderEntries(path("tmp")))
+    EXPECT_NE(entry.rfind("Kesmara-", 0), 0u) << "the private folder outlived the program";
 }
 
 // Without an opener that works, the gallery page and the layered document

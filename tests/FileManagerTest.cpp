@@ -254,7 +254,7 @@ TEST_F(FileManager, TemporaryFolderIsPrivate) {
   EXPECT_EQ(path.substr(0, path.rfind('/')), folder_.path()) << "under $TMPDIR";
   std::string leaf = path.substr(path.rfind('/') + 1);
   std::string pid = std::to_string(::getpid());
-  EXPECT_EQ(leaf.substr(0, 9 + pid.size()), "Kesmara-" + pid + "-") << "the process's id, for the sweep";
+  EXPECT_EQ(leaf.substr(0, 9 + pid.size()), "Kesmara-" + pid + "-") << "the process's id";
   EXPECT_EQ(leaf.size(), 15u + pid.size()) << "six characters no one can guess";
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);

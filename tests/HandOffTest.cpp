@@ -103,8 +103,8 @@ TEST_F(HandOff, ScriptErrorsComeBackAsTheStatus) {
   EXPECT_EQ(launches(), "");
 }
 
-// The export writes the layered document into the temporary folder and
-// imports it; a cancelled export runs no script; a 32-bit document is
+// The export writes the layered document into the temporary folder, moves
+// it out beside that folder (it outlives the run) and imports it there; a cancelled export runs no script; a 32-bit document is
 // warned about and exported all the same.
 TEST_F(HandOff, ThePhotoLibraryGetsTheExportedFile) {
   ScratchFolder temporary;
@@ -123,6 +123,7 @@ TEST_F(HandOff, ThePhotoLibraryGetsTheExportedFile) {
   EXPECT_EQ(log.substr(log.size() - 8), ".psd\n--\n");
   EXPECT_NE(log.find("/from Kesmara "), std::string::npos) << log;
   std::string exported = log.substr(0, log.find('\n'));
+  EXPECT_EQ(exported.substr(0, exported.rfind('/')), temporary.path()) << "beside the private folder, which goes at exit";
   struct stat info {};
   ASSERT_EQ(::stat(exported.c_str(), &info), 0);
   EXPECT_EQ(info.st_size, 26);

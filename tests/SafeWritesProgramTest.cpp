@@ -4,12 +4,18 @@
 // and once one export completes, the folder holds that file alone; ten
 // downloads killed mid-body leave no temporary after the next start and no
 // cut-short picture; the private temporary folder goes at a clean exit and
-// a killed run's at the next start; two runs storing different memory dots
-// at the same time both find their dots in the map.
+// a killed run's at the next start, while a running run's in another pid
+// namespace stays; the photo-library hand-off's document outlives the run
+// and a later start removes it once a day old; two runs storing different
+// memory dots at the same time both find their dots in the map.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +28,7 @@
 #include "tests/support/CloudTestSupport.h"
 #include "tests/support/GifBytes.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +46,20 @@ std::string readAll(const std::string& path) {
   return bytes.str();
 }
 
+// An importer script for the photo-library hand-off: the body runs with
+// the document's path as $1 and returns at once or when it likes.
+std::string writeImporter(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// A shell loop that waits (at most a minute) until the file (a word of
+// the shell) exists.
+std::string waitForFile(const std::string& file) {
+  return "n=0; while [ ! -e " + file + " ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n";
+}
+
 // Whole runs in a scratch folder: prefs/ the Preferences folder, tmp/ the
 // temporary folder ($TMPDIR), docs/ the user's folder.
 class SafeWritesProgram : public ::testing::Test {
@@ -48,17 +69,38 @@ class SafeWritesProgram : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return scratch_.pathOf(name); }
 
-  // Starts a render of a size x size document through the dialog script.
-  pid_t start(const std::string& script, const std::string& size, const std::string& name,
-              const std::vector<std::string>& more = {}) {
-    std::ofstream(path(name + ".script")) << script;
-    std::vector<std::string> settings = {"KESMARA_PREFS_DIR=" + path("prefs"), "TMPDIR=" + path("tmp"),
-                                         "HOME=" + path("prefs")};
-    settings.insert(settings.end(), more.begin(), more.end());
-    return StartKesmara({"render", "--size", size, "--dialog-script", path(name + ".script"), "-o",
-                         path(name + ".png")},
-                        settings, path(name + ".txt"));
+  // The settings of a run in the scratch folder, and more.
+  std::vector<std::string> settings(const std::vector<std::string>& more) const {
+    std::vector<std::string> all = {"KESMARA_PREFS_DIR=" + path("prefs"), "TMPDIR=" + path("tmp"),
+                                    "HOME=" + path("prefs")};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
   }
+  // Starts a render of a size x size document through the dialog script,
+  // through the launcher when one is given.
+  pid_t start(const std::string& script, const std::string& size, const std::string& name,
+              const std::vector<std::string>& more = {}, const std::vector<std::string>& launcher = {}) {
+    std::ofstream(path(name + ".script")) << script;
+    return StartKesmaraThrough(
+        launcher, {"render", "--size", size, "--dialog-script", path(name + ".script"), "-o", path(name + ".png")},
+        settings(more), path(name + ".txt"));
+  }
+  // Starts a run (through the launcher) that hands the planet to an
+  // importer which waits until the file "<name>.go" exists; its pid (of
+  // the launcher), once the importer runs, or -1. Its private folder is the
+  // one that is new in tmp/.
+  pid_t startHeld(const std::string& name, const std::vector<std::string>& launcher = {}) {
+    std::string importer =
+        writeImporter(path("held.sh"), ": > \"$HOLD.importing\"\n" + waitForFile("\"$HOLD.go\""));
+    pid_t pid = start("click 118\nkey return\n", "96x96", name,
+                      {"KESMARA_PHOTO_IMPORT=" + importer, "HOLD=" + path(name)}, launcher);
+    if (pid > 0 && WaitUntil([&] { return fs::exists(path(name + ".importing")); }, kMostSecondsForAWrite))
+      return pid;
+    if (pid > 0) KillKesmara(pid);
+    ADD_FAILURE() << name << " never handed off\n" << output(name);
+    return -1;
+  }
+  void release(const std::string& name) const { std::ofstream(path(name + ".go")) << ""; }
   // Runs to the end; true when the program ended by itself with 0.
   bool runToTheEnd(const std::string& script, const std::string& size, const std::string& name,
                    const std::vector<std::string>& more = {}) {
@@ -112,6 +154,99 @@ TEST_F(SafeWritesProgram, ThePrivateTemporaryFolderGoesAtExitAndAfterAKill) {
   ASSERT_TRUE(made) << "the hand-off never made its folder\n" << output("killed");
   ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
   EXPECT_EQ(privateFolders(), std::vector<std::string>{}) << "the killed run's folder is still there";
+}
+
+// The hand-off's importer returns at once and reads the document only once
+// the run has ended, as a library importing in the background does: it
+// still finds it. A later start's sweep removes it once a day old and
+// leaves the one handed off since.
+TEST_F(SafeWritesProgram, TheHandedOffDocumentOutlivesTheRun) {
+  std::string importer = writeImporter(
+      path("importer.sh"), "( " + waitForFile(ShellQuote(path("run ended"))) + "if cp \"$1\" " + ShellQuote(path("read.part")) +
+                               "; then mv " + ShellQuote(path("read.part")) + " " + ShellQuote(path("read.psd")) +
+                               "; else : > " + ShellQuote(path("missing")) + "; fi ) </dev/null >/dev/null 2>&1 &\n");
+  std::vector<std::string> importing = {"KESMARA_PHOTO_IMPORT=" + importer};
+  ASSERT_TRUE(runToTheEnd("click 118\nkey return\n", "96x96", "first", importing)) << output("first");
+  std::ofstream(path("run ended")) << "";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(path("read.psd")) || fs::exists(path("missing")); }, 90))
+      << "the importer never read";
+  EXPECT_FALSE(fs::exists(path("missing"))) << "the document was gone when the importer read it";
+  EXPECT_EQ(readAll(path("read.psd")).substr(0, 4), "8BPS");
+
+  auto handedOff = [&] {
+    std::vector<std::string> documents;
+    for (const std::string& entry : FolderEntries(path("tmp")))
+      if (entry.rfind("from Kesmara ", 0) == 0) documents.push_back(entry);
+    return documents;
+  };
+  std::vector<std::string> first = handedOff();
+  ASSERT_EQ(first.size(), 1u) << "the document is kept beside the private folder";
+  struct timespec dayOld[2] = {{std::time(nullptr) - 25 * 60 * 60, 0}, {std::time(nullptr) - 25 * 60 * 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path("tmp/" + first[0]).c_str(), dayOld, 0), 0);
+  ASSERT_TRUE(runToTheEnd("click 118\nkey return\n", "96x96", "second", {"KESMARA_PHOTO_IMPORT=true"}))
+      << output("second");
+  std::vector<std::string> second = handedOff();
+  ASSERT_EQ(second.size(), 1u) << "the old document stayed, or the new one is missing";
+  struct stat left {};
+  ASSERT_EQ(::stat(path("tmp/" + second[0]).c_str(), &left), 0);
+  EXPECT_GT(left.st_mtime, dayOld[1].tv_sec + 60 * 60) << "the old document stayed";
+}
+
+// A run in another pid namespace (its id there names no process here)
+// keeps its private folder while a run here starts: it is in the middle of
+// its photo-library hand-off, whose importer waits.
+TEST_F(SafeWritesProgram, ARunInAnotherPidNamespaceKeepsItsFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a new pid namespace (unshare --pid) needs root";
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);  // the id the run gets in its namespace: here, no process has it
+  std::string choosePid = "echo " + std::to_string(gone - 1) + " > /proc/sys/kernel/ns_last_pid; \"$@\"; exit $?";
+  pid_t inner = startHeld("inner", {"unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "sh", "-c",
+                                    choosePid, "sh"});
+  ASSERT_GT(inner, 0);
+  ASSERT_EQ(privateFolders().size(), 1u);
+  std::string folder = privateFolders()[0];
+  EXPECT_EQ(folder.rfind("Kesmara-" + std::to_string(gone) + "-", 0), 0u) << folder << ": not the id chosen";
+
+  bool next = runToTheEnd("key return\n", "32x32", "next");
+  EXPECT_TRUE(fs::is_directory(path("tmp/" + folder))) << "the running run's folder was swept";
+  release("inner");
+  int status = WaitForKesmara(inner, kMostSecondsForARun);
+  ASSERT_TRUE(next) << output("next");
+  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << output("inner");
+  EXPECT_EQ(privateFolders(), std::vector<std::string>{}) << "the run's folder stayed after its exit";
+}
+
+// The pid in a private folder's name.
+pid_t pidOfFolder(const std::string& folder) { return pid_t(std::stol(folder.substr(folder.find('-') + 1))); }
+
+// On a file system without locks (flock fails with ENOLCK, injected by
+// strace) no mark can be held: a killed run's folder from there carries no
+// proof and stays; a sweep that cannot take a mark's lock removes nothing.
+TEST_F(SafeWritesProgram, WithoutLocksNothingIsSwept) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const std::vector<std::string> noLocks = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock",
+                                            "-e", "inject=flock:error=ENOLCK"};
+  pid_t unmarked = startHeld("unmarked", noLocks);
+  ASSERT_GT(unmarked, 0);
+  ASSERT_EQ(privateFolders().size(), 1u);
+  std::string unmarkedFolder = privateFolders()[0];
+  ::kill(pidOfFolder(unmarkedFolder), SIGKILL);
+  release("unmarked");  // strace ends once the importer it follows too has
+  WaitForKesmara(unmarked, kMostSecondsForARun);
+
+  pid_t killed = startHeld("killed");
+  ASSERT_GT(killed, 0);
+  KillKesmara(killed);
+  release("killed");
+  ASSERT_EQ(privateFolders().size(), 2u);
+  std::string killedFolder = privateFolders()[0] == unmarkedFolder ? privateFolders()[1] : privateFolders()[0];
+
+  ASSERT_NE(WaitForKesmara(start("key return\n", "32x32", "locked out", {}, noLocks), kMostSecondsForARun), -1);
+  EXPECT_TRUE(fs::is_directory(path("tmp/" + killedFolder))) << "swept without the mark's lock";
+  ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
+  EXPECT_FALSE(fs::exists(path("tmp/" + killedFolder))) << "the killed run's marked folder stayed";
+  EXPECT_TRUE(fs::is_directory(path("tmp/" + unmarkedFolder))) << "a folder without a mark was swept";
 }
 
 // Downloads of a cloud picture (the cloud window's source 3) whose body

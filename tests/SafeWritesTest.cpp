@@ -1,9 +1,7 @@
 // Writers on a really full disk (a small tmpfs): whatever fails leaves the
 // old file as it was and nothing new under a real name, no temporary
-// either. Temporaries of processes that were killed: a pending file leaves
-// nothing when its writer is killed, and the start-up sweep removes only the
-// program's own temporaries whose process is gone. The folder lock is
-// waited for a bounded time.
+// either. A pending file leaves nothing when its writer is killed. The
+// folder lock is waited for a bounded time.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,7 +26,6 @@
 #include "platform/files/FileLocks.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/Forks.h"
-#include "platform/files/TemporaryNames.h"
 #include "tests/support/JpegTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SmallDisk.h"
@@ -143,14 +140,6 @@ TEST(SafeWrites, AGalleryOnAFullDiskLeavesNoEmptyImage) {
   EXPECT_EQ(fs::file_size(disk.pathOf("gallery.html"), error), kOldContents.size());
 }
 
-// The id of a process that has ended (and was reaped).
-pid_t endedProcess() {
-  pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
-
 // A pending file whose writer is killed leaves nothing in the folder.
 TEST(SafeWrites, AKilledWriterOfAPendingFileLeavesNothing) {
   ScratchFolder scratch;
@@ -173,47 +162,6 @@ TEST(SafeWrites, AKilledWriterOfAPendingFileLeavesNothing) {
   ::kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{});
-}
-
-// What the sweep takes and what it leaves, each entry with its reason.
-TEST(SafeWrites, TheSweepRemovesOnlyOwnTemporariesOfGoneProcesses) {
-  ScratchFolder scratch;
-  std::string gone = std::to_string(endedProcess()), alive = std::to_string(::getpid());
-  struct Entry {
-    std::string name;
-    bool folder;
-    bool removed;
-    const char* reason;
-  };
-  const Entry entries[] = {
-      {".Kesmara-" + gone + "-a1B2c3.tmp", false, true, "a killed run's temporary file"},
-      {"._.Kesmara-" + gone + "-a1B2c3.tmp", false, true, "its sidecar goes with it"},
-      {".Kesmara-" + alive + "-a1B2c3.tmp", false, false, "a running process's file"},
-      {".Kesmara-" + gone + "-a1B2c.tmp", false, false, "not six random letters"},
-      {".Kesmara-" + gone + "-a1B2c3.tmpx", false, false, "another ending"},
-      {".Kesmara-x" + gone + "-a1B2c3.tmp", false, false, "no id"},
-      {".Kesmara-99999999999-a1B2c3.tmp", false, false, "an id no process can have"},
-      {"Kesmara file being saved 2.tmp", false, false, "carries no id: whose it is is not known"},
-      {"planet.psd", false, false, "the user's file"},
-      {".Kesmara-" + gone + "-d1B2c3.tmp", true, false, "a folder under a file's name"},
-      {"Kesmara-" + gone + "-Qw3rTy", true, true, "a killed run's private folder"},
-      {"Kesmara-" + alive + "-Qw3rTy", true, false, "a running process's private folder"},
-      {"Kesmara-" + gone + "-Qw3rT", true, false, "not six random letters"},
-  };
-  for (const Entry& entry : entries) {
-    if (entry.folder) fs::create_directory(scratch.pathOf(entry.name));
-    else scratch.write(entry.name, "x");
-  }
-  scratch.write("Kesmara-" + gone + "-Qw3rTy/inside", "x");
-  fs::create_symlink(scratch.pathOf("planet.psd"), scratch.pathOf(".Kesmara-" + gone + "-L1nk00.tmp"));
-
-  EXPECT_EQ(RemoveStaleTemporaryFiles(scratch.path()), 1);
-  EXPECT_EQ(RemoveStalePrivateFolders(scratch.path()), 1);
-  for (const Entry& entry : entries)
-    EXPECT_EQ(fs::exists(fs::symlink_status(scratch.pathOf(entry.name))), !entry.removed)
-        << entry.name << ": " << entry.reason;
-  EXPECT_TRUE(fs::is_symlink(scratch.pathOf(".Kesmara-" + gone + "-L1nk00.tmp"))) << "a link is not a temporary";
-  EXPECT_EQ(scratch.read("planet.psd"), "x");
 }
 
 // Another holder keeps the folder's lock: the wait ends after its bound.

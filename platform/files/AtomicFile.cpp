@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/FindFolder.h"
 #include "platform/files/PermissionBits.h"
 #include "platform/files/PlainFiles.h"
+#include "platform/files/RunMarks.h"
 #include "platform/files/TemporaryNames.h"
 #include "platform/files/WriteFaults.h"
 
@@ -52,17 +54,28 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 }  // namespace
 
 int OpenTemporaryFile(const std::string& folder, std::string* temporary) {
-  std::string pattern = inFolder(folder, TemporaryFilePattern());
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);  // 4: the ".tmp" after XXXXXX
-  if (fd < 0) return -1;
-  temporary->assign(name.data());
-  int err = SetPermissionBits(fd, newFileMode());
-  if (err == 0) return fd;
-  ::unlink(temporary->c_str());
-  ::close(fd);
-  errno = err;
+  for (int tries = 0; tries < kMostNameTries; ++tries) {
+    std::string letters = RandomNameLetters();
+    if (letters.empty()) return -1;
+    std::string path = inFolder(folder, TemporaryFileName(letters));
+    ListTemporaryName(path, true);  // before the file exists: a kill leaves no file unlisted
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      int err = errno;
+      ListTemporaryName(path, false);
+      if (err == EEXIST) continue;
+      errno = err;
+      return -1;
+    }
+    temporary->assign(path);
+    int err = SetPermissionBits(fd, newFileMode());
+    if (err == 0) return fd;
+    ::unlink(path.c_str());
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  errno = EEXIST;
   return -1;
 }
 
@@ -172,6 +185,10 @@ void DiscardPendingFile(PendingFile* file) {
 
 int WriteAllBytes(int fd, const void* bytes, size_t count) {
   if (FileWriteMustFail()) return EIO;
+  return WriteAllBytesUncounted(fd, bytes, count);
+}
+
+int WriteAllBytesUncounted(int fd, const void* bytes, size_t count) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
     ssize_t written = ::write(fd, next, count);

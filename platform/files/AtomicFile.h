@@ -3,8 +3,9 @@
 // A pending file is a new file in a folder that has no name while it is
 // written: an unnamed file (O_TMPFILE), which a killed process leaves no
 // trace of, or where the file system cannot make one, a temporary name
-// carrying the process's id (TemporaryNames.h), which the next start's
-// sweep clears. It gets its real name only once complete and flushed to
+// carrying the process's id (TemporaryNames.h), listed in the run's mark
+// before the file is made (FindFolder.h), so that the next start's sweep
+// clears it should the process be killed. It gets its real name only once complete and flushed to
 // disk: as a new file (never over an existing one), or in the place of an
 // existing file in one rename. Discarding it (after a failure) leaves
 // nothing behind. File systems that lack some of this still take the
@@ -53,9 +54,10 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to);
 // Closes the descriptor; a file that was never named is removed.
 void DiscardPendingFile(PendingFile* file);
 
-// Makes an empty file in folder ("" for the current folder) under a
-// temporary name of this process, with a new file's permission bits; its
-// descriptor (its path into path), or -1 with errno set.
+// Makes an empty file in folder ("" for the current folder) under a new
+// temporary name of this process (random letters, listed in the run's mark
+// first), with a new file's permission bits; its descriptor (its path into
+// path), or -1 with errno set.
 int OpenTemporaryFile(const std::string& folder, std::string* path);
 
 // Copies the plain file from to the new path to, which may lie on another
@@ -76,3 +78,7 @@ int ReplaceFileAtomically(const std::string& path, const WriteFileContents& writ
 // Writes count bytes, retrying short writes; 0 or an errno value (EIO when
 // a test's failure injection chose this call: WriteFaults.h).
 int WriteAllBytes(int fd, const void* bytes, size_t count);
+
+// WriteAllBytes for the program's own bookkeeping (the marks of
+// RunMarks.h), which failure injection neither counts nor chooses.
+int WriteAllBytesUncounted(int fd, const void* bytes, size_t count);

@@ -7,12 +7,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/files/FileManager.h"
 #include "platform/files/PosixErrors.h"
+#include "platform/files/RunMarks.h"
 #include "platform/files/Sidecar.h"
 #include "platform/files/TemporaryNames.h"
 
@@ -53,33 +56,92 @@ std::string temporaryParent() {
   return base.empty() ? std::string("/tmp") : base;
 }
 
-// This process's private folder, once made.
-std::string& privateFolder() {
-  static auto* made = new std::string;
+// This process's private folder, once made, and the descriptor of its
+// mark (locked while it is open; -1 when the folder carries no mark).
+struct PrivateFolder {
+  std::mutex lock;
+  std::string path;
+  int markFd = -1;
+  pid_t maker = 0;  // a forked child neither uses nor removes its parent's folder
+};
+
+PrivateFolder& privateFolder() {
+  static auto* made = new PrivateFolder;
   return *made;
 }
 
-// Removes the private folder with what it holds, as the process ends.
+// Removes this process's private folder with what it holds; the caller
+// holds the folder's lock.
+void removeOwnFolder(PrivateFolder* folder) {
+  if (folder->path.empty() || folder->maker != ::getpid()) return;
+  RemoveOwnPrivateFolder(folder->path, folder->markFd);
+  if (folder->markFd >= 0) ::close(folder->markFd);
+  folder->markFd = -1;
+  folder->path.clear();
+}
+
+// Removes the private folder as the process ends.
 void removePrivateFolder() {
-  if (privateFolder().empty()) return;
-  std::error_code error;  // remove_all removes links, never what they point to
-  std::filesystem::remove_all(privateFolder(), error);
-  privateFolder().clear();
+  PrivateFolder& folder = privateFolder();
+  std::lock_guard<std::mutex> hold(folder.lock);
+  removeOwnFolder(&folder);
+}
+
+// Makes the private folder and its mark; the folder's path, or the error.
+OSErr makePrivateFolder(PrivateFolder* folder) {
+  std::string pattern = temporaryParent() + "/" + PrivateFolderPattern();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data())) return OSErrFromErrno(errno);
+  static bool removedAtExit = false;
+  if (!removedAtExit) removedAtExit = std::atexit(removePrivateFolder) == 0;
+  removeOwnFolder(folder);  // one made under another $TMPDIR
+  folder->path = name.data();
+  folder->maker = ::getpid();
+  int dirFd = ::open(folder->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  folder->markFd = dirFd >= 0 ? MarkPrivateFolder(dirFd) : -1;  // without a mark the folder is never swept
+  if (dirFd >= 0) ::close(dirFd);
+  return noErr;
+}
+
+// The private folder's path, made when asked and missing, made by the
+// parent of a forked process, or made under another $TMPDIR; fnfErr
+// without create.
+OSErr privateFolderPath(PrivateFolder* folder, Boolean create, std::string* path) {
+  bool current = folder->maker == ::getpid() && isFolder(folder->path) &&
+                 folder->path.substr(0, folder->path.rfind('/')) == temporaryParent();
+  if (!current) {
+    if (!create) return fnfErr;
+    if (OSErr err = makePrivateFolder(folder)) return err;
+  }
+  *path = folder->path;
+  return noErr;
 }
 
 OSErr findTemporary(Boolean create, FSRef* found) {
-  std::string& made = privateFolder();
-  if (!isFolder(made)) {
-    if (!create) return fnfErr;
-    std::string pattern = temporaryParent() + "/" + PrivateFolderPattern();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) return OSErrFromErrno(errno);
-    static bool removedAtExit = false;
-    if (!removedAtExit) removedAtExit = std::atexit(removePrivateFolder) == 0;
-    made = name.data();
+  PrivateFolder& folder = privateFolder();
+  std::string path;
+  {
+    std::lock_guard<std::mutex> hold(folder.lock);
+    if (OSErr err = privateFolderPath(&folder, create, &path)) return err;
   }
-  return FSPathMakeRef(made.c_str(), found, nullptr);
+  return FSPathMakeRef(path.c_str(), found, nullptr);
+}
+
+// Moves the file at path to moved, in the folder open on parentFd, with a
+// kept record naming it (its inode) for the sweep: the record first, so a
+// kept file never lacks one; the record goes again when the move fails.
+OSErr keepBeside(int parentFd, const std::string& path, const std::string& moved, ino_t inode) {
+  std::string name = moved.substr(moved.rfind('/') + 1), record;
+  int recordFd = WriteKeptRecord(parentFd, inode, name, &record);
+  if (recordFd < 0) return OSErrFromErrno(errno);
+  OSErr err = noErr;
+  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0) {
+    err = errno == EEXIST ? OSErr(dupFNErr) : OSErrFromErrno(errno);
+    ::unlinkat(parentFd, record.c_str(), 0);
+  }
+  ::close(recordFd);  // lets go of the record's lock: the sweep may read it now
+  return err;
 }
 
 }  // namespace
@@ -92,18 +154,40 @@ OSErr FSFindFolder(int16, OSType folderType, Boolean createFolder, FSRef* foundR
 }
 
 void RemoveTemporariesOfEndedRuns() {
-  if (std::string preferences = preferencesPath(); !preferences.empty()) RemoveStaleTemporaryFiles(preferences);
   RemoveStalePrivateFolders(temporaryParent());
+  RemoveOldKeptItems(temporaryParent(), std::time(nullptr));
+}
+
+void ListTemporaryName(const std::string& path, bool made) {
+  PrivateFolder& folder = privateFolder();
+  std::error_code error;
+  std::string absolute = std::filesystem::absolute(path, error).string();
+  if (error) return;
+  std::lock_guard<std::mutex> hold(folder.lock);
+  std::string unused;
+  if (privateFolderPath(&folder, kCreateFolder, &unused) == noErr && folder.markFd >= 0)
+    AddTemporaryToMark(folder.markFd, absolute, made);
 }
 
 OSErr KeepTemporaryItem(const FSRef* item, FSRef* kept) {
-  std::string path;
+  std::string path, folder;
   if (!kept) return paramErr;
   if (OSErr err = ResolveFSRef(item, &path)) return err;
-  if (privateFolder().empty() || path.rfind(privateFolder() + "/", 0) != 0) return paramErr;
-  std::string moved = temporaryParent() + path.substr(path.rfind('/'));
-  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0)
-    return errno == EEXIST ? OSErr(dupFNErr) : OSErrFromErrno(errno);
-  if (OSErr err = MoveSidecar(path, moved)) return err;
+  {
+    std::lock_guard<std::mutex> hold(privateFolder().lock);
+    folder = privateFolder().path;
+  }
+  if (folder.empty() || path.rfind(folder + "/", 0) != 0) return paramErr;
+  std::string parent = folder.substr(0, folder.rfind('/'));
+  std::string moved = parent + path.substr(path.rfind('/'));
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return OSErrFromErrno(errno);
+  if (!S_ISREG(info.st_mode)) return notAFileErr;
+  int parentFd = ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return OSErrFromErrno(errno);
+  OSErr err = keepBeside(parentFd, path, moved, info.st_ino);
+  ::close(parentFd);
+  if (err) return err;
+  if (OSErr sidecar = MoveSidecar(path, moved)) return sidecar;
   return FSRefForPath(moved, kept);
 }

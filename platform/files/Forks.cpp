@@ -15,7 +15,6 @@
 #include "platform/files/PosixErrors.h"
 #include "platform/files/PositionedIO.h"
 #include "platform/files/Sidecar.h"
-#include "platform/files/TemporaryNames.h"
 #include "platform/resources/ResourceFileFormat.h"
 
 namespace {
@@ -174,7 +173,6 @@ OSErr FSOpenNewFileFork(const FSRef* folder, FSIORefNum* refNum) {
   if (openForks().size() >= size_t(INT16_MAX)) return tmfoErr;
   std::string path;
   if (OSErr err = ResolveFSRef(folder, &path)) return err;
-  RemoveStaleTemporaryFiles(path);  // what saves here that were killed left
   OpenFork opened;
   opened.writable = opened.pending = true;
   if (int err = OpenPendingFile(path, &opened.pendingFile)) return OSErrFromErrno(err);

@@ -2,14 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -18,70 +16,232 @@ namespace {
 constexpr std::string_view kFilePrefix = ".Kesmara-";
 constexpr std::string_view kFileSuffix = ".tmp";
 constexpr std::string_view kFolderPrefix = "Kesmara-";
+constexpr std::string_view kSidecarPrefix = "._";
 constexpr size_t kRandomLetters = 6;
 constexpr size_t kMostPidDigits = 10;
 
-// The process id in "<prefix><pid>-XXXXXX<suffix>"; 0 for any other name.
-long pidInName(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-      name.substr(name.size() - suffix.size()) != suffix)
-    return 0;
-  std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  size_t dash = middle.find('-');
-  if (dash == 0 || dash > kMostPidDigits || middle.size() != dash + 1 + kRandomLetters) return 0;
-  long pid = 0;
-  for (char c : middle.substr(0, dash)) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  for (char c : middle.substr(dash + 1))
-    if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
-  return pid > 0 && pid <= INT_MAX ? pid : 0;
+// True for "Kesmara-<digits>-XXXXXX": only a quick filter, never proof.
+bool looksLikePrivateFolder(std::string_view name) {
+  if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) return false;
+  std::string_view rest = name.substr(kFolderPrefix.size());
+  size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > kMostPidDigits || rest.size() != dash + 1 + kRandomLetters)
+    return false;
+  for (size_t at = 0; at < rest.size(); ++at)
+    if (at != dash && !std::isalnum(static_cast<unsigned char>(rest[at]))) return false;
+  return true;
 }
 
-// Calls remove for every entry of folder of the given kind (S_IFREG or
-// S_IFDIR) owned by this user whose name carries a gone process's id.
-int sweep(const std::string& folder, std::string_view prefix, std::string_view suffix, mode_t kind,
-          const std::function<bool(int dirFd, const std::string& name)>& remove) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return 0;
-  int removed = 0;
+bool ownedBySelf(const struct stat& info) { return info.st_uid == ::geteuid(); }
+
+// The entry name in the folder open on dirFd, not followed, when it is of
+// that kind (S_IFREG, S_IFDIR) and owned by this user.
+bool ownedEntry(int dirFd, const std::string& name, mode_t kind, struct stat* info) {
+  return ::fstatat(dirFd, name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 && (info->st_mode & S_IFMT) == kind &&
+         ownedBySelf(*info);
+}
+
+// Opens an owned plain file of the folder for reading, never through a
+// link and never waiting; -1 for anything else.
+int openOwnedFile(int dirFd, const std::string& name) {
+  struct stat before, opened;
+  if (!ownedEntry(dirFd, name, S_IFREG, &before)) return -1;
+  int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &opened) == 0 && opened.st_ino == before.st_ino && opened.st_dev == before.st_dev) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Opens an owned folder of the folder, never through a link; -1 otherwise.
+int openOwnedFolder(int dirFd, const std::string& name, struct stat* info) {
+  int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, info) == 0 && ownedBySelf(*info)) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Calls visit with every name in the folder open on dirFd (not "." or
+// ".."), at most kMostEntriesSwept; false when the folder cannot be read.
+bool forEachEntry(int dirFd, const std::function<void(const std::string&)>& visit) {
+  int listing = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return false;
+  }
   int looked = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (++looked > kMostEntriesSwept) break;
     std::string name = entry->d_name;
-    long pid = pidInName(name, prefix, suffix);
-    struct stat info;
-    if (pid == 0 || ::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if ((info.st_mode & S_IFMT) != kind || info.st_uid != ::getuid() || !ProcessIsGone(pid)) continue;
-    if (remove(::dirfd(dir), name)) ++removed;
+    if (name != "." && name != "..") visit(name);
   }
   ::closedir(dir);
+  return true;
+}
+
+// Removes an owned plain file of the folder whose inode the test accepts,
+// and its sidecar when it is an owned plain file; true when the file went.
+bool removeFileWithSidecar(int dirFd, const std::string& name, const std::function<bool(ino_t)>& accepted) {
+  struct stat info;
+  if (!ownedEntry(dirFd, name, S_IFREG, &info) || !accepted(info.st_ino)) return false;
+  if (::unlinkat(dirFd, name.c_str(), 0) != 0) return false;
+  std::string sidecar = std::string(kSidecarPrefix) + name;
+  if (ownedEntry(dirFd, sidecar, S_IFREG, &info)) ::unlinkat(dirFd, sidecar.c_str(), 0);
+  return true;
+}
+
+// Removes what the folder open on dirFd holds, all but the entry kept:
+// owned entries only, folders no deeper than depth; true when nothing
+// else is left.
+bool removeContents(int dirFd, int depth, const std::string& kept) {
+  bool emptied = true;
+  bool listed = forEachEntry(dirFd, [&](const std::string& name) {
+    if (name == kept) return;
+    struct stat info;
+    if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !ownedBySelf(info)) {
+      emptied = false;
+      return;
+    }
+    bool folder = S_ISDIR(info.st_mode);
+    if (folder) {
+      int inner = depth > 0 ? openOwnedFolder(dirFd, name, &info) : -1;
+      bool inside = inner >= 0 && removeContents(inner, depth - 1, "");
+      if (inner >= 0) ::close(inner);
+      if (!inside) {
+        emptied = false;
+        return;
+      }
+    }
+    if (::unlinkat(dirFd, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0) emptied = false;
+  });
+  return listed && emptied;
+}
+
+// Removes the temporary files a mark lists that are still there: owned
+// plain files, whoever of the run's temporaries was renamed over them (a
+// temporary filled by an atomic replacement).
+void removeMarkedTemporaries(const RunMark& mark) {
+  for (const std::string& path : mark.temporaries) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") continue;
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) continue;
+    removeFileWithSidecar(dirFd, name, [](ino_t) { return true; });
+    ::close(dirFd);
+  }
+}
+
+// Removes the folder name of the folder open on parentFd, open on
+// folderFd: its contents but the entry kept, then kept, then the folder
+// itself while the name still holds it. False when something stayed.
+bool removeFolder(int parentFd, const std::string& name, int folderFd, const std::string& kept) {
+  struct stat folder, now;
+  if (::fstat(folderFd, &folder) != 0 || !removeContents(folderFd, kMostFolderDepth, kept)) return false;
+  if (!kept.empty() && ::unlinkat(folderFd, kept.c_str(), 0) != 0) return false;
+  if (::fstatat(parentFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != folder.st_ino ||
+      now.st_dev != folder.st_dev)
+    return false;
+  return ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// Removes the private folder name of the folder open on parentFd, open on
+// folderFd, whose mark is open and locked on markFd: the temporaries the
+// mark lists, then the folder with what it holds. False when the mark does
+// not prove the folder, or something stayed.
+bool removeMarkedFolder(int parentFd, const std::string& name, int folderFd, int markFd) {
+  struct stat folder;
+  RunMark mark;
+  if (::fstat(folderFd, &folder) != 0 || !ReadRunMark(markFd, &mark) || mark.folder != folder.st_ino) return false;
+  removeMarkedTemporaries(mark);
+  return removeFolder(parentFd, name, folderFd, kRunMarkName);
+}
+
+// Removes the private folder name of the parent when its mark proves it
+// and no run holds the mark's lock.
+bool removeStalePrivateFolder(int parentFd, const std::string& name) {
+  struct stat info;
+  int folderFd = openOwnedFolder(parentFd, name, &info);
+  if (folderFd < 0) return false;
+  int markFd = openOwnedFile(folderFd, kRunMarkName);
+  bool removed = markFd >= 0 && ::flock(markFd, LOCK_EX | LOCK_NB) == 0 &&
+                 removeMarkedFolder(parentFd, name, folderFd, markFd);
+  if (markFd >= 0) ::close(markFd);
+  ::close(folderFd);
+  return removed;
+}
+
+// Removes the kept item a record names, with the record, once the item is
+// old; the record alone when its item is gone or another. True when the
+// item went.
+bool removeOldKeptItem(int dirFd, const std::string& recordName, time_t now) {
+  int recordFd = openOwnedFile(dirFd, recordName);
+  if (recordFd < 0) return false;
+  ino_t inode = 0;
+  std::string name;
+  bool removed = false;
+  if (::flock(recordFd, LOCK_EX | LOCK_NB) == 0 && ReadKeptRecord(recordFd, &inode, &name)) {
+    struct stat item;
+    int lookup = ::fstatat(dirFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    bool same = lookup == 0 && S_ISREG(item.st_mode) && ownedBySelf(item) && item.st_ino == inode;
+    bool old = same && item.st_mtime <= now - kKeptItemLifeSeconds;
+    removed = old && removeFileWithSidecar(dirFd, name, [inode](ino_t found) { return found == inode; });
+    if (removed || (!same && (lookup == 0 || lookup == ENOENT))) ::unlinkat(dirFd, recordName.c_str(), 0);
+  }
+  ::close(recordFd);
+  return removed;
+}
+
+// Calls sweep with every entry of folder that passes the filter; how many
+// it answered true for.
+int sweepFolder(const std::string& folder, const std::function<bool(std::string_view)>& filter,
+                const std::function<bool(int dirFd, const std::string& name)>& sweep) {
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  int removed = 0;
+  forEachEntry(dirFd, [&](const std::string& name) {
+    if (filter(name) && sweep(dirFd, name)) ++removed;
+  });
+  ::close(dirFd);
   return removed;
 }
 
 }  // namespace
 
-std::string TemporaryFilePattern() {
-  return std::string(kFilePrefix) + std::to_string(::getpid()) + "-XXXXXX" + std::string(kFileSuffix);
+std::string TemporaryFileName(const std::string& letters) {
+  return std::string(kFilePrefix) + std::to_string(::getpid()) + "-" + letters + std::string(kFileSuffix);
 }
 
 std::string PrivateFolderPattern() { return std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX"; }
 
-bool ProcessIsGone(long pid) { return pid > 0 && pid <= INT_MAX && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
-
-int RemoveStaleTemporaryFiles(const std::string& folder) {
-  return sweep(folder, kFilePrefix, kFileSuffix, S_IFREG, [](int dirFd, const std::string& name) {
-    if (::unlinkat(dirFd, name.c_str(), 0) != 0) return false;
-    ::unlinkat(dirFd, ("._" + name).c_str(), 0);  // its sidecar, when it had one
-    return true;
-  });
+int RemoveStalePrivateFolders(const std::string& parent) {
+  return sweepFolder(parent, looksLikePrivateFolder, removeStalePrivateFolder);
 }
 
-int RemoveStalePrivateFolders(const std::string& parent) {
-  return sweep(parent, kFolderPrefix, "", S_IFDIR, [&parent](int, const std::string& name) {
-    std::error_code error;  // remove_all removes links, never what they point to
-    std::filesystem::remove_all(std::filesystem::path(parent) / name, error);
-    return !error;
+bool RemoveOwnPrivateFolder(const std::string& path, int markFd) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return false;
+  int parentFd = ::open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return false;
+  std::string name = path.substr(slash + 1);
+  struct stat info;
+  int folderFd = openOwnedFolder(parentFd, name, &info);
+  bool removed = folderFd >= 0 && (markFd >= 0 ? removeMarkedFolder(parentFd, name, folderFd, markFd)
+                                                : removeFolder(parentFd, name, folderFd, ""));
+  if (folderFd >= 0) ::close(folderFd);
+  ::close(parentFd);
+  return removed;
+}
+
+int RemoveOldKeptItems(const std::string& folder, time_t now) {
+  std::string_view prefix = kKeptRecordPrefix;
+  auto isRecord = [prefix](std::string_view name) {
+    return name.size() == prefix.size() + kKeptRecordLetters && name.substr(0, prefix.size()) == prefix;
+  };
+  return sweepFolder(folder, isRecord, [now](int dirFd, const std::string& name) {
+    return removeOldKeptItem(dirFd, name, now);
   });
 }

@@ -1,32 +1,56 @@
 // The names of the program's temporary files and private folders, and the
-// sweep that clears those a process left when it was killed.
+// sweep that clears what runs that ended left behind.
 //
 // Every temporary the program makes carries the id of the process that
 // makes it: a file ".Kesmara-<pid>-XXXXXX.tmp" beside the file it will
 // become, the private temporary folder "Kesmara-<pid>-XXXXXX" (XXXXXX six
-// letters or digits, as mkstemp picks them). A sweep removes only entries
-// of exactly these forms, owned by this user, whose process no longer runs;
-// a file's "._" sidecar goes with it, and nothing is followed through a
-// symbolic link. Anything else in the folder, and the temporaries of
-// processes that still run (this one included), are left alone. A sweep
-// looks at no more than kMostEntriesSwept entries of a folder.
+// random letters or digits). A name is never proof: the
+// sweep removes only what a mark (RunMarks.h) proves this program made and
+// no run holds.
+//
+// - A private folder goes, with what it holds and the named temporaries its
+//   mark lists, when its mark is a whole mark naming that very folder, and
+//   its lock can be had at once: no run, in any pid namespace, holds it. A
+//   mark whose lock cannot be had (held, or a file system without locks)
+//   keeps the folder.
+// - A kept item (handed to another application) goes with its record once
+//   its last change is kKeptItemLifeSeconds old; a record whose item is
+//   gone or was replaced goes alone.
+//
+// Every entry removed, and every folder looked into, is owned by this
+// user (the effective id); nothing is followed through a symbolic link
+// (entries are looked at and removed relative to descriptors of their
+// folders); a temporary is a path the run listed before it made the file
+// (whichever of its temporaries was renamed over it since), a kept item
+// must still have the inode its record names. A sweep looks at no more than kMostEntriesSwept entries of a
+// folder and goes no deeper than kMostFolderDepth folders.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <string>
 
-constexpr int kMostEntriesSwept = 100000;
+#include "platform/files/RunMarks.h"
 
-// mkstemp patterns for this process: the file name (its 4-byte ".tmp"
-// suffix after the XXXXXX) and the private folder's name.
-std::string TemporaryFilePattern();
+constexpr int kMostEntriesSwept = 100000;
+constexpr int kMostFolderDepth = 32;
+constexpr time_t kKeptItemLifeSeconds = 24 * 60 * 60;
+
+// The name of a temporary file of this process with those random letters,
+// and the mkdtemp pattern of the private folder's name.
+std::string TemporaryFileName(const std::string& letters);
 std::string PrivateFolderPattern();
 
-// True when no process of that id runs.
-bool ProcessIsGone(long pid);
-
-// Removes the temporary files of gone processes from folder; how many.
-int RemoveStaleTemporaryFiles(const std::string& folder);
-
-// Removes the private folders of gone processes, with what they hold, from
-// parent; how many.
+// Removes from parent the private folders of runs that ended, with what
+// they hold and the temporaries their marks list; how many folders.
 int RemoveStalePrivateFolders(const std::string& parent);
+
+// Removes this run's own private folder at path, whose mark is open (and
+// locked) on markFd, with the temporaries the mark lists; markFd -1 for a
+// folder that could not be marked. False when something stayed.
+bool RemoveOwnPrivateFolder(const std::string& path, int markFd);
+
+// Removes the kept items in folder whose last change is at least
+// kKeptItemLifeSeconds before now, with their records; how many items.
+int RemoveOldKeptItems(const std::string& folder, time_t now);

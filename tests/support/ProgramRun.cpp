@@ -42,7 +42,13 @@ std::string AsanOptionsWith(const std::string& more) {
 
 pid_t StartKesmara(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
                    const std::string& outputFile) {
-  std::vector<std::string> environment = environmentWith(settings), argv = {"kesmara"};
+  return StartKesmaraThrough({}, arguments, settings, outputFile);
+}
+
+pid_t StartKesmaraThrough(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& settings, const std::string& outputFile) {
+  std::vector<std::string> environment = environmentWith(settings), argv = launcher;
+  argv.push_back(launcher.empty() ? "kesmara" : KESMARA_PROGRAM);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> envp, args;
   for (std::string& setting : environment) envp.push_back(setting.data());
@@ -55,7 +61,8 @@ pid_t StartKesmara(const std::vector<std::string>& arguments, const std::vector<
   if (pid == 0) {
     ::dup2(out, 1);
     ::dup2(out, 2);
-    ::execve(KESMARA_PROGRAM, args.data(), envp.data());
+    if (launcher.empty()) ::execve(KESMARA_PROGRAM, args.data(), envp.data());
+    else ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
   ::close(out);

@@ -18,6 +18,12 @@ std::string AsanOptionsWith(const std::string& more);
 pid_t StartKesmara(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
                    const std::string& outputFile);
 
+// Starts the launcher (found on PATH), given the launcher's own arguments,
+// the program's path and the arguments, as StartKesmara does; the
+// launcher's pid, or -1.
+pid_t StartKesmaraThrough(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& settings, const std::string& outputFile);
+
 // The program's wait status once it ended, or -1 when it had not after
 // mostSeconds (it is then killed).
 int WaitForKesmara(pid_t pid, int mostSeconds);
