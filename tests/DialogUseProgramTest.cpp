@@ -276,7 +276,8 @@ class FirstFocus : public DialogUse, public ::testing::WithParamInterface<FocusC
 
 // The dialog opens with the keys in its first number box (Size, whole text
 // selected): typing replaces its number at once, and Tab moves on to the
-// box below it (item 85, setting 0015) from the start.
+// box below it (item 85, setting 0015) from the start, Shift-Tab back.
+// Control-A selects the box's text again: what is typed next replaces it.
 TEST_P(FirstFocus, TheFirstNumberBoxHasTheKeysAtTheStart) {
   const FocusCase& c = GetParam();
   ASSERT_EQ(run(std::string(c.keys) + "key return\n"), 0) << messages();
@@ -285,7 +286,11 @@ TEST_P(FirstFocus, TheFirstNumberBoxHasTheKeysAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(DialogUse, FirstFocus,
                          ::testing::Values(FocusCase{"TypingGoesToSize", "type 80\n", "0014", "80"},
-                                           FocusCase{"TabMovesOnToTheNextBox", "key tab\ntype 70\n", "0015", "70"}),
+                                           FocusCase{"TabMovesOnToTheNextBox", "key tab\ntype 70\n", "0015", "70"},
+                                           FocusCase{"ShiftTabMovesBackToSize", "key tab\nkey tab shift\ntype 70\n",
+                                                     "0014", "70"},
+                                           FocusCase{"ControlAReplacesTheTypedNumber",
+                                                     "type 90\nkey a control\ntype 42\n", "0014", "42"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -211,6 +211,83 @@ TEST_F(Contract, ReturnAndEscapePressTheDefaultAndCancelButtons) {
   }
 }
 
+// Control-A selects the whole text of the focused edit box: the next
+// character or deletion replaces it. The letter alone types itself.
+TEST_F(Contract, ControlASelectsTheWholeTextOfAnEditBox) {
+  struct Case {
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {"click 5\ntype 90\nkey a control\ntype 42\nkey return", "42"},
+      {"click 5\ntype 90\nkey a control\nkey backspace\ntype 7\nkey return", "7"},
+      {"click 5\ntype 90\nkey a\nkey return", "90a"},
+  };
+  for (const Case& c : cases) {
+    UseScript(c.script);
+    WindowRef window = OpenTestWindow();
+    ShowWindow(window);
+    CommandRecorder recorder;
+    recorder.installOn(window);
+    EXPECT_EQ(RunAppModalLoopForWindow(window), noErr) << c.script;
+    char text[64] = {};
+    GetControlData(Item(window, 5), 0, FourCC("text"), sizeof text - 1, text, nullptr);
+    EXPECT_STREQ(text, c.text) << c.script;
+    DisposeWindow(window);
+  }
+}
+
+// Four edit boxes in a row, the third inactive, and a check box that takes
+// no focus: the focus ring is boxes 1, 2 and 4.
+const char kRingNib[] = R"({"windows": {"ring": {
+  "class": 4, "title": "Ring", "size": [300, 100], "position": [100, 100],
+  "controls": [
+    {"kind": "edit", "id": 1, "frame": [10, 10, 50, 22], "text": "1"},
+    {"kind": "check", "id": 5, "title": "Check", "frame": [10, 40, 100, 20]},
+    {"kind": "edit", "id": 2, "frame": [70, 10, 50, 22], "text": "2"},
+    {"kind": "edit", "id": 3, "frame": [130, 10, 50, 22], "text": "3", "inactive": true},
+    {"kind": "edit", "id": 4, "frame": [190, 10, 50, 22], "text": "4"}
+  ]}}})";
+
+// The focused box after every key, by its number (0: none).
+OSStatus recordFocusAfterKey(EventHandlerCallRef callRef, EventRef event, void* focusLog) {
+  OSStatus status = CallNextEventHandler(callRef, event);
+  ControlRef focus = nullptr;
+  ControlID id{0, 0};
+  GetKeyboardFocus(ModalWindow(), &focus);
+  if (focus) GetControlID(focus, &id);
+  static_cast<std::vector<SInt32>*>(focusLog)->push_back(id.id);
+  return status;
+}
+
+std::vector<SInt32> focusAfterKeys(const std::string& script) {
+  std::string error;
+  EXPECT_TRUE(ToolboxUseHeadlessScript(script, &error)) << error;
+  WindowRef window = OpenTestWindow(kRingNib, "ring");
+  ShowWindow(window);
+  std::vector<SInt32> log;
+  EventTypeSpec keys{kEventClassTextInput, kEventTextInputUnicodeForKeyEvent};
+  InstallEventHandler(GetWindowEventTarget(window), recordFocusAfterKey, 1, &keys, &log, nullptr);
+  RunAppModalLoopForWindow(window);
+  DisposeWindow(window);
+  return log;
+}
+
+// Tab moves the focus forward along the ring, Shift-Tab backward: the order
+// backward is the order forward reversed, both wrapping at the ends; from no
+// focus, Tab starts at the first box and Shift-Tab at the last.
+TEST_F(Contract, ShiftTabMovesTheFocusBackAlongTheRingTabForward) {
+  std::vector<SInt32> forward = focusAfterKeys("key tab\nkey tab\nkey tab\nkey tab\n");
+  std::vector<SInt32> backward = focusAfterKeys("key tab shift\nkey tab shift\nkey tab shift\nkey tab shift\n");
+  EXPECT_EQ(forward, (std::vector<SInt32>{1, 2, 4, 1}));
+  EXPECT_EQ(backward, (std::vector<SInt32>{4, 2, 1, 4}));
+  EXPECT_EQ(std::vector<SInt32>(backward.rbegin() + 1, backward.rend()),
+            std::vector<SInt32>(forward.begin(), forward.end() - 1))
+      << "the ring backward is the ring forward reversed";
+  EXPECT_EQ(focusAfterKeys("click 2\nkey tab shift\nkey tab\nkey tab\nkey tab shift\n"),
+            (std::vector<SInt32>{1, 2, 4, 2}))
+      << "Shift-Tab and Tab undo each other";
+}
+
 std::vector<SInt32> actionValues;
 void recordAction(ControlRef control, ControlPartCode) { actionValues.push_back(GetControl32BitValue(control)); }
 

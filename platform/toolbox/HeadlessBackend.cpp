@@ -67,7 +67,8 @@ const std::map<std::string, UInt16>& keysByName() {
       {"tab", kTabCharCode},       {"backspace", kBackspaceCharCode}, {"delete", kDeleteCharCode},
       {"left", kLeftArrowCharCode}, {"right", kRightArrowCharCode},   {"up", kUpArrowCharCode},
       {"down", kDownArrowCharCode}, {"space", kSpaceCharCode},        {"home", kHomeCharCode},
-      {"end", kEndCharCode},       {"pageup", kPageUpCharCode},       {"pagedown", kPageDownCharCode}};
+      {"end", kEndCharCode},       {"pageup", kPageUpCharCode},       {"pagedown", kPageDownCharCode},
+      {"a", UInt16('a')}};
   return keys;
 }
 

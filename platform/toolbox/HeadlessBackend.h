@@ -4,11 +4,12 @@
 // skipped. Points are in the active window's content coordinates, items are
 // numbers of controls {'MVPP', N} in the active window, found when the action
 // is taken. Modifier words (shift, option, control, command) may end a
-// mouse line.
+// mouse or key line.
 //   click ITEM | click X Y            press and release
 //   drag ITEM DX DY | drag X Y X2 Y2  press, move there in steps, release
 //   press X Y / move X Y / release X Y
-//   key return|enter|escape|tab|backspace|delete|left|right|up|down|space
+//   key return|enter|escape|tab|backspace|delete|left|right|up|down|space|
+//       home|end|pageup|pagedown|a    a key ("key tab shift", "key a control")
 //   type TEXT                         the rest of the line, one key a character
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window

@@ -9,7 +9,7 @@
 // goes out. Keys and typed text go, one character per event, to the focused
 // view of the active window and on to the window, whose standard handling
 // presses the default button on Return and Enter, the cancel button on
-// Escape, and moves the focus on Tab.
+// Escape, and moves the focus on Tab (back on Shift-Tab).
 #pragma once
 
 #include "platform/toolbox/InputBackend.h"

@@ -250,9 +250,17 @@ std::string macRomanOf(UInt16 unit) {
 
 OSStatus editText(ControlRef view, EventRef event) {
   UInt16 unit = 0;
+  UInt32 modifiers = 0;
   GetParam(event, kEventParamTextInputSendText, typeUnicodeText, &unit);
+  GetParam(event, kEventParamKeyModifiers, typeUInt32, &modifiers);
   if (unit == kReturnCharCode || unit == kEnterCharCode || unit == kEscapeCharCode || unit == kTabCharCode)
     return eventNotHandledErr;
+  // Control-A selects the whole text, which the next character replaces.
+  if ((modifiers & controlKey) && (unit == 'a' || unit == 'A')) {
+    view->selectAllText = true;
+    HIViewSetNeedsDisplay(view, true);
+    return noErr;
+  }
   // Only a character or a deletion replaces the selected text; the arrows
   // and the other moving keys leave it.
   bool edits = unit >= kSpaceCharCode || unit == kBackspaceCharCode;
