@@ -13,6 +13,8 @@
 //   type TEXT                         the rest of the line, one key a character
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window
+//   close TITLE                       the desktop's close of the shown window
+//                                     of that title (the rest of the line)
 //   color R G B | color cancel        answers the colour picker
 //   choose PATH | choose cancel       answers the file dialog that is up: the
 //                                     file, the folder, or a save's new file

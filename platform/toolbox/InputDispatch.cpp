@@ -157,6 +157,21 @@ OSStatus press(ControlRef button) {
   return HIViewSimulateClick(button, kControlButtonPart, 0, nullptr);
 }
 
+// The desktop's close of a window (its close box, the window manager's
+// quit) presses its cancel button, else its default button. A window that
+// a modal window holds closes that one first, as its own close would, and
+// itself once the modal window has gone (an export's progress window is
+// cancelled, then the dialog under it).
+void closeFromDesktop(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return;
+  WindowRef modal = ModalWindow();
+  if (modal && modal != window) {
+    window->closeWhenFree = true;
+    window = modal;
+  }
+  press(window->cancelButton ? window->cancelButton : window->defaultButton);
+}
+
 OSStatus handleKey(WindowRef window, EventRef event) {
   UInt16 unit = 0;
   UInt32 modifiers = 0;
@@ -246,7 +261,7 @@ void DispatchInput(const RawInput& input) {
       ResizeWindowFromDesktop(input.window, input.size);
       break;
     case RawInput::Kind::closeWindow:
-      if (IsValidWindowPtr(input.window)) press(input.window->cancelButton ? input.window->cancelButton : input.window->defaultButton);
+      closeFromDesktop(input.window);
       break;
   }
 }
