@@ -4,6 +4,7 @@
 // tracking from the input stream and the active window.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,11 @@ TEST_F(Contract, ATimerThatQuitsTheLoopEndsItWithoutWaitingForInput) {
   DisposeWindow(window);
 }
 
-TEST_F(Contract, ReturnAndEscapePressTheDefaultAndCancelButtons) {
+// Return and Escape press the default and cancel buttons; the edit box
+// with the focus takes the rest. Control-A there selects its whole text,
+// which the next character or deletion replaces; the letter alone types
+// itself.
+TEST_F(Contract, ReturnAndEscapePressTheButtonsAndTheFocusedBoxTakesTheRest) {
   struct Case {
     const char* script;
     UInt32 command;
@@ -195,6 +200,9 @@ TEST_F(Contract, ReturnAndEscapePressTheDefaultAndCancelButtons) {
       {"click 5\ntype 4a2\nkey return", FourCC("ok  "), "4a2"},
       {"click 5\nkey backspace\ntype 7\nkey escape", FourCC("not!"), "7"},
       {"key tab\ntype 9\nkey backspace\ntype 8\nkey enter", FourCC("ok  "), "8"},
+      {"click 5\ntype 90\nkey a control\ntype 42\nkey return", FourCC("ok  "), "42"},
+      {"click 5\ntype 90\nkey a control\nkey backspace\ntype 7\nkey return", FourCC("ok  "), "7"},
+      {"click 5\ntype 90\nkey a\nkey return", FourCC("ok  "), "90a"},
   };
   for (const Case& c : cases) {
     UseScript(c.script);
@@ -204,31 +212,6 @@ TEST_F(Contract, ReturnAndEscapePressTheDefaultAndCancelButtons) {
     recorder.installOn(window);
     EXPECT_EQ(RunAppModalLoopForWindow(window), noErr) << c.script;
     EXPECT_EQ(recorder.commands.back(), c.command) << c.script;
-    char text[64] = {};
-    GetControlData(Item(window, 5), 0, FourCC("text"), sizeof text - 1, text, nullptr);
-    EXPECT_STREQ(text, c.text) << c.script;
-    DisposeWindow(window);
-  }
-}
-
-// Control-A selects the whole text of the focused edit box: the next
-// character or deletion replaces it. The letter alone types itself.
-TEST_F(Contract, ControlASelectsTheWholeTextOfAnEditBox) {
-  struct Case {
-    const char* script;
-    const char* text;
-  } cases[] = {
-      {"click 5\ntype 90\nkey a control\ntype 42\nkey return", "42"},
-      {"click 5\ntype 90\nkey a control\nkey backspace\ntype 7\nkey return", "7"},
-      {"click 5\ntype 90\nkey a\nkey return", "90a"},
-  };
-  for (const Case& c : cases) {
-    UseScript(c.script);
-    WindowRef window = OpenTestWindow();
-    ShowWindow(window);
-    CommandRecorder recorder;
-    recorder.installOn(window);
-    EXPECT_EQ(RunAppModalLoopForWindow(window), noErr) << c.script;
     char text[64] = {};
     GetControlData(Item(window, 5), 0, FourCC("text"), sizeof text - 1, text, nullptr);
     EXPECT_STREQ(text, c.text) << c.script;
@@ -286,6 +269,62 @@ TEST_F(Contract, ShiftTabMovesTheFocusBackAlongTheRingTabForward) {
   EXPECT_EQ(focusAfterKeys("click 2\nkey tab shift\nkey tab\nkey tab\nkey tab shift\n"),
             (std::vector<SInt32>{1, 2, 4, 2}))
       << "Shift-Tab and Tab undo each other";
+}
+
+// Test windows stacked by their check boxes: a click on the check box of
+// the front one opens the next in a modal loop of its own, up to three;
+// each one's Cancel ends its loop and is logged by its title.
+struct StackedWindow;
+struct WindowStack {
+  std::deque<StackedWindow> windows;
+  std::vector<std::string> cancelled;
+};
+struct StackedWindow {
+  WindowStack* stack;
+  std::string title;
+  WindowRef window;
+};
+
+OSStatus stackedWindowCommand(EventHandlerCallRef, EventRef event, void* data);
+
+WindowRef openStacked(WindowStack* stack, const std::string& title) {
+  std::string nib = kTestNib;
+  nib.replace(nib.find("\"Test\""), 6, "\"" + title + "\"");
+  WindowRef window = OpenTestWindow(nib.c_str());
+  stack->windows.push_back(StackedWindow{stack, title, window});
+  InstallEventHandler(GetWindowEventTarget(window), stackedWindowCommand, 1, &kProcess, &stack->windows.back(),
+                      nullptr);
+  ShowWindow(window);
+  SelectWindow(window);
+  return window;
+}
+
+OSStatus stackedWindowCommand(EventHandlerCallRef, EventRef event, void* data) {
+  auto* stacked = static_cast<StackedWindow*>(data);
+  HICommandExtended command{};
+  GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command);
+  if (command.commandID == FourCC("not!")) {
+    stacked->stack->cancelled.push_back(stacked->title);
+    QuitAppModalLoopForWindow(stacked->window);
+    return noErr;
+  }
+  if (command.commandID != FourCC("   3") || stacked->stack->windows.size() >= 3) return eventNotHandledErr;
+  WindowRef next = openStacked(stacked->stack, stacked->stack->windows.size() == 1 ? "Second" : "Third");
+  RunAppModalLoopForWindow(next);
+  DisposeWindow(next);
+  return noErr;
+}
+
+// The desktop closes the bottom window of three stacked modal ones: the
+// windows above it are closed first, from the top down, each as its own
+// close would close it (its Cancel), and then the window itself.
+TEST_F(Contract, TheDesktopsCloseOfAWindowUnderModalOnesClosesThemFromTheTopDown) {
+  UseScript("click 3\nclick 3\nclose Test\n");
+  WindowStack stack;
+  WindowRef bottom = openStacked(&stack, "Test");
+  EXPECT_EQ(RunAppModalLoopForWindow(bottom), noErr) << "ended by its Cancel, not by the end of the script";
+  EXPECT_EQ(stack.cancelled, (std::vector<std::string>{"Third", "Second", "Test"}));
+  DisposeWindow(bottom);
 }
 
 std::vector<SInt32> actionValues;

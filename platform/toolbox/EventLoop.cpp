@@ -153,13 +153,14 @@ bool closeForQuit(bool mouseOnly, RawInput* input) {
   return true;
 }
 
-// A window the desktop closed while a modal window held it closes once that
-// modal window has gone: its close comes as input then, once.
+// A window the desktop closed while a modal window held it: its close comes
+// as input again, once, when that modal window is no longer the modal one
+// (it has gone, or another came above it).
 bool takeCloseWhenFree(RawInput* input) {
   WindowRef modal = ModalWindow();
   for (WindowRef window : WindowList())
-    if (window->closeWhenFree && (!modal || modal == window)) {
-      window->closeWhenFree = false;
+    if (window->closeAfter && window->closeAfter != modal) {
+      window->closeAfter = nullptr;
       *input = RawInput{RawInput::Kind::closeWindow, {}, 0, 0, "", window};
       return true;
     }

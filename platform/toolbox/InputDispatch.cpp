@@ -160,13 +160,13 @@ OSStatus press(ControlRef button) {
 // The desktop's close of a window (its close box, the window manager's
 // quit) presses its cancel button, else its default button. A window that
 // a modal window holds closes that one first, as its own close would, and
-// itself once the modal window has gone (an export's progress window is
-// cancelled, then the dialog under it).
+// is closed again once the modal window has gone, down to itself (an
+// export's progress window is cancelled, then the dialog under it).
 void closeFromDesktop(WindowRef window) {
   if (!IsValidWindowPtr(window)) return;
   WindowRef modal = ModalWindow();
   if (modal && modal != window) {
-    window->closeWhenFree = true;
+    window->closeAfter = modal;
     window = modal;
   }
   press(window->cancelButton ? window->cancelButton : window->defaultButton);

@@ -25,7 +25,7 @@ struct OpaqueWindowPtr {
   WindowRef sheetParent;  // while shown as a sheet
   int modalState;         // Begin/EndAppModalStateForWindow nesting
   bool closedOnQuit;      // closed once after a quit request (EventLoop)
-  bool closeWhenFree;     // closed by the desktop while a modal window held it (EventLoop)
+  WindowRef closeAfter;   // closed by the desktop while this modal window held it (EventLoop)
   EventLoopTimerRef resizeSettling;  // ends a resize by the desktop once it rests
   GrafPort* port;
   _cairo_surface* canvas;
