@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         PopUpCase{"UpStopsAtTheTopAndSpacePicks", "click 73\nkey down\nkey up\nkey up\nkey space\nkey return\n", 0,
                   "VQ01"},
         PopUpCase{"ALetterJumpsToTheNextItemItStarts", "click 73\ntype cc\nkey enter\nkey return\n", 0, "VQ09"},
+        PopUpCase{"ControlAJumpsNowhere", "click 73\nkey a control\nkey enter\nkey return\n", 0, "VQ01"},
         PopUpCase{"ReturnInTheMenuDoesNotPressOK", "click 73\nkey return\nkey escape\n", 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -180,7 +180,11 @@ ControlPartCode trackPopup(ControlRef view) {
       case RawInput::Kind::mouseDown:
       case RawInput::Kind::mouseUp:
       case RawInput::Kind::mouseMove: step = menuMouse(view, input, &firstRelease); break;
-      case RawInput::Kind::key: step = menuKey(view, input.key, &window->menuHighlight); break;
+      case RawInput::Kind::key:
+        // A letter comes as a key only in a chord with the control key
+        // (Control-A), which types nothing.
+        if (input.key <= kSpaceCharCode) step = menuKey(view, input.key, &window->menuHighlight);
+        break;
       case RawInput::Kind::text: step = menuText(view, input.text, &window->menuHighlight); break;
       default:
         PutBackInput(input);
