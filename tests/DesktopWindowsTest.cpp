@@ -520,6 +520,7 @@ std::string exportThePsd(const std::string& psdButton, const std::string& name) 
          "chooser=$(window_named '^Kesmara: Save Layered PSD$') || exit 90\n"
          "click_in $chooser 267 363\n"
          "xdotool type \"$dir/layers/" + name + "\"\nxdotool key Return\n"
+         "gone $chooser\n"
          "progress=$(window_named '^Kesmara: Progress$') || exit 90\n";
 }
 
@@ -537,6 +538,11 @@ TEST_F(DesktopWindows, TheCloseButtonsDuringAnExportCancelIt) {
   ASSERT_TRUE(std::filesystem::create_directories(path("layers")));
   std::string psdButton = spot(kPsdButton);
   std::string actions = std::string(kHand) + "settled \"$dir/shown.ppm\"\n" + exportThePsd(psdButton, "first.psd") +
+                        // Drawn: its text, bar and button show (more than a
+                        // few colours).
+                        "for i in $(seq 600); do\n"
+                        "  [ \"$(import -window $progress png:- | convert - -format %k info:)\" -gt 8 ] && break; sleep 0.1\n"
+                        "done\n"
                         "import -window root \"$dir/progress.png\"\n"
                         "close_box $progress\n"
                         "gone $progress\n"
