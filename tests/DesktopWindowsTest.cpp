@@ -10,7 +10,9 @@
 //   another program has the focus starts a drag, and the window resized from
 //   outside shows a larger preview, refitted when it showed the whole image;
 // - the About sheet holds the main window, and the built-in chooser pages
-//   through a long list by its keys and its scroll bar.
+//   through a long list by its keys and its scroll bar;
+// - the window manager's close buttons cancel a PSD export, and the number
+//   boxes take Control-A and Shift-Tab.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -133,7 +135,7 @@ class DesktopWindows : public ToolboxTest {
  protected:
   std::string spot(int item, int dx = 0) {
     if (centres_.empty())
-      centres_ = MainWindowItemCentres({7, 17, 25, 32, 33, 34, 35, 37, 72, 116, 125, 126});
+      centres_ = MainWindowItemCentres({7, 17, 25, 32, 33, 34, 35, 37, 71, 72, 79, 116, 125, 126});
     return std::to_string(centres_[item].x + dx) + " " + std::to_string(centres_[item].y);
   }
   std::string path(const std::string& name) const { return folder_.pathOf(name); }
@@ -491,6 +493,102 @@ TEST_F(DesktopWindows, TheChooserPagesThroughALongListByKeysAndItsScrollBar) {
   EXPECT_EQ(RecordedKeys(path("record.txt"))["0014"], " integer 90") << "p486.q1q was opened";
   KeepTestPicture(path("keys.png"), "desktop-chooser-keys.png");
   KeepTestPicture(path("dragged.png"), "desktop-chooser-dragged.png");
+}
+
+// The hand on the desktop: hand_to X Y glides the pointer to a point of the
+// screen in three moves and lets it rest there; click_in WINDOW X Y clicks
+// a point of a window's content so; close_box WINDOW clicks the close
+// button at the right end of the window manager's title bar over it.
+constexpr char kHand[] =
+    "hand_to() {\n"
+    "  eval \"$(xdotool getmouselocation --shell)\"\n"
+    "  for i in 1 2 3; do xdotool mousemove $((X + ($1 - X) * i / 3)) $((Y + ($2 - Y) * i / 3)); sleep 0.05; done\n"
+    "  sleep 0.3\n"
+    "}\n"
+    "place() { xwininfo -id $1 | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
+    "/Width/{w=$2} END{print x, y, w}'; }\n"
+    "click_in() { set -- $(place $1) $2 $3; hand_to $(($1 + $4)) $(($2 + $5)); xdotool click 1; }\n"
+    "close_box() {\n"
+    "  local top=$(xprop -id $1 _NET_FRAME_EXTENTS | awk -F', ' '{print $3}')\n"
+    "  set -- $(place $1); hand_to $(($1 + $3 - 11)) $(($2 - top / 2)); xdotool click 1\n"
+    "}\n";
+
+// A PSD export from the PSD button into the folder "layers", under the name
+// given; its progress window is $progress once it shows.
+std::string exportThePsd(const std::string& psdButton, const std::string& name) {
+  return std::string("set -- ") + psdButton + "\nclick_in $wid $1 $2\n"
+         "chooser=$(window_named '^Kesmara: Save Layered PSD$') || exit 90\n"
+         "click_in $chooser 267 363\n"
+         "xdotool type \"$dir/layers/" + name + "\"\nxdotool key Return\n"
+         "gone $chooser\n"
+         "progress=$(window_named '^Kesmara: Progress$') || exit 90\n";
+}
+
+// The close buttons of the window manager during a PSD export of a large
+// image (many seconds): the progress window's close button cancels the
+// export as its Cancel does and the dialog stays; the main window's close
+// button cancels the export too and then closes the dialog as Cancel does.
+// Neither export leaves a file in the folder, nor a temporary.
+TEST_F(DesktopWindows, TheCloseButtonsDuringAnExportCancelIt) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  ASSERT_TRUE(std::filesystem::create_directories(path("layers")));
+  std::string psdButton = spot(kPsdButton);
+  std::string actions = std::string(kHand) + "settled \"$dir/shown.ppm\"\n" + exportThePsd(psdButton, "first.psd") +
+                        // Drawn: its text, bar and button show (more than a
+                        // few colours).
+                        "for i in $(seq 600); do\n"
+                        "  [ \"$(import -window $progress png:- | convert - -format %k info:)\" -gt 8 ] && break; sleep 0.1\n"
+                        "done\n"
+                        "import -window root \"$dir/progress.png\"\n"
+                        "close_box $progress\n"
+                        "gone $progress\n"
+                        "xwininfo -id $wid | grep -q IsViewable || give_up 'the dialog went with its progress window'\n" +
+                        exportThePsd(psdButton, "second.psd") + "close_box $wid\n";
+  DesktopRun run = RunDesktopSession(server.display(), folder_.path(),
+                                     "render --size 1536x1536 --dialog -o " + ShellQuote(path("out.png")), actions);
+  expectEndedAsCancel(run);
+  EXPECT_EQ(FolderEntries(path("layers")), std::vector<std::string>{}) << "an export left a file";
+  KeepTestPicture(path("progress.png"), "desktop-export-progress.png");
+}
+
+// The keys of the number boxes on the desktop: in Thickness (item 79),
+// Control-A after "90" selects it, so "42" replaces it; Shift-Tab moves back
+// to the box before it (setting 0025), which takes "33"; Tab twice moves on
+// past Thickness to Brightness (0019), which takes "11".
+TEST_F(DesktopWindows, ControlASelectsANumberAndShiftTabMovesBack) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  std::string actions = std::string(kHand) + "settled \"$dir/shown.ppm\"\n"
+                        "set -- " + spot(79) + "\nclick_in $wid $1 $2\n"
+                        // A point inside the box, left of its text, is white
+                        // unless the box's text is selected (tinted).
+                        "selected() {\n"
+                        "  for i in $(seq 600); do\n"
+                        "    red=$(import -window $wid png:- | convert - -crop 1x1+$(($1 - 15))+$(($2 - 7)) "
+                        "-format '%[fx:int(255*r)]' info:)\n"
+                        "    [ \"$red\" -lt 240 ] && [ $3 = yes ] && return 0\n"
+                        "    [ \"$red\" -ge 240 ] && [ $3 = no ] && return 0\n"
+                        "    sleep 0.1\n"
+                        "  done\n"
+                        "  give_up \"Thickness's text did not become selected=$3\"\n"
+                        "}\n"
+                        "xdotool type 90\nselected $1 $2 no\nxdotool key ctrl+a\nselected $1 $2 yes\n"
+                        "import -window $wid \"$dir/selected.png\"\n"
+                        "xdotool type 42\nxdotool key shift+Tab\nxdotool type 33\n"
+                        "xdotool key Tab Tab\nxdotool type 11\nxdotool key Return\n";
+  ASSERT_NO_FATAL_FAILURE(runRecorded(server, "96x96", actions));
+  auto recorded = RecordedKeys(path("record.txt"));
+  EXPECT_EQ(recorded["0010"], " integer 42") << "Thickness";
+  EXPECT_EQ(recorded["0025"], " integer 33") << "the box before Thickness";
+  EXPECT_EQ(recorded["0019"], " integer 11") << "Brightness";
+  KeepTestPicture(path("selected.png"), "desktop-number-selected.png");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/ImageFiles.h"
 #include "tests/support/Python.h"
@@ -121,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         PopUpCase{"UpStopsAtTheTopAndSpacePicks", "click 73\nkey down\nkey up\nkey up\nkey space\nkey return\n", 0,
                   "VQ01"},
         PopUpCase{"ALetterJumpsToTheNextItemItStarts", "click 73\ntype cc\nkey enter\nkey return\n", 0, "VQ09"},
+        PopUpCase{"ControlAJumpsNowhere", "click 73\nkey a control\nkey enter\nkey return\n", 0, "VQ01"},
         PopUpCase{"ReturnInTheMenuDoesNotPressOK", "click 73\nkey return\nkey escape\n", 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -276,7 +279,8 @@ class FirstFocus : public DialogUse, public ::testing::WithParamInterface<FocusC
 
 // The dialog opens with the keys in its first number box (Size, whole text
 // selected): typing replaces its number at once, and Tab moves on to the
-// box below it (item 85, setting 0015) from the start.
+// box below it (item 85, setting 0015) from the start, Shift-Tab back.
+// Control-A selects the box's text again: what is typed next replaces it.
 TEST_P(FirstFocus, TheFirstNumberBoxHasTheKeysAtTheStart) {
   const FocusCase& c = GetParam();
   ASSERT_EQ(run(std::string(c.keys) + "key return\n"), 0) << messages();
@@ -285,7 +289,40 @@ TEST_P(FirstFocus, TheFirstNumberBoxHasTheKeysAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(DialogUse, FirstFocus,
                          ::testing::Values(FocusCase{"TypingGoesToSize", "type 80\n", "0014", "80"},
-                                           FocusCase{"TabMovesOnToTheNextBox", "key tab\ntype 70\n", "0015", "70"}),
+                                           FocusCase{"TabMovesOnToTheNextBox", "key tab\ntype 70\n", "0015", "70"},
+                                           FocusCase{"ShiftTabMovesBackToSize", "key tab\nkey tab shift\ntype 70\n",
+                                                     "0014", "70"},
+                                           FocusCase{"ControlAReplacesTheTypedNumber",
+                                                     "type 90\nkey a control\ntype 42\n", "0014", "42"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CloseCase {
+  const char* name;
+  const char* close;  // the script from the export's first poll on
+  int status;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class CloseDuringExport : public DialogUse, public ::testing::WithParamInterface<CloseCase> {};
+
+// The desktop closes a window while the PSD button's export renders under
+// its progress window (the close comes at the export's first poll): the
+// export ends at once as the progress window's Cancel ends it, and no PSD
+// nor any temporary of it is left. The main window's close then closes the
+// dialog as Cancel (exit 1); the progress window's close leaves the dialog
+// up, and its OK ends the run.
+TEST_P(CloseDuringExport, CancelsTheExportAndLeavesNoFile) {
+  const CloseCase& c = GetParam();
+  std::filesystem::create_directory(path("layers"));
+  ASSERT_EQ(run("click 71\nchoose " + path("layers/planet.psd") + "\n" + c.close, "512x512"), c.status) << messages();
+  EXPECT_EQ(FolderEntries(path("layers")), std::vector<std::string>{}) << "the export left a file";
+  EXPECT_EQ(folder_.exists("out.png"), c.status == 0) << messages();
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogUse, CloseDuringExport,
+                         ::testing::Values(CloseCase{"TheMainWindow", "close Kesmara\n", 1},
+                                           CloseCase{"TheProgressWindow", "close Kesmara: Progress\nkey return\n", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,7 +4,7 @@
 # enough; ctest refines it from its own timings after a first run.
 set(KESMARA_SUITE_COSTS
   SettingExtremes/EveryKeyAtItsExtremes=125
-  DesktopWindows=120
+  DesktopWindows=175
   DialogPreviewProgram=115
   CloudWindow=98
   Depths/PsdExport=98

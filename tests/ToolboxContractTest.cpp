@@ -4,6 +4,7 @@
 // tracking from the input stream and the active window.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -203,7 +204,11 @@ TEST_F(Contract, ATimerThatQuitsTheLoopEndsItWithoutWaitingForInput) {
   DisposeWindow(window);
 }
 
-TEST_F(Contract, ReturnAndEscapePressTheDefaultAndCancelButtons) {
+// Return and Escape press the default and cancel buttons; the edit box
+// with the focus takes the rest. Control-A there selects its whole text,
+// which the next character or deletion replaces; the letter alone types
+// itself.
+TEST_F(Contract, ReturnAndEscapePressTheButtonsAndTheFocusedBoxTakesTheRest) {
   struct Case {
     const char* script;
     UInt32 command;
@@ -212,6 +217,9 @@ TEST_F(Contract, ReturnAndEscapePressTheDefaultAndCancelButtons) {
       {"click 5\ntype 4a2\nkey return", FourCC("ok  "), "4a2"},
       {"click 5\nkey backspace\ntype 7\nkey escape", FourCC("not!"), "7"},
       {"key tab\ntype 9\nkey backspace\ntype 8\nkey enter", FourCC("ok  "), "8"},
+      {"click 5\ntype 90\nkey a control\ntype 42\nkey return", FourCC("ok  "), "42"},
+      {"click 5\ntype 90\nkey a control\nkey backspace\ntype 7\nkey return", FourCC("ok  "), "7"},
+      {"click 5\ntype 90\nkey a\nkey return", FourCC("ok  "), "90a"},
   };
   for (const Case& c : cases) {
     UseScript(c.script);
@@ -226,6 +234,114 @@ TEST_F(Contract, ReturnAndEscapePressTheDefaultAndCancelButtons) {
     EXPECT_STREQ(text, c.text) << c.script;
     DisposeWindow(window);
   }
+}
+
+// Four edit boxes in a row, the third inactive, and a check box that takes
+// no focus: the focus ring is boxes 1, 2 and 4.
+const char kRingNib[] = R"({"windows": {"ring": {
+  "class": 4, "title": "Ring", "size": [300, 100], "position": [100, 100],
+  "controls": [
+    {"kind": "edit", "id": 1, "frame": [10, 10, 50, 22], "text": "1"},
+    {"kind": "check", "id": 5, "title": "Check", "frame": [10, 40, 100, 20]},
+    {"kind": "edit", "id": 2, "frame": [70, 10, 50, 22], "text": "2"},
+    {"kind": "edit", "id": 3, "frame": [130, 10, 50, 22], "text": "3", "inactive": true},
+    {"kind": "edit", "id": 4, "frame": [190, 10, 50, 22], "text": "4"}
+  ]}}})";
+
+// The focused box after every key, by its number (0: none).
+OSStatus recordFocusAfterKey(EventHandlerCallRef callRef, EventRef event, void* focusLog) {
+  OSStatus status = CallNextEventHandler(callRef, event);
+  ControlRef focus = nullptr;
+  ControlID id{0, 0};
+  GetKeyboardFocus(ModalWindow(), &focus);
+  if (focus) GetControlID(focus, &id);
+  static_cast<std::vector<SInt32>*>(focusLog)->push_back(id.id);
+  return status;
+}
+
+std::vector<SInt32> focusAfterKeys(const std::string& script) {
+  std::string error;
+  EXPECT_TRUE(ToolboxUseHeadlessScript(script, &error)) << error;
+  WindowRef window = OpenTestWindow(kRingNib, "ring");
+  ShowWindow(window);
+  std::vector<SInt32> log;
+  EventTypeSpec keys{kEventClassTextInput, kEventTextInputUnicodeForKeyEvent};
+  InstallEventHandler(GetWindowEventTarget(window), recordFocusAfterKey, 1, &keys, &log, nullptr);
+  RunAppModalLoopForWindow(window);
+  DisposeWindow(window);
+  return log;
+}
+
+// Tab moves the focus forward along the ring, Shift-Tab backward: the order
+// backward is the order forward reversed, both wrapping at the ends; from no
+// focus, Tab starts at the first box and Shift-Tab at the last.
+TEST_F(Contract, ShiftTabMovesTheFocusBackAlongTheRingTabForward) {
+  std::vector<SInt32> forward = focusAfterKeys("key tab\nkey tab\nkey tab\nkey tab\n");
+  std::vector<SInt32> backward = focusAfterKeys("key tab shift\nkey tab shift\nkey tab shift\nkey tab shift\n");
+  EXPECT_EQ(forward, (std::vector<SInt32>{1, 2, 4, 1}));
+  EXPECT_EQ(backward, (std::vector<SInt32>{4, 2, 1, 4}));
+  EXPECT_EQ(std::vector<SInt32>(backward.rbegin() + 1, backward.rend()),
+            std::vector<SInt32>(forward.begin(), forward.end() - 1))
+      << "the ring backward is the ring forward reversed";
+  EXPECT_EQ(focusAfterKeys("click 2\nkey tab shift\nkey tab\nkey tab\nkey tab shift\n"),
+            (std::vector<SInt32>{1, 2, 4, 2}))
+      << "Shift-Tab and Tab undo each other";
+}
+
+// Test windows stacked by their check boxes: a click on the check box of
+// the front one opens the next in a modal loop of its own, up to three;
+// each one's Cancel ends its loop and is logged by its title.
+struct StackedWindow;
+struct WindowStack {
+  std::deque<StackedWindow> windows;
+  std::vector<std::string> cancelled;
+};
+struct StackedWindow {
+  WindowStack* stack;
+  std::string title;
+  WindowRef window;
+};
+
+OSStatus stackedWindowCommand(EventHandlerCallRef, EventRef event, void* data);
+
+WindowRef openStacked(WindowStack* stack, const std::string& title) {
+  std::string nib = kTestNib;
+  nib.replace(nib.find("\"Test\""), 6, "\"" + title + "\"");
+  WindowRef window = OpenTestWindow(nib.c_str());
+  stack->windows.push_back(StackedWindow{stack, title, window});
+  InstallEventHandler(GetWindowEventTarget(window), stackedWindowCommand, 1, &kProcess, &stack->windows.back(),
+                      nullptr);
+  ShowWindow(window);
+  SelectWindow(window);
+  return window;
+}
+
+OSStatus stackedWindowCommand(EventHandlerCallRef, EventRef event, void* data) {
+  auto* stacked = static_cast<StackedWindow*>(data);
+  HICommandExtended command{};
+  GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command);
+  if (command.commandID == FourCC("not!")) {
+    stacked->stack->cancelled.push_back(stacked->title);
+    QuitAppModalLoopForWindow(stacked->window);
+    return noErr;
+  }
+  if (command.commandID != FourCC("   3") || stacked->stack->windows.size() >= 3) return eventNotHandledErr;
+  WindowRef next = openStacked(stacked->stack, stacked->stack->windows.size() == 1 ? "Second" : "Third");
+  RunAppModalLoopForWindow(next);
+  DisposeWindow(next);
+  return noErr;
+}
+
+// The desktop closes the bottom window of three stacked modal ones: the
+// windows above it are closed first, from the top down, each as its own
+// close would close it (its Cancel), and then the window itself.
+TEST_F(Contract, TheDesktopsCloseOfAWindowUnderModalOnesClosesThemFromTheTopDown) {
+  UseScript("click 3\nclick 3\nclose Test\n");
+  WindowStack stack;
+  WindowRef bottom = openStacked(&stack, "Test");
+  EXPECT_EQ(RunAppModalLoopForWindow(bottom), noErr) << "ended by its Cancel, not by the end of the script";
+  EXPECT_EQ(stack.cancelled, (std::vector<std::string>{"Third", "Second", "Test"}));
+  DisposeWindow(bottom);
 }
 
 std::vector<SInt32> actionValues;

@@ -153,6 +153,20 @@ bool closeForQuit(bool mouseOnly, RawInput* input) {
   return true;
 }
 
+// A window the desktop closed while a modal window held it: its close comes
+// as input again, once, when that modal window is no longer the modal one
+// (it has gone, or another came above it).
+bool takeCloseWhenFree(RawInput* input) {
+  WindowRef modal = ModalWindow();
+  for (WindowRef window : WindowList())
+    if (window->closeAfter && window->closeAfter != modal) {
+      window->closeAfter = nullptr;
+      *input = RawInput{RawInput::Kind::closeWindow, {}, 0, 0, "", window};
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 void ToolboxRequestQuit() { quitRequested = 1; }
@@ -161,7 +175,7 @@ void ForgetQuitRequest() { quitRequested = 0; }
 
 bool TakeInput(EventTime deadline, bool mouseOnly, RawInput* input) {
   for (;;) {
-    if (takeHeld(mouseOnly, input)) return true;
+    if (takeHeld(mouseOnly, input) || (!mouseOnly && takeCloseWhenFree(input))) return true;
     RunDueTimers();
     if (!mouseOnly && innermostLoopQuit()) return false;
     if (quitRequested) return closeForQuit(mouseOnly, input);
@@ -180,7 +194,7 @@ bool TakeInput(EventTime deadline, bool mouseOnly, RawInput* input) {
 }
 
 bool PollInput(RawInput* input) {
-  if (takeHeld(false, input)) return true;
+  if (takeHeld(false, input) || takeCloseWhenFree(input)) return true;
   if (quitRequested) return closeForQuit(false, input);
   if (!CurrentBackend().poll(input)) return false;
   applyMouse(*input);

@@ -67,7 +67,8 @@ const std::map<std::string, UInt16>& keysByName() {
       {"tab", kTabCharCode},       {"backspace", kBackspaceCharCode}, {"delete", kDeleteCharCode},
       {"left", kLeftArrowCharCode}, {"right", kRightArrowCharCode},   {"up", kUpArrowCharCode},
       {"down", kDownArrowCharCode}, {"space", kSpaceCharCode},        {"home", kHomeCharCode},
-      {"end", kEndCharCode},       {"pageup", kPageUpCharCode},       {"pagedown", kPageDownCharCode}};
+      {"end", kEndCharCode},       {"pageup", kPageUpCharCode},       {"pagedown", kPageDownCharCode},
+      {"a", UInt16('a')}};
   return keys;
 }
 
@@ -156,6 +157,17 @@ class ScriptParser {
     return true;
   }
 
+  // "close TITLE": the rest of the line is the title of the window to close.
+  bool closeLine(std::istringstream& words, std::deque<Step>* steps) {
+    std::string title = restOfLine(words);
+    if (title.empty()) {
+      problem_ = "close needs the title of a window";
+      return false;
+    }
+    steps->push_back(Step{time_, RawInput{RawInput::Kind::closeWindow, {}, 0, 0, title, nullptr}, 0, "", ""});
+    return true;
+  }
+
   // "dropto FOLDER": the rest of the line names the folder.
   bool dropToLine(std::istringstream& words, std::deque<Step>* steps) {
     std::string folder = restOfLine(words);
@@ -208,6 +220,7 @@ class ScriptParser {
       return true;
     }
     if (verb == "choose") return chooseLine(words, steps);
+    if (verb == "close") return closeLine(words, steps);
     if (verb == "dropto") return dropToLine(words, steps);
     if (verb == "dropfile") return dropFileLine(words, steps);
     std::vector<std::string> rest;
@@ -321,7 +334,17 @@ class HeadlessBackend : public InputBackend {
     now_ = std::max(now_, step.time);
     *input = step.input;
     if (isMouse(step.input)) input->where = globalPoint(step);
+    if (step.input.kind == RawInput::Kind::closeWindow) input->window = shownWindowTitled(step.input.text);
     return true;
+  }
+
+  // The front visible window of that title, found when its close is taken.
+  static WindowRef shownWindowTitled(const std::string& title) {
+    for (WindowRef window : WindowList())
+      if (window->visible && window->title == title) return window;
+    std::fprintf(stderr, "Kesmara: the dialog script closes \"%s\", but no such window is shown\n",
+                 PrintableText(title).c_str());
+    return nullptr;
   }
 
   static bool isMouse(const RawInput& input) {

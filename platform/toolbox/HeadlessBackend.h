@@ -4,15 +4,17 @@
 // skipped. Points are in the active window's content coordinates, items are
 // numbers of controls {'MVPP', N} in the active window, found when the action
 // is taken. Modifier words (shift, option, control, command) may end a
-// mouse line.
+// mouse or key line.
 //   click ITEM | click X Y            press and release
 //   drag ITEM DX DY | drag X Y X2 Y2  press, move there in steps, release
 //   press X Y / move X Y / release X Y
-//   key return|enter|escape|tab|backspace|delete|left|right|up|down|
-//       home|end|pageup|pagedown|space
+//   key return|enter|escape|tab|backspace|delete|left|right|up|down|space|
+//       home|end|pageup|pagedown|a    a key ("key tab shift", "key a control")
 //   type TEXT                         the rest of the line, one key a character
 //   wait SECONDS                      time passes; timers due meanwhile fire
 //   screenshot FILE                   a PNG picture of the active window
+//   close TITLE                       the desktop's close of the shown window
+//                                     of that title (the rest of the line)
 //   color R G B | color cancel        answers the colour picker
 //   choose PATH | choose cancel       answers the file dialog that is up: the
 //                                     file, the folder, or a save's new file

@@ -133,15 +133,23 @@ bool focusable(ControlRef view) {
   return takesClicks(view) && (view->kind == ViewKind::editText || (view->features & kControlSupportsFocus));
 }
 
-void focusNext(WindowRef window) {
-  std::vector<ControlRef> candidates;
+// Moves the keyboard focus along the window's views that take it, in the
+// order the window holds them (backward: the reverse order), wrapping at the
+// ends and passing over views that refuse it; with no focus, forward starts
+// at the first view and backward at the last.
+void moveFocus(WindowRef window, bool backward) {
+  std::vector<ControlRef> ring;
   ForEachView(window->root, [&](ControlRef view) {
-    if (focusable(view)) candidates.push_back(view);
+    if (focusable(view)) ring.push_back(view);
   });
-  if (candidates.empty()) return;
-  auto current = std::find(candidates.begin(), candidates.end(), window->focus);
-  auto next = current == candidates.end() || current + 1 == candidates.end() ? candidates.begin() : current + 1;
-  SetKeyboardFocus(window, *next, kControlFocusNextPart);
+  if (backward) std::reverse(ring.begin(), ring.end());
+  size_t count = ring.size();
+  size_t current = size_t(std::find(ring.begin(), ring.end(), window->focus) - ring.begin());
+  ControlPartCode part = backward ? kControlFocusPrevPart : kControlFocusNextPart;
+  for (size_t step = 1; step <= count; ++step) {
+    ControlRef next = ring[current == count ? step - 1 : (current + step) % count];
+    if (SetKeyboardFocus(window, next, part) == noErr && window->focus == next) return;
+  }
 }
 
 OSStatus press(ControlRef button) {
@@ -149,9 +157,26 @@ OSStatus press(ControlRef button) {
   return HIViewSimulateClick(button, kControlButtonPart, 0, nullptr);
 }
 
+// The desktop's close of a window (its close box, the window manager's
+// quit) presses its cancel button, else its default button. A window that
+// a modal window holds closes that one first, as its own close would, and
+// is closed again once the modal window has gone, down to itself (an
+// export's progress window is cancelled, then the dialog under it).
+void closeFromDesktop(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return;
+  WindowRef modal = ModalWindow();
+  if (modal && modal != window) {
+    window->closeAfter = modal;
+    window = modal;
+  }
+  press(window->cancelButton ? window->cancelButton : window->defaultButton);
+}
+
 OSStatus handleKey(WindowRef window, EventRef event) {
   UInt16 unit = 0;
+  UInt32 modifiers = 0;
   GetParam(event, kEventParamTextInputSendText, typeUnicodeText, &unit);
+  GetParam(event, kEventParamKeyModifiers, typeUInt32, &modifiers);
   switch (unit) {
     case kReturnCharCode:
     case kEnterCharCode:
@@ -159,7 +184,7 @@ OSStatus handleKey(WindowRef window, EventRef event) {
     case kEscapeCharCode:
       return press(window->cancelButton);
     case kTabCharCode:
-      focusNext(window);
+      moveFocus(window, (modifiers & shiftKey) != 0);
       return noErr;
     default:
       return eventNotHandledErr;
@@ -236,7 +261,7 @@ void DispatchInput(const RawInput& input) {
       ResizeWindowFromDesktop(input.window, input.size);
       break;
     case RawInput::Kind::closeWindow:
-      if (IsValidWindowPtr(input.window)) press(input.window->cancelButton ? input.window->cancelButton : input.window->defaultButton);
+      closeFromDesktop(input.window);
       break;
   }
 }

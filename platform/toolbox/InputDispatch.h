@@ -9,7 +9,10 @@
 // goes out. Keys and typed text go, one character per event, to the focused
 // view of the active window and on to the window, whose standard handling
 // presses the default button on Return and Enter, the cancel button on
-// Escape, and moves the focus on Tab.
+// Escape, and moves the focus on Tab (back on Shift-Tab). The desktop's
+// close of a window presses its cancel (else its default) button; while a
+// modal window holds it, the modal window is closed first and the window
+// itself once that one has gone.
 #pragma once
 
 #include "platform/toolbox/InputBackend.h"

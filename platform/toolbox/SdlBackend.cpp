@@ -71,8 +71,12 @@ UInt32 modifiers() {
   return bits;
 }
 
-UInt16 keyOf(SDL_Keycode key) {
-  switch (key) {
+// The key a key press stands for; 0 for keys that only type (their text
+// comes as text input) and for chords the toolkit does not take. Control-A
+// types nothing: it comes as the key 'a' with the control key down.
+UInt16 keyOf(const SDL_Keysym& pressed) {
+  if (pressed.sym == SDLK_a && (pressed.mod & KMOD_CTRL)) return 'a';
+  switch (pressed.sym) {
     case SDLK_RETURN: return kReturnCharCode;
     case SDLK_KP_ENTER: return kEnterCharCode;
     case SDLK_ESCAPE: return kEscapeCharCode;
@@ -415,7 +419,7 @@ class SdlBackend : public InputBackend {
         return false;
       case SDL_KEYDOWN:
         followKeys(event.key);
-        if (UInt16 key = keyOf(event.key.keysym.sym)) {
+        if (UInt16 key = keyOf(event.key.keysym)) {
           *input = RawInput{RawInput::Kind::key, {}, modifiers(), key, "", nullptr};
           return true;
         }

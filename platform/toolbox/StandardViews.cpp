@@ -180,7 +180,11 @@ ControlPartCode trackPopup(ControlRef view) {
       case RawInput::Kind::mouseDown:
       case RawInput::Kind::mouseUp:
       case RawInput::Kind::mouseMove: step = menuMouse(view, input, &firstRelease); break;
-      case RawInput::Kind::key: step = menuKey(view, input.key, &window->menuHighlight); break;
+      case RawInput::Kind::key:
+        // A letter comes as a key only in a chord with the control key
+        // (Control-A), which types nothing.
+        if (input.key <= kSpaceCharCode) step = menuKey(view, input.key, &window->menuHighlight);
+        break;
       case RawInput::Kind::text: step = menuText(view, input.text, &window->menuHighlight); break;
       default:
         PutBackInput(input);
@@ -250,9 +254,17 @@ std::string macRomanOf(UInt16 unit) {
 
 OSStatus editText(ControlRef view, EventRef event) {
   UInt16 unit = 0;
+  UInt32 modifiers = 0;
   GetParam(event, kEventParamTextInputSendText, typeUnicodeText, &unit);
+  GetParam(event, kEventParamKeyModifiers, typeUInt32, &modifiers);
   if (unit == kReturnCharCode || unit == kEnterCharCode || unit == kEscapeCharCode || unit == kTabCharCode)
     return eventNotHandledErr;
+  // Control-A selects the whole text, which the next character replaces.
+  if ((modifiers & controlKey) && (unit == 'a' || unit == 'A')) {
+    view->selectAllText = true;
+    HIViewSetNeedsDisplay(view, true);
+    return noErr;
+  }
   // Only a character or a deletion replaces the selected text; the arrows
   // and the other moving keys leave it.
   bool edits = unit >= kSpaceCharCode || unit == kBackspaceCharCode;

@@ -25,6 +25,7 @@ struct OpaqueWindowPtr {
   WindowRef sheetParent;  // while shown as a sheet
   int modalState;         // Begin/EndAppModalStateForWindow nesting
   bool closedOnQuit;      // closed once after a quit request (EventLoop)
+  WindowRef closeAfter;   // closed by the desktop while this modal window held it (EventLoop)
   EventLoopTimerRef resizeSettling;  // ends a resize by the desktop once it rests
   GrafPort* port;
   _cairo_surface* canvas;
