@@ -230,24 +230,26 @@ std::vector<std::string> regularFilesUnder(const std::string& folder) {
   return files;
 }
 
-// A drag from an item of the dialog into the file manager's folder view:
-// the mouse goes on over the bare desktop (where a picture may be taken),
-// then over the view, trembles there until the file manager has asked for
-// the file (the program then makes it in its temporary folder), moves once
-// more so that the file manager's answer to a move after it has seen the
-// file arrives, and is released; then waits for the file in the folder.
+// A drag from an item of the dialog into the file manager's folder view,
+// as a hand makes it: the mouse goes on over the bare desktop (where a
+// picture may be taken, and the cursor is looked at), glides in a few moves
+// into the view, rests there a second (and, when the cursor is looked at,
+// until it no longer shows what it showed over the desktop, 10 s at most)
+// and is released without another move; then the file is waited for in
+// the folder.
 std::string dragIntoFolder(int item, const std::string& name, const std::string& picture = "") {
   WindowSpot from = MainWindowItemCentre(item);
   std::string imageCorner = "+" + std::to_string(kOverDesktop.x - 24) + "+" + std::to_string(kOverDesktop.y - 24);
+  bool looks = !picture.empty();
   return onto(from) + "xdotool mousedown 1\n"
          "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
          "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
          "xdotool mousemove " + kOverDesktop.text() + "\n" +
-         (picture.empty() ? "" : "wait_image_at " + imageCorner + "\nshot root \"$dir/" + picture + "\"\n") +
-         "xdotool mousemove " + kOverFolderView.text() + "\n"
-         "wait_made \"" + name + "\" " + kOverFolderView.text() + "\n"
-         "xdotool mousemove " + std::to_string(kOverFolderView.x + 10) + " " + std::to_string(kOverFolderView.y + 5) +
-         "\nxdotool mouseup 1\nwait_for \"$dir/drop/" + name + "\"\n";
+         (looks ? "wait_image_at " + imageCorner + "\nshot root \"$dir/" + picture + "\"\n"
+                  "cursor >\"$dir/cursor-over-desktop\"\n" : "") +
+         "glide " + kOverDesktop.text() + " " + kOverFolderView.text() + "\nsleep 1\n" +
+         (looks ? "cursor_leaves \"$dir/cursor-over-desktop\" >\"$dir/cursor-over-folder\"\n" : "") +
+         "xdotool mouseup 1\nwait_for \"$dir/drop/" + name + "\"\n";
 }
 
 // Pixels of the 48 x 48 square centred on a point that are the bare
@@ -267,17 +269,21 @@ std::pair<int, int> blackAndMarked(const HostImage& screen, WindowSpot centre) {
 class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterface<const char*> {};
 
 // The memory well (a stored dot) and the PSD button dragged onto the folder
-// window of a real file manager: the file manager asks for text/uri-list
-// while the drag moves, takes the drop and moves the files out of the
-// program's temporary folder into its folder, each with its "._"
-// companion; nothing is left behind in the temporary folder. The drag
-// image over the bare desktop is the icon alone, with no box around it.
+// window of a real file manager by a hand that rests there before the
+// release: the file manager asks for text/uri-list while the drag is over
+// it, answers only once it has read the list, takes the drop and moves the
+// files out of the program's temporary folder into its folder, each with
+// its "._" companion; nothing is left behind in the temporary folder. The
+// drag image over the bare desktop is the icon alone, with no box around
+// it; the cursor refuses the drop there and, over the folder, does not.
 TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   std::string manager = GetParam();
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
   if (!RunCommand("command -v " + manager + " >/dev/null"))
     GTEST_SKIP() << manager << " is not installed (tools/install-deps --tests installs it)";
+  std::optional<std::string> python = FindPython("Xlib");
+  if (!python) GTEST_SKIP() << "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
@@ -288,14 +294,17 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   std::string setup =
       "export HOME=\"$dir/home\" XDG_CONFIG_HOME=\"$dir/home/.config\" XDG_DATA_HOME=\"$dir/home/.local\"\n" +
       manager + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n"
-      // The pointer trembles by a pixel as a hand's does, each move a new
-      // position for the file manager to answer.
-      "wait_made() {\n"
-      "  for i in $(seq 300); do\n"
-      "    ls \"$dir\"/tmp/Kesmara-*/drag-*/\"$1\" >/dev/null 2>&1 && return 0\n"
-      "    xdotool mousemove $(($2 + i % 2)) $3; sleep 0.1\n"
+      // A hand's glide: four moves, each a moment after the last.
+      "glide() {\n"
+      "  for i in 1 2 3 4; do\n"
+      "    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4)); sleep 0.05\n"
       "  done\n"
-      "  give_up \"the file manager did not ask for $1\"\n"
+      "}\n"
+      "cursor() { " + ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/cursor_image.py") + "; }\n"
+      // The cursor now, once it differs from the one in the file.
+      "cursor_leaves() {\n"
+      "  for i in $(seq 100); do [ \"$(cursor)\" != \"$(cat \"$1\")\" ] && break; sleep 0.1; done\n"
+      "  cursor\n"
       "}\n"
       "wait_image_at() {\n"
       "  for i in $(seq 300); do xwininfo -root -children | grep -q \"48x48$1 \" && return 0; sleep 0.1; done\n"
@@ -340,6 +349,11 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   auto [black, marked] = blackAndMarked(screen, kOverDesktop);
   EXPECT_GT(marked, 300) << "the PSD icon follows the pointer over the desktop";
   EXPECT_GT(black, 48 * 48 / 4) << "the desktop shows around the icon (no box)";
+  // Where nothing takes the drop the cursor refuses it; over the folder,
+  // which takes it, it does not.
+  std::string overDesktop = FileText(dir + "/cursor-over-desktop");
+  EXPECT_FALSE(overDesktop.empty());
+  EXPECT_NE(FileText(dir + "/cursor-over-folder"), overDesktop) << "the cursor over the folder still refuses the drop";
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDragOut, ::testing::Values("thunar", "pcmanfm"));

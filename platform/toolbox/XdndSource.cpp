@@ -51,10 +51,18 @@ struct XdndSource::State {
   Window target = 0, deliverTo = 0;  // deliverTo: the target's proxy, or the target itself
   long version = 0;
   bool accepted = false, awaitingStatus = false, positionPending = false, finished = false, finishedWell = false;
+  bool dropped = false;  // no move is sent once the drop was
   int x = 0, y = 0;
   XdndSource::FileMaker makeFiles;
   std::vector<std::string> files;  // once made
   bool made = false, savedDirectly = false;
+  // While the files are made (a render that keeps the drag following the
+  // pointer), requests for them wait here and are answered once they are.
+  bool making = false;
+  std::vector<XSelectionRequestEvent> deferred;
+  // Requests answered so far: each gives the target something new to
+  // answer, so a wait for its status starts over.
+  long answers = 0;
   // Errors of this connection (a target that went away meanwhile) are
   // expected and passed over.
   std::unique_ptr<X11ErrorTrap> errors;
@@ -165,6 +173,12 @@ void sendPosition(State& s) {
   s.positionPending = false;
 }
 
+// Tells the target where the pointer is, once it has answered the last move.
+void askWhereThePointerIs(State& s) {
+  if (s.target && s.awaitingStatus) s.positionPending = true;
+  else if (s.target) sendPosition(s);
+}
+
 void enterTarget(State& s, Window target, Window deliverTo, long version) {
   if (s.target) sendMessage(s, "XdndLeave", 0, 0, 0, 0);
   s.target = target;
@@ -218,7 +232,11 @@ std::string freePlace(const fs::path& wanted) {
 
 // Whether the drag's files are there, made at the first call.
 bool filesMade(State& s) {
-  if (!s.made) s.files = s.makeFiles();
+  if (!s.made) {
+    s.making = true;
+    s.files = s.makeFiles();
+    s.making = false;
+  }
   s.made = true;
   return !s.files.empty();
 }
@@ -260,6 +278,7 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
   reply.xselection.target = request.target;
   reply.xselection.time = request.time;
   reply.xselection.property = request.property ? request.property : request.target;
+  bool askAgain = false;
   auto put = [&](Atom type, const std::string& text) {
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, type, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
@@ -271,14 +290,22 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
     Atom targets[] = {s.atom("TARGETS"), s.atom("text/uri-list"), s.atom("XdndDirectSave0")};
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(targets), 3);
+  } else if (s.making && (request.target == s.atom("text/uri-list") || request.target == s.atom("XdndDirectSave0"))) {
+    s.deferred.push_back(request);  // answered once the files are made
+    return;
   } else if (request.target == s.atom("text/uri-list") && filesMade(s)) {
     put(s.atom("text/uri-list"), uriList(s.files));
+    askAgain = true;
   } else if (request.target == s.atom("XdndDirectSave0")) {
     put(XA_STRING, saveDirectly(s));
   } else {
     reply.xselection.property = None;
   }
   xlib().SendEvent(s.display, request.requestor, False, NoEventMask, &reply);
+  ++s.answers;
+  // A target that read the files while the pointer rests answers whether it
+  // takes them only to a move: where the pointer is is sent again.
+  if (askAgain && !s.dropped) askWhereThePointerIs(s);
 }
 
 void takeMessage(State& s, const XClientMessageEvent& message) {
@@ -296,27 +323,45 @@ void takeMessage(State& s, const XClientMessageEvent& message) {
 
 // Handles what has come in on the connection: at most what had come when
 // it began, so that a client that keeps sending cannot hold a wait past its
-// time.
+// time (and what a pump nested in making the files took is not waited for).
 void pump(State& s) {
-  for (int pending = xlib().Pending(s.display); pending > 0; --pending) {
+  for (int pending = xlib().Pending(s.display); pending > 0 && xlib().Pending(s.display) > 0; --pending) {
     XEvent event{};
     xlib().NextEvent(s.display, &event);
     if (event.type == ClientMessage) takeMessage(s, event.xclient);
     else if (event.type == SelectionRequest) answerRequest(s, event.xselectionrequest);
   }
+  while (!s.making && !s.deferred.empty()) {
+    XSelectionRequestEvent request = s.deferred.front();
+    s.deferred.erase(s.deferred.begin());
+    answerRequest(s, request);
+  }
   xlib().Flush(s.display);
 }
 
-// Handles the connection until done says so or the time is up.
+// Waits up to the time for the connection to have something, then
+// handles it.
+void pumpAfterWaiting(State& s, std::chrono::milliseconds longest) {
+  pollfd ready{xlib().ConnectionNumber(s.display), POLLIN, 0};
+  if (xlib().Pending(s.display) == 0) poll(&ready, 1, int(longest.count()));
+  pump(s);
+}
+
+// Handles the connection until done says so or the time is up; the time
+// starts over whenever a request was answered (the files may have been made
+// meanwhile, and the target then has something new to answer).
 bool pumpUntil(State& s, std::chrono::milliseconds patience, const std::function<bool()>& done) {
   auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    pump(s);
+  long answers = s.answers;
+  for (std::chrono::milliseconds wait(0);;) {
+    pumpAfterWaiting(s, wait);
     if (done()) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto now = std::chrono::steady_clock::now();
+    if (s.answers != answers) deadline = now + patience;
+    answers = s.answers;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) return false;
-    pollfd ready{xlib().ConnectionNumber(s.display), POLLIN, 0};
-    poll(&ready, 1, int(std::min<long>(left.count(), 50)));
+    wait = std::min(left, std::chrono::milliseconds(50));
   }
 }
 
@@ -435,8 +480,7 @@ void XdndSource::moved(bool overOwnWindow) {
   Window deliverTo = 0;
   Window target = overOwnWindow ? 0 : targetAt(s, s.x, s.y, &version, &deliverTo);
   if (target != s.target) enterTarget(s, target, deliverTo, version);
-  if (s.target && s.awaitingStatus) s.positionPending = true;
-  else if (s.target) sendPosition(s);
+  askWhereThePointerIs(s);
   pump(s);
 }
 
@@ -450,11 +494,30 @@ bool XdndSource::pointer(int* x, int* y, bool* buttonDown) {
   return true;
 }
 
-bool XdndSource::targetAccepts() {
+void XdndSource::rest(std::chrono::milliseconds longest) { pumpAfterWaiting(*state_, longest); }
+
+void XdndSource::follow() {
   State& s = *state_;
-  if (!s.target) return false;
-  pumpUntil(s, kStatusWait, [&s] { return !s.awaitingStatus && !s.positionPending; });
-  return s.accepted && !s.awaitingStatus;
+  int x = 0, y = 0;
+  bool buttonDown = false;
+  if (pointer(&x, &y, &buttonDown) && (x != s.x || y != s.y)) moved(false);
+  else pump(s);
+}
+
+bool XdndSource::targetTakes() const { return state_->target && state_->accepted; }
+
+XdndSource::Answer XdndSource::targetAccepts() {
+  State& s = *state_;
+  auto settled = [&s] { return !s.awaitingStatus && !s.positionPending; };
+  if (!s.target) return Answer::noTarget;
+  if (!pumpUntil(s, kStatusWait, settled)) return Answer::silent;
+  if (!s.target) return Answer::noTarget;
+  // The answer in hand may be older than the files the target read since
+  // (file managers refuse until they have read them): where the drop is
+  // asks once more.
+  sendPosition(s);
+  if (!pumpUntil(s, kStatusWait, settled)) return Answer::silent;
+  return s.accepted ? Answer::takes : Answer::refuses;
 }
 
 bool XdndSource::drop() {
@@ -464,7 +527,9 @@ bool XdndSource::drop() {
   xlib().ChangeProperty(s.display, s.source, s.atom("XdndDirectSave0"), s.atom("text/plain"), 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
   sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
+  s.dropped = true;
   pumpUntil(s, kDropWait, [&s] { return s.finished; });
+  s.dropped = false;
   xlib().DeleteProperty(s.display, s.source, s.atom("XdndDirectSave0"));
   xlib().Flush(s.display);
   bool taken = s.savedDirectly || (s.finished && s.finishedWell);
