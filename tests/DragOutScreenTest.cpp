@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,13 +271,13 @@ class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterf
 
 // The memory well (a stored dot) and the PSD button dragged onto the folder
 // window of a real file manager by a hand that rests there before the
-// release: the file manager asks for text/uri-list while the drag is over
-// it, answers only once it has read the list, takes the drop and moves the
-// files out of the program's temporary folder into its folder, each with
-// its "._" companion; nothing is left behind in the temporary folder. The
-// drag image over the bare desktop is the icon alone, with no box around
-// it; the cursor refuses the drop there and, over the folder, does not.
-TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
+// release: the file manager takes the drop and the files land in its
+// folder, each with its "._" companion; nothing is left behind in the
+// temporary folder. The well dragged there once more lands under a
+// numbered name, with no question on the screen. The drag image over the
+// bare desktop is the icon alone, with no box around it; the cursor
+// refuses the drop there and, over the folder, does not.
+TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASecondIsNumbered) {
   std::string manager = GetParam();
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
@@ -306,6 +307,12 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
       "  for i in $(seq 100); do [ \"$(cursor)\" != \"$(cat \"$1\")\" ] && break; sleep 0.1; done\n"
       "  cursor\n"
       "}\n"
+      // The dialogs on the screen (a question about replacing a file is one).
+      "visible_dialogs() {\n"
+      "  for w in $(xdotool search --onlyvisible --name .); do\n"
+      "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && xdotool getwindowname $w\n"
+      "  done\n"
+      "}\n"
       "wait_image_at() {\n"
       "  for i in $(seq 300); do xwininfo -root -children | grep -q \"48x48$1 \" && return 0; sleep 0.1; done\n"
       "  give_up \"no drag image at $1\"\n"
@@ -322,13 +329,16 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
       onto(MainWindowItemCentre(kPresetLabel)) + "xdotool click 1\nwait_dot\n" +
       dragIntoFolder(kMemoryWell, "Kesmara settings.q1q") +
       dragIntoFolder(kPsdButton, "Kesmara image.psd", "over-desktop.png") +
-      "shot root \"$dir/dropped.png\"\n" + onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+      "shot root \"$dir/dropped.png\"\n" + dragIntoFolder(kMemoryWell, "Kesmara settings 2.q1q") +
+      "shot root \"$dir/again.png\"\nvisible_dialogs >\"$dir/dialogs\"\n" +
+      onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
   ASSERT_TRUE(RunBusSession(server, dir, setup,
                             "TMPDIR=\"$dir/tmp\" " + ShellQuote(KESMARA_PROGRAM) + " render --size 48x40 --dialog -o " +
                                 ShellQuote(dir + "/out.png"),
                             actions));
   KeepTestPicture(dir + "/over-desktop.png", manager + "-drag-over-desktop.png");
   KeepTestPicture(dir + "/dropped.png", manager + "-dropped.png");
+  KeepTestPicture(dir + "/again.png", manager + "-dropped-again.png");
 
   // The preset is the memory dot the well showed, byte for byte, and reads as a settings file.
   std::string preset = dir + "/drop/Kesmara settings.q1q";
@@ -339,8 +349,18 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   EXPECT_TRUE(isDot) << preset << " holds a memory dot's preset";
   EXPECT_EQ(SettingsFileFields(preset)["version"], "40") << preset;
   expectLayeredPsd(dir + "/drop/Kesmara image.psd");
-  for (const char* name : {"Kesmara settings.q1q", "Kesmara image.psd"})
-    EXPECT_TRUE(fs::exists(dir + "/drop/._" + name)) << name << " comes with its Finder information";
+  // The second drag of the well lands beside the first under a numbered
+  // name, with no question about replacing (nor about the companions the
+  // user does not see) on the screen.
+  EXPECT_EQ(FileText(dir + "/drop/Kesmara settings 2.q1q"), FileText(preset));
+  std::vector<std::string> listing;
+  for (const auto& entry : fs::directory_iterator(dir + "/drop")) listing.push_back(entry.path().filename().string());
+  std::sort(listing.begin(), listing.end());
+  EXPECT_EQ(listing, (std::vector<std::string>{"._Kesmara image.psd", "._Kesmara settings 2.q1q",
+                                               "._Kesmara settings.q1q", "Kesmara image.psd",
+                                               "Kesmara settings 2.q1q", "Kesmara settings.q1q"}));
+  EXPECT_TRUE(fs::exists(dir + "/dialogs"));
+  EXPECT_EQ(FileText(dir + "/dialogs"), "") << "a dialog came up";
   EXPECT_EQ(regularFilesUnder(dir + "/tmp"), std::vector<std::string>()) << "files left in the temporary folder";
 
   HostImage screen;

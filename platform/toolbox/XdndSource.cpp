@@ -52,6 +52,10 @@ struct XdndSource::State {
   long version = 0;
   bool accepted = false, awaitingStatus = false, positionPending = false, finished = false, finishedWell = false;
   bool dropped = false;  // no move is sent once the drop was
+  // Whether the target is offered the list of files besides the direct
+  // save (after it refused the direct save alone), and whether the direct
+  // save alone was offered again once it took the list.
+  bool offersList = false, offeredAgain = false;
   int x = 0, y = 0;
   XdndSource::FileMaker makeFiles;
   std::vector<std::string> files;  // once made
@@ -179,14 +183,45 @@ void askWhereThePointerIs(State& s) {
   else if (s.target) sendPosition(s);
 }
 
+void sendEnter(State& s) {
+  sendMessage(s, "XdndEnter", s.version << 24, long(s.atom("XdndDirectSave0")),
+              s.offersList ? long(s.atom("text/uri-list")) : 0, 0);
+}
+
 void enterTarget(State& s, Window target, Window deliverTo, long version) {
   if (s.target) sendMessage(s, "XdndLeave", 0, 0, 0, 0);
   s.target = target;
   s.deliverTo = deliverTo;
   s.version = version;
-  s.accepted = s.awaitingStatus = s.positionPending = false;
-  if (target)
-    sendMessage(s, "XdndEnter", version << 24, long(s.atom("XdndDirectSave0")), long(s.atom("text/uri-list")), 0);
+  s.accepted = s.awaitingStatus = s.positionPending = s.offersList = s.offeredAgain = false;
+  if (target) sendEnter(s);
+}
+
+// The target is entered again, offered the list of files besides the
+// direct save or not, and told where the pointer is.
+void offerAgain(State& s, bool list) {
+  sendMessage(s, "XdndLeave", 0, 0, 0, 0);
+  s.offersList = list;
+  sendEnter(s);
+  sendPosition(s);
+}
+
+// A target that refuses the direct save alone is offered the list as well.
+// A part of a window may refuse what another takes (a file manager's tool
+// bar, its folder view): once the target takes the list, the direct save
+// alone is offered once more, and taken where the target takes it.
+void answerStatus(State& s, bool accepted) {
+  s.accepted = accepted;
+  s.awaitingStatus = false;
+  if (s.dropped) return;
+  if (!accepted && !s.offersList) {
+    offerAgain(s, true);
+  } else if (accepted && s.offersList && !s.offeredAgain) {
+    s.offeredAgain = true;
+    offerAgain(s, false);
+  } else if (s.positionPending) {
+    sendPosition(s);
+  }
 }
 
 // Moves one file to a free name, never over a file that came there
@@ -248,7 +283,8 @@ std::string saveDirectly(State& s) {
   if (!filesMade(s) ||
       !readProperty(s, s.source, s.atom("XdndDirectSave0"), AnyPropertyType, kLongestPlace / 4, nullptr, &uri))
     return "E";
-  fs::path place(PathOfFileUri(uri));
+  // The place is text that may end in a NUL, as C strings do.
+  fs::path place(PathOfFileUri(uri.substr(0, uri.find('\0'))));
   std::error_code error;
   if (place.empty() || !place.has_filename() || IsSidecarName(place.filename().string()) ||
       !fs::is_directory(place.parent_path(), error))
@@ -312,9 +348,7 @@ void takeMessage(State& s, const XClientMessageEvent& message) {
   Window from = Window(message.data.l[0]);
   if (!s.target || (from != s.target && from != s.deliverTo)) return;
   if (message.message_type == s.atom("XdndStatus")) {
-    s.accepted = (message.data.l[1] & 1) != 0;
-    s.awaitingStatus = false;
-    if (s.positionPending) sendPosition(s);
+    answerStatus(s, (message.data.l[1] & 1) != 0);
   } else if (message.message_type == s.atom("XdndFinished")) {
     s.finished = true;
     s.finishedWell = s.version < 5 || (message.data.l[1] & 1) != 0;
@@ -523,9 +557,11 @@ XdndSource::Answer XdndSource::targetAccepts() {
 bool XdndSource::drop() {
   State& s = *state_;
   if (!s.target || !filesMade(s)) return false;
+  // The name proposed for a direct save, with its NUL: some targets read
+  // it as a C string.
   std::string name = fs::path(s.files.front()).filename().string();
   xlib().ChangeProperty(s.display, s.source, s.atom("XdndDirectSave0"), s.atom("text/plain"), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+                        reinterpret_cast<const unsigned char*>(name.c_str()), int(name.size() + 1));
   sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
   s.dropped = true;
   pumpUntil(s, kDropWait, [&s] { return s.finished; });

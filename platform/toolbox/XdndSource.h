@@ -9,18 +9,20 @@
 // window there that is XdndAware, never one of this process) that the drag
 // enters, moves and leaves (through the proxy the target names in its
 // XdndProxy, as desktop windows do). The source hears the target whenever
-// it speaks, also while the pointer rests (rest). The drag's files are made
-// when a target first asks for them: file managers ask for text/uri-list
-// when the drag comes over them, refuse it until they have read the list,
-// and say that they take it only in answer to a later move, so once the
-// list is given the source tells them again where the pointer is; a
-// direct-save target asks at the drop. While the files are made the drag
-// goes on following the pointer (follow) and further requests wait. The target takes
-// them by the direct-save protocol (XdndDirectSave0: it names a place, the
-// file is moved there, under a free name when that is taken) or as
-// text/uri-list, each file followed by its "._" companion when it has one,
-// offered to be moved (XdndActionMove), so that nothing stays behind where
-// they were made. Every wait is bounded; an X error on the source's
+// it speaks, also while the pointer rests (rest). A target is first offered
+// the direct save alone (XdndDirectSave0): the desktop's file managers take
+// it over a folder they can write to, and at the drop name a place there;
+// the drag's files are made then, and moved there under a free name when
+// that is taken, with their "._" companions, so that no question about
+// replacing comes up. A target that refuses the direct save alone is
+// offered text/uri-list as well; the files are made when it first asks for
+// them (file managers ask when the drag comes over them and say whether
+// they take it only in answer to a later move, so once the list is given
+// the source tells them again where the pointer is), and are offered to be
+// moved (XdndActionMove), each followed by its "._" companion when it has
+// one, so that nothing stays behind where they were made. While the files
+// are made the drag goes on following the pointer (follow) and further
+// requests wait. Every wait is bounded; an X error on the source's
 // connection (a target that went away meanwhile) ends nothing
 // (X11Errors.h).
 #pragma once

@@ -87,7 +87,8 @@ class Target:
         source = self.d.create_resource_object("window", self.source)
         xds = self.atom("XdndDirectSave0")
         name = source.get_full_property(xds, X.AnyPropertyType)
-        record["name"] = name.value.decode() if name else None
+        # The name is text, which a source may end with a NUL.
+        record["name"] = name.value.split(b"\0")[0].decode() if name else None
         if not record["name"]:
             return False
         uri = "file://" + urllib.parse.quote(os.path.join(self.folder, record["name"]))
