@@ -534,7 +534,8 @@ void XdndSource::follow() {
   State& s = *state_;
   int x = 0, y = 0;
   bool buttonDown = false;
-  if (pointer(&x, &y, &buttonDown) && (x != s.x || y != s.y)) moved(false);
+  // After the release the drop stays where it was.
+  if (pointer(&x, &y, &buttonDown) && buttonDown && (x != s.x || y != s.y)) moved(false);
   else pump(s);
 }
 

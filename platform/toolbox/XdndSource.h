@@ -58,8 +58,9 @@ class XdndSource {
   // time (the target's requests for the files and its answers).
   void rest(std::chrono::milliseconds longest);
   // While other work holds the event loop (the files being made): the
-  // drag image and the target follow the pointer, and what has come on the
-  // connection is handled; requests for the files wait until they are made.
+  // drag image and the target follow the pointer while the button is down,
+  // and what has come on the connection is handled; requests for the files
+  // wait until they are made.
   void follow();
   // Whether the target under the pointer said, in its latest answer, that
   // it takes the drop.
