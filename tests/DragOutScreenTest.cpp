@@ -73,6 +73,15 @@ std::string dragOut(int item, const WindowSpot& to, const std::string& log, int 
          " mouseup 1\nwait_for " + marker + "\n";
 }
 
+// A hand's glide from one point of the screen to another as a shell
+// function (glide X Y X2 Y2): four moves, each a moment after the last.
+const std::string kGlide =
+    "glide() {\n"
+    "  for i in 1 2 3 4; do\n"
+    "    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4)); sleep 0.05\n"
+    "  done\n"
+    "}\n";
+
 // Pixels of the 48 x 48 square centred on a point that are not the
 // target window's white.
 int markedPixels(const HostImage& screen, WindowSpot centre) {
@@ -195,6 +204,37 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
     fs::copy_file(dir + "/dragging.png", std::string(keep) + "/drag-out.png", fs::copy_options::overwrite_existing);
 }
 
+// The PSD button dragged onto a program that takes only a list of files
+// and reads it at the first move over it before it says that it takes the
+// drop, as the file managers' list does (xdnd_target.py readsfirst), by a
+// hand that glides there (only its last move over the program), rests a
+// second and lets go: the program reads the list while the pointer rests,
+// takes the drop and gets the layered PSD.
+TEST_F(DragOutScreen, APsdLandsOnAProgramThatReadsTheListFirstAfterARest) {
+  const std::string& dir = folder();
+  fs::create_directory(dir + "/copied");
+  std::string setup = kGlide + ShellQuote(python()) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py") +
+                      " readsfirst \"$dir/copied\" \"$dir/c\" 700 " + std::to_string(kTargetTop) +
+                      " &\nc=$!\ntrap 'kill $c' EXIT\nwait_for \"$dir/c.ready\"\n";
+  WindowSpot from = MainWindowItemCentre(kPsdButton);
+  std::string actions = onto(from) + "xdotool mousedown 1\n"
+                        "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
+                        "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
+                        "xdotool mousemove " + std::to_string(kOverUriList.x) + " 700\n"
+                        "glide " + std::to_string(kOverUriList.x) + " 700 " + kOverUriList.text() +
+                        "\nsleep 1\nxdotool mouseup 1\nwait_for \"$dir/c.1\"\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(RunBusSession(server(), dir, setup,
+                            ShellQuote(KESMARA_PROGRAM) + " render --size 48x40 --dialog -o " +
+                                ShellQuote(dir + "/out.png"),
+                            actions));
+  auto taken = drops(dir + "/c");
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0]["way"], "text/uri-list") << taken[0].dump();
+  EXPECT_TRUE(fs::exists(dir + "/c.read1")) << "the program read the list before the drop";
+  expectLayeredPsd(dir + "/copied/Kesmara image.psd");
+}
+
 // A preset dragged in from the desktop (a file manager's drag, by the
 // protocol's source in tests/tools/xdnd_source.py) onto the preview loads,
 // with the drag-out machinery in place.
@@ -294,14 +334,8 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASec
   // machine's user), in the background of the session's bus.
   std::string setup =
       "export HOME=\"$dir/home\" XDG_CONFIG_HOME=\"$dir/home/.config\" XDG_DATA_HOME=\"$dir/home/.local\"\n" +
-      manager + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n"
-      // A hand's glide: four moves, each a moment after the last.
-      "glide() {\n"
-      "  for i in 1 2 3 4; do\n"
-      "    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4)); sleep 0.05\n"
-      "  done\n"
-      "}\n"
-      "cursor() { " + ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/cursor_image.py") + "; }\n"
+      manager + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n" +
+      kGlide + "cursor() { " + ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/cursor_image.py") + "; }\n"
       // The cursor now, once it differs from the one in the file.
       "cursor_leaves() {\n"
       "  for i in $(seq 100); do [ \"$(cursor)\" != \"$(cat \"$1\")\" ] && break; sleep 0.1; done\n"

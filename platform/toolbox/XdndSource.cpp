@@ -31,6 +31,9 @@ constexpr auto kStatusWait = std::chrono::milliseconds(3000);
 constexpr auto kDropWait = std::chrono::milliseconds(10000);
 // The longest direct-save place a target may name.
 constexpr long kLongestPlace = 16384;
+// The most requests for the files kept waiting while they are made; more
+// are refused.
+constexpr size_t kMostWaitingRequests = 64;
 // How deep the windows under the pointer are searched for a target.
 constexpr int kDeepestWindow = 32;
 // The colour the see-through parts of the drag image show where the
@@ -326,9 +329,12 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
     Atom targets[] = {s.atom("TARGETS"), s.atom("text/uri-list"), s.atom("XdndDirectSave0")};
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(targets), 3);
-  } else if (s.making && (request.target == s.atom("text/uri-list") || request.target == s.atom("XdndDirectSave0"))) {
+  } else if (s.making && s.deferred.size() < kMostWaitingRequests &&
+             (request.target == s.atom("text/uri-list") || request.target == s.atom("XdndDirectSave0"))) {
     s.deferred.push_back(request);  // answered once the files are made
     return;
+  } else if (s.making) {
+    reply.xselection.property = None;
   } else if (request.target == s.atom("text/uri-list") && filesMade(s)) {
     put(s.atom("text/uri-list"), uriList(s.files));
     askAgain = true;
