@@ -11,6 +11,7 @@
 #include "host/Interrupt.h"
 #include "host/RequestData.h"
 #include "host/PixelMapDrawing.h"
+#include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoop.h"
 
 namespace {
@@ -187,8 +188,10 @@ Boolean HostSession::abortCallback() {
   HostSession* session = ActiveInstance<HostSession>::current;
   ++session->abortCalls_;
   // As an image editor does, the poll gives the plug-in's modal window (an
-  // export's progress window) its events.
+  // export's progress window) its events; a file made for a drag while the
+  // hand still holds it lets the drag follow the hand.
   if (ModalWindow()) RunCurrentEventLoop(kEventDurationNoWait);
+  DesktopDragFollowsTheHand();
   return session->options_.abortAnswer() ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,15 @@ std::string dragOut(int item, const WindowSpot& to, const std::string& log, int 
          (picture.empty() ? "" : "shot root \"$dir/" + picture + "\"\n") + "xdotool mousemove " + releasedAt(to).text() +
          " mouseup 1\nwait_for " + marker + "\n";
 }
+
+// A hand's glide from one point of the screen to another as a shell
+// function (glide X Y X2 Y2): four moves, each a moment after the last.
+const std::string kGlide =
+    "glide() {\n"
+    "  for i in 1 2 3 4; do\n"
+    "    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4)); sleep 0.05\n"
+    "  done\n"
+    "}\n";
 
 // Pixels of the 48 x 48 square centred on a point that are not the
 // target window's white.
@@ -194,6 +204,37 @@ TEST_F(DragOutScreen, DragsOutReachDirectSaveAndUriListTargets) {
     fs::copy_file(dir + "/dragging.png", std::string(keep) + "/drag-out.png", fs::copy_options::overwrite_existing);
 }
 
+// The PSD button dragged onto a program that takes only a list of files
+// and reads it at the first move over it before it says that it takes the
+// drop, as the file managers' list does (xdnd_target.py readsfirst), by a
+// hand that glides there (only its last move over the program), rests a
+// second and lets go: the program reads the list while the pointer rests,
+// takes the drop and gets the layered PSD.
+TEST_F(DragOutScreen, APsdLandsOnAProgramThatReadsTheListFirstAfterARest) {
+  const std::string& dir = folder();
+  fs::create_directory(dir + "/copied");
+  std::string setup = kGlide + ShellQuote(python()) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py") +
+                      " readsfirst \"$dir/copied\" \"$dir/c\" 700 " + std::to_string(kTargetTop) +
+                      " &\nc=$!\ntrap 'kill $c' EXIT\nwait_for \"$dir/c.ready\"\n";
+  WindowSpot from = MainWindowItemCentre(kPsdButton);
+  std::string actions = onto(from) + "xdotool mousedown 1\n"
+                        "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
+                        "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
+                        "xdotool mousemove " + std::to_string(kOverUriList.x) + " 700\n"
+                        "glide " + std::to_string(kOverUriList.x) + " 700 " + kOverUriList.text() +
+                        "\nsleep 1\nxdotool mouseup 1\nwait_for \"$dir/c.1\"\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(RunBusSession(server(), dir, setup,
+                            ShellQuote(KESMARA_PROGRAM) + " render --size 48x40 --dialog -o " +
+                                ShellQuote(dir + "/out.png"),
+                            actions));
+  auto taken = drops(dir + "/c");
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0]["way"], "text/uri-list") << taken[0].dump();
+  EXPECT_TRUE(fs::exists(dir + "/c.read1")) << "the program read the list before the drop";
+  expectLayeredPsd(dir + "/copied/Kesmara image.psd");
+}
+
 // A preset dragged in from the desktop (a file manager's drag, by the
 // protocol's source in tests/tools/xdnd_source.py) onto the preview loads,
 // with the drag-out machinery in place.
@@ -230,24 +271,26 @@ std::vector<std::string> regularFilesUnder(const std::string& folder) {
   return files;
 }
 
-// A drag from an item of the dialog into the file manager's folder view:
-// the mouse goes on over the bare desktop (where a picture may be taken),
-// then over the view, trembles there until the file manager has asked for
-// the file (the program then makes it in its temporary folder), moves once
-// more so that the file manager's answer to a move after it has seen the
-// file arrives, and is released; then waits for the file in the folder.
+// A drag from an item of the dialog into the file manager's folder view,
+// as a hand makes it: the mouse goes on over the bare desktop (where a
+// picture may be taken, and the cursor is looked at), glides in a few moves
+// into the view, rests there a second (and, when the cursor is looked at,
+// until it no longer shows what it showed over the desktop, 10 s at most)
+// and is released without another move; then the file is waited for in
+// the folder.
 std::string dragIntoFolder(int item, const std::string& name, const std::string& picture = "") {
   WindowSpot from = MainWindowItemCentre(item);
   std::string imageCorner = "+" + std::to_string(kOverDesktop.x - 24) + "+" + std::to_string(kOverDesktop.y - 24);
+  bool looks = !picture.empty();
   return onto(from) + "xdotool mousedown 1\n"
          "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
          "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
          "xdotool mousemove " + kOverDesktop.text() + "\n" +
-         (picture.empty() ? "" : "wait_image_at " + imageCorner + "\nshot root \"$dir/" + picture + "\"\n") +
-         "xdotool mousemove " + kOverFolderView.text() + "\n"
-         "wait_made \"" + name + "\" " + kOverFolderView.text() + "\n"
-         "xdotool mousemove " + std::to_string(kOverFolderView.x + 10) + " " + std::to_string(kOverFolderView.y + 5) +
-         "\nxdotool mouseup 1\nwait_for \"$dir/drop/" + name + "\"\n";
+         (looks ? "wait_image_at " + imageCorner + "\nshot root \"$dir/" + picture + "\"\n"
+                  "cursor >\"$dir/cursor-over-desktop\"\n" : "") +
+         "glide " + kOverDesktop.text() + " " + kOverFolderView.text() + "\nsleep 1\n" +
+         (looks ? "cursor_leaves \"$dir/cursor-over-desktop\" >\"$dir/cursor-over-folder\"\n" : "") +
+         "xdotool mouseup 1\nwait_for \"$dir/drop/" + name + "\"\n";
 }
 
 // Pixels of the 48 x 48 square centred on a point that are the bare
@@ -267,17 +310,21 @@ std::pair<int, int> blackAndMarked(const HostImage& screen, WindowSpot centre) {
 class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterface<const char*> {};
 
 // The memory well (a stored dot) and the PSD button dragged onto the folder
-// window of a real file manager: the file manager asks for text/uri-list
-// while the drag moves, takes the drop and moves the files out of the
-// program's temporary folder into its folder, each with its "._"
-// companion; nothing is left behind in the temporary folder. The drag
-// image over the bare desktop is the icon alone, with no box around it.
-TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
+// window of a real file manager by a hand that rests there before the
+// release: the file manager takes the drop and the files land in its
+// folder, each with its "._" companion; nothing is left behind in the
+// temporary folder. The well dragged there once more lands under a
+// numbered name, with no question on the screen. The drag image over the
+// bare desktop is the icon alone, with no box around it; the cursor
+// refuses the drop there and, over the folder, does not.
+TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASecondIsNumbered) {
   std::string manager = GetParam();
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
   if (!RunCommand("command -v " + manager + " >/dev/null"))
     GTEST_SKIP() << manager << " is not installed (tools/install-deps --tests installs it)";
+  std::optional<std::string> python = FindPython("Xlib");
+  if (!python) GTEST_SKIP() << "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ScratchFolder folder;
@@ -287,15 +334,18 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   // machine's user), in the background of the session's bus.
   std::string setup =
       "export HOME=\"$dir/home\" XDG_CONFIG_HOME=\"$dir/home/.config\" XDG_DATA_HOME=\"$dir/home/.local\"\n" +
-      manager + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n"
-      // The pointer trembles by a pixel as a hand's does, each move a new
-      // position for the file manager to answer.
-      "wait_made() {\n"
-      "  for i in $(seq 300); do\n"
-      "    ls \"$dir\"/tmp/Kesmara-*/drag-*/\"$1\" >/dev/null 2>&1 && return 0\n"
-      "    xdotool mousemove $(($2 + i % 2)) $3; sleep 0.1\n"
+      manager + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n" +
+      kGlide + "cursor() { " + ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/cursor_image.py") + "; }\n"
+      // The cursor now, once it differs from the one in the file.
+      "cursor_leaves() {\n"
+      "  for i in $(seq 100); do [ \"$(cursor)\" != \"$(cat \"$1\")\" ] && break; sleep 0.1; done\n"
+      "  cursor\n"
+      "}\n"
+      // The dialogs on the screen (a question about replacing a file is one).
+      "visible_dialogs() {\n"
+      "  for w in $(xdotool search --onlyvisible --name .); do\n"
+      "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && xdotool getwindowname $w\n"
       "  done\n"
-      "  give_up \"the file manager did not ask for $1\"\n"
       "}\n"
       "wait_image_at() {\n"
       "  for i in $(seq 300); do xwininfo -root -children | grep -q \"48x48$1 \" && return 0; sleep 0.1; done\n"
@@ -313,13 +363,16 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
       onto(MainWindowItemCentre(kPresetLabel)) + "xdotool click 1\nwait_dot\n" +
       dragIntoFolder(kMemoryWell, "Kesmara settings.q1q") +
       dragIntoFolder(kPsdButton, "Kesmara image.psd", "over-desktop.png") +
-      "shot root \"$dir/dropped.png\"\n" + onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+      "shot root \"$dir/dropped.png\"\n" + dragIntoFolder(kMemoryWell, "Kesmara settings 2.q1q") +
+      "shot root \"$dir/again.png\"\nvisible_dialogs >\"$dir/dialogs\"\n" +
+      onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
   ASSERT_TRUE(RunBusSession(server, dir, setup,
                             "TMPDIR=\"$dir/tmp\" " + ShellQuote(KESMARA_PROGRAM) + " render --size 48x40 --dialog -o " +
                                 ShellQuote(dir + "/out.png"),
                             actions));
   KeepTestPicture(dir + "/over-desktop.png", manager + "-drag-over-desktop.png");
   KeepTestPicture(dir + "/dropped.png", manager + "-dropped.png");
+  KeepTestPicture(dir + "/again.png", manager + "-dropped-again.png");
 
   // The preset is the memory dot the well showed, byte for byte, and reads as a settings file.
   std::string preset = dir + "/drop/Kesmara settings.q1q";
@@ -330,8 +383,18 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   EXPECT_TRUE(isDot) << preset << " holds a memory dot's preset";
   EXPECT_EQ(SettingsFileFields(preset)["version"], "40") << preset;
   expectLayeredPsd(dir + "/drop/Kesmara image.psd");
-  for (const char* name : {"Kesmara settings.q1q", "Kesmara image.psd"})
-    EXPECT_TRUE(fs::exists(dir + "/drop/._" + name)) << name << " comes with its Finder information";
+  // The second drag of the well lands beside the first under a numbered
+  // name, with no question about replacing (nor about the companions the
+  // user does not see) on the screen.
+  EXPECT_EQ(FileText(dir + "/drop/Kesmara settings 2.q1q"), FileText(preset));
+  std::vector<std::string> listing;
+  for (const auto& entry : fs::directory_iterator(dir + "/drop")) listing.push_back(entry.path().filename().string());
+  std::sort(listing.begin(), listing.end());
+  EXPECT_EQ(listing, (std::vector<std::string>{"._Kesmara image.psd", "._Kesmara settings 2.q1q",
+                                               "._Kesmara settings.q1q", "Kesmara image.psd",
+                                               "Kesmara settings 2.q1q", "Kesmara settings.q1q"}));
+  EXPECT_TRUE(fs::exists(dir + "/dialogs"));
+  EXPECT_EQ(FileText(dir + "/dialogs"), "") << "a dialog came up";
   EXPECT_EQ(regularFilesUnder(dir + "/tmp"), std::vector<std::string>()) << "files left in the temporary folder";
 
   HostImage screen;
@@ -340,6 +403,11 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolder) {
   auto [black, marked] = blackAndMarked(screen, kOverDesktop);
   EXPECT_GT(marked, 300) << "the PSD icon follows the pointer over the desktop";
   EXPECT_GT(black, 48 * 48 / 4) << "the desktop shows around the icon (no box)";
+  // Where nothing takes the drop the cursor refuses it; over the folder,
+  // which takes it, it does not.
+  std::string overDesktop = FileText(dir + "/cursor-over-desktop");
+  EXPECT_FALSE(overDesktop.empty());
+  EXPECT_NE(FileText(dir + "/cursor-over-folder"), overDesktop) << "the cursor over the folder still refuses the drop";
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDragOut, ::testing::Values("thunar", "pcmanfm"));

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
@@ -12,6 +13,9 @@
 #include "windows/WindowEnding.h"
 
 void CreateMondoProgressWindow(Globals* globals) {
+  // A modal window would hold a drag that still follows the hand (a file
+  // made for it while the button is down) where it is.
+  if (DragFollowsTheHand()) return;
   WindowRef window = CreateKesmaWindow(CreateMVBundle(), "progress");
   if (!window) return;
   globals->progressReply = QemZReply{};

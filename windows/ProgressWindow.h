@@ -6,7 +6,8 @@
 // abort poll lets the window's events through. Its bar runs 0..1000 over
 // all passes, each an equal share; its Cancel button (Escape) ends it with
 // exit code 2 in Globals.progressReply, which makes the run's abort poll
-// answer true. Every operation does nothing while no window is up.
+// answer true. Every operation does nothing while no window is up; none
+// comes up for an export made while a drag still follows the hand.
 #pragma once
 
 #include "core/Globals.h"

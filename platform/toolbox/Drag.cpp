@@ -402,12 +402,14 @@ struct DesktopDragScope {
   DesktopDragScope& operator=(const DesktopDragScope&) = delete;
 };
 
-// How often the desktop's pointer is looked at while a drag is out there.
-constexpr EventTime kDesktopPointerPoll = 0.05;
+// How long the drag waits at most for the display's connection before it
+// looks at the pointer and the screen back end again.
+constexpr EventTime kDesktopPointerPoll = 0.01;
 
 // The next move of a tracked drag; false once the button is up. The
 // desktop's own view of the pointer counts too: over other programs'
-// windows the screen back end may not hear the release.
+// windows the screen back end may not hear the release. While the pointer
+// rests the desktop's side goes on hearing the program under it.
 bool nextDragMove(HIPoint* where) {
   HIPoint desktop = *where;
   bool buttonDown = true;
@@ -418,7 +420,8 @@ bool nextDragMove(HIPoint* where) {
       *where = desktop;
       return true;
     }
-    if (TakeInput(polling ? GetCurrentEventTime() + kDesktopPointerPoll : -1, true, &input)) {
+    if (polling) DesktopDragRests(kDesktopPointerPoll);
+    if (TakeInput(polling ? GetCurrentEventTime() : -1, true, &input)) {
       if (input.kind == RawInput::Kind::mouseUp) return false;
       if (input.kind != RawInput::Kind::mouseMove) continue;
       *where = input.where;

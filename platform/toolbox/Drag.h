@@ -163,6 +163,17 @@ OSErr SetDropFolder(DragRef drag, const std::string& folder);
 // the mouse (a script's, or the one the user is asked for).
 void DesktopDragBegins(DragRef drag);
 void DesktopDragMoved(bool overOwnWindow);
+// The pointer rests: the desktop's side hears what comes from the program
+// under it (its requests for the files, its answers) for up to the time.
+void DesktopDragRests(EventTime longest);
+// Long work done for a drag while its button is down (the files made
+// while the mouse is still over a program) calls this now and then: the
+// drag image and the program under the pointer follow the hand.
+void DesktopDragFollowsTheHand();
+// Whether a drag out on the desktop still follows the hand (its button is
+// down): work done for it then shows no modal window, which would hold the
+// drag where it is.
+bool DragFollowsTheHand();
 // Where the desktop's pointer is and whether its button is down; false
 // (nothing changed) when no drag is out on the desktop.
 bool DesktopDragPointer(HIPoint* where, bool* buttonDown);

@@ -5,17 +5,23 @@
 // first asks for them (a file manager, while the drag moves over it, to
 // decide whether it takes the drop; else at the drop) the files are made in
 // a folder of their own in the private temporary folder and offered to be
-// moved where that program likes; the folder and what is left in it go when
-// the drag ends (files it did not take at once; the folder once emptied, at
-// the latest when the next drag begins). Headless the script names the
-// folder under the mouse; on a screen without the protocol the user is
-// asked for the folder.
+// moved where that program likes. Files made while the hand still drags
+// show no modal window: the drag goes on following the hand. Outside the
+// toolkit's windows the cursor shows whether the program under it takes the
+// drop; a drop that does not complete says why. The folder and what is
+// left in it go when the drag ends (files it did not take at once; the
+// folder once emptied, at the latest when the next drag begins). Headless
+// the script names the folder under the mouse; on a screen without the
+// protocol the user is asked for the folder.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/files/ClassicFileRefs.h"
@@ -25,6 +31,8 @@
 #include "platform/toolbox/Drag.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/FileChooser.h"
+#include "platform/toolbox/StandardAlert.h"
+#include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
 #include "platform/toolbox/XdndSource.h"
@@ -64,6 +72,8 @@ struct DesktopDrag {
   std::unique_ptr<XdndSource> source;
   std::string folder;
   OSErr makingError = noErr;  // the send procedure's, when the files were made
+  bool overOwnWindow = true;  // the toolkit's windows show their own cursor
+  bool cursorShown = false;   // the cursor shows the target's answer
 };
 DesktopDrag& desktopDrag() {
   static auto* drag = new DesktopDrag;
@@ -160,13 +170,46 @@ std::vector<std::string> makeFilesForDesktop(DragRef drag) {
   return desktop.makingError ? std::vector<std::string>() : promisedFiles(drag);
 }
 
+// Outside the toolkit's windows the cursor says whether the program under
+// the pointer takes the drop: "not allowed" where it refuses or where no
+// program takes drops (the bare desktop).
+void showTargetAnswer() {
+  DesktopDrag& desktop = desktopDrag();
+  if (desktop.overOwnWindow || !desktop.source) return;
+  ThemeCursor answer = desktop.source->targetTakes() ? kThemeCopyArrowCursor : kThemeNotAllowedCursor;
+  if (CurrentThemeCursor() != answer) SetThemeCursor(answer);
+  desktop.cursorShown = true;
+}
+
+// Tells the user why a drop on another program did not complete.
+void alertDropFailed(const char* why, OSErr error) {
+  std::string explanation = why;
+  if (error != noErr) explanation += " (error " + std::to_string(error) + ")";
+  StandardCautionAlert("The dragged file did not arrive.", explanation.c_str());
+}
+
 // The drop on the program under the mouse, once it has said it takes it;
-// the send procedure's error when the files could not be made.
+// the send procedure's error when the files could not be made. A drop that
+// does not complete says why, unless the place refused it as the cursor
+// showed, or nothing there takes drops.
 OSErr dropThroughProtocol(XdndSource& source) {
   releaseUnheard(&source);
-  if (!source.targetAccepts()) return userCanceledErr;
+  XdndSource::Answer answer = source.targetAccepts();
+  OSErr makingError = desktopDrag().makingError;
+  if (makingError != noErr && makingError != userCanceledErr) {
+    alertDropFailed("Kesmara could not make the file.", makingError);
+    return makingError;
+  }
+  if (answer == XdndSource::Answer::silent)
+    alertDropFailed("The program under the pointer did not answer in time.", noErr);
+  if (answer != XdndSource::Answer::takes) return userCanceledErr;
   if (source.drop()) return noErr;
-  return desktopDrag().makingError ? desktopDrag().makingError : userCanceledErr;
+  makingError = desktopDrag().makingError;
+  if (makingError == userCanceledErr) return makingError;
+  alertDropFailed(makingError ? "Kesmara could not make the file."
+                              : "The program under the pointer did not take the file or did not finish in time.",
+                  makingError);
+  return makingError ? makingError : userCanceledErr;
 }
 
 // Ends the drag on the desktop: the target hears it went elsewhere unless
@@ -177,6 +220,9 @@ void endDesktopDrag(bool taken) {
   releaseUnheard(desktop.source.get());
   if (!taken) desktop.source->cancel();
   desktop.source.reset();
+  if (desktop.cursorShown) SetThemeCursor(kThemeArrowCursor);
+  desktop.cursorShown = false;
+  desktop.overOwnWindow = true;
   removeDragFolder(desktop.folder, taken);
   desktop.folder.clear();
 }
@@ -199,7 +245,29 @@ void DesktopDragBegins(DragRef drag) {
 }
 
 void DesktopDragMoved(bool overOwnWindow) {
-  if (desktopDrag().source) desktopDrag().source->moved(overOwnWindow);
+  DesktopDrag& desktop = desktopDrag();
+  if (!desktop.source) return;
+  desktop.overOwnWindow = overOwnWindow;
+  desktop.source->moved(overOwnWindow);
+  showTargetAnswer();
+}
+
+void DesktopDragRests(EventTime longest) {
+  if (!desktopDrag().source) return;
+  desktopDrag().source->rest(std::chrono::milliseconds(long(std::clamp(longest, 0.0, 1.0) * 1000)));
+  showTargetAnswer();
+}
+
+void DesktopDragFollowsTheHand() {
+  if (!desktopDrag().source) return;
+  desktopDrag().source->follow();
+  showTargetAnswer();
+}
+
+bool DragFollowsTheHand() {
+  HIPoint where{};
+  bool buttonDown = false;
+  return DesktopDragPointer(&where, &buttonDown) && buttonDown;
 }
 
 bool DesktopDragPointer(HIPoint* where, bool* buttonDown) {

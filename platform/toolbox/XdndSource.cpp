@@ -31,6 +31,9 @@ constexpr auto kStatusWait = std::chrono::milliseconds(3000);
 constexpr auto kDropWait = std::chrono::milliseconds(10000);
 // The longest direct-save place a target may name.
 constexpr long kLongestPlace = 16384;
+// The most requests for the files kept waiting while they are made; more
+// are refused.
+constexpr size_t kMostWaitingRequests = 64;
 // How deep the windows under the pointer are searched for a target.
 constexpr int kDeepestWindow = 32;
 // The colour the see-through parts of the drag image show where the
@@ -51,10 +54,22 @@ struct XdndSource::State {
   Window target = 0, deliverTo = 0;  // deliverTo: the target's proxy, or the target itself
   long version = 0;
   bool accepted = false, awaitingStatus = false, positionPending = false, finished = false, finishedWell = false;
+  bool dropped = false;  // no move is sent once the drop was
+  // Whether the target is offered the list of files besides the direct
+  // save (after it refused the direct save alone), and whether the direct
+  // save alone was offered again once it took the list.
+  bool offersList = false, offeredAgain = false;
   int x = 0, y = 0;
   XdndSource::FileMaker makeFiles;
   std::vector<std::string> files;  // once made
   bool made = false, savedDirectly = false;
+  // While the files are made (a render that keeps the drag following the
+  // pointer), requests for them wait here and are answered once they are.
+  bool making = false;
+  std::vector<XSelectionRequestEvent> deferred;
+  // Requests answered so far: each gives the target something new to
+  // answer, so a wait for its status starts over.
+  long answers = 0;
   // Errors of this connection (a target that went away meanwhile) are
   // expected and passed over.
   std::unique_ptr<X11ErrorTrap> errors;
@@ -165,14 +180,51 @@ void sendPosition(State& s) {
   s.positionPending = false;
 }
 
+// Tells the target where the pointer is, once it has answered the last move.
+void askWhereThePointerIs(State& s) {
+  if (s.target && s.awaitingStatus) s.positionPending = true;
+  else if (s.target) sendPosition(s);
+}
+
+void sendEnter(State& s) {
+  sendMessage(s, "XdndEnter", s.version << 24, long(s.atom("XdndDirectSave0")),
+              s.offersList ? long(s.atom("text/uri-list")) : 0, 0);
+}
+
 void enterTarget(State& s, Window target, Window deliverTo, long version) {
   if (s.target) sendMessage(s, "XdndLeave", 0, 0, 0, 0);
   s.target = target;
   s.deliverTo = deliverTo;
   s.version = version;
-  s.accepted = s.awaitingStatus = s.positionPending = false;
-  if (target)
-    sendMessage(s, "XdndEnter", version << 24, long(s.atom("XdndDirectSave0")), long(s.atom("text/uri-list")), 0);
+  s.accepted = s.awaitingStatus = s.positionPending = s.offersList = s.offeredAgain = false;
+  if (target) sendEnter(s);
+}
+
+// The target is entered again, offered the list of files besides the
+// direct save or not, and told where the pointer is.
+void offerAgain(State& s, bool list) {
+  sendMessage(s, "XdndLeave", 0, 0, 0, 0);
+  s.offersList = list;
+  sendEnter(s);
+  sendPosition(s);
+}
+
+// A target that refuses the direct save alone is offered the list as well.
+// A part of a window may refuse what another takes (a file manager's tool
+// bar, its folder view): once the target takes the list, the direct save
+// alone is offered once more, and taken where the target takes it.
+void answerStatus(State& s, bool accepted) {
+  s.accepted = accepted;
+  s.awaitingStatus = false;
+  if (s.dropped) return;
+  if (!accepted && !s.offersList) {
+    offerAgain(s, true);
+  } else if (accepted && s.offersList && !s.offeredAgain) {
+    s.offeredAgain = true;
+    offerAgain(s, false);
+  } else if (s.positionPending) {
+    sendPosition(s);
+  }
 }
 
 // Moves one file to a free name, never over a file that came there
@@ -218,7 +270,11 @@ std::string freePlace(const fs::path& wanted) {
 
 // Whether the drag's files are there, made at the first call.
 bool filesMade(State& s) {
-  if (!s.made) s.files = s.makeFiles();
+  if (!s.made) {
+    s.making = true;
+    s.files = s.makeFiles();
+    s.making = false;
+  }
   s.made = true;
   return !s.files.empty();
 }
@@ -230,7 +286,8 @@ std::string saveDirectly(State& s) {
   if (!filesMade(s) ||
       !readProperty(s, s.source, s.atom("XdndDirectSave0"), AnyPropertyType, kLongestPlace / 4, nullptr, &uri))
     return "E";
-  fs::path place(PathOfFileUri(uri));
+  // The place is text that may end in a NUL, as C strings do.
+  fs::path place(PathOfFileUri(uri.substr(0, uri.find('\0'))));
   std::error_code error;
   if (place.empty() || !place.has_filename() || IsSidecarName(place.filename().string()) ||
       !fs::is_directory(place.parent_path(), error))
@@ -260,6 +317,7 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
   reply.xselection.target = request.target;
   reply.xselection.time = request.time;
   reply.xselection.property = request.property ? request.property : request.target;
+  bool askAgain = false;
   auto put = [&](Atom type, const std::string& text) {
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, type, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
@@ -271,23 +329,32 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
     Atom targets[] = {s.atom("TARGETS"), s.atom("text/uri-list"), s.atom("XdndDirectSave0")};
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(targets), 3);
+  } else if (s.making && s.deferred.size() < kMostWaitingRequests &&
+             (request.target == s.atom("text/uri-list") || request.target == s.atom("XdndDirectSave0"))) {
+    s.deferred.push_back(request);  // answered once the files are made
+    return;
+  } else if (s.making) {
+    reply.xselection.property = None;
   } else if (request.target == s.atom("text/uri-list") && filesMade(s)) {
     put(s.atom("text/uri-list"), uriList(s.files));
+    askAgain = true;
   } else if (request.target == s.atom("XdndDirectSave0")) {
     put(XA_STRING, saveDirectly(s));
   } else {
     reply.xselection.property = None;
   }
   xlib().SendEvent(s.display, request.requestor, False, NoEventMask, &reply);
+  ++s.answers;
+  // A target that read the files while the pointer rests answers whether it
+  // takes them only to a move: where the pointer is is sent again.
+  if (askAgain && !s.dropped) askWhereThePointerIs(s);
 }
 
 void takeMessage(State& s, const XClientMessageEvent& message) {
   Window from = Window(message.data.l[0]);
   if (!s.target || (from != s.target && from != s.deliverTo)) return;
   if (message.message_type == s.atom("XdndStatus")) {
-    s.accepted = (message.data.l[1] & 1) != 0;
-    s.awaitingStatus = false;
-    if (s.positionPending) sendPosition(s);
+    answerStatus(s, (message.data.l[1] & 1) != 0);
   } else if (message.message_type == s.atom("XdndFinished")) {
     s.finished = true;
     s.finishedWell = s.version < 5 || (message.data.l[1] & 1) != 0;
@@ -296,27 +363,45 @@ void takeMessage(State& s, const XClientMessageEvent& message) {
 
 // Handles what has come in on the connection: at most what had come when
 // it began, so that a client that keeps sending cannot hold a wait past its
-// time.
+// time (and what a pump nested in making the files took is not waited for).
 void pump(State& s) {
-  for (int pending = xlib().Pending(s.display); pending > 0; --pending) {
+  for (int pending = xlib().Pending(s.display); pending > 0 && xlib().Pending(s.display) > 0; --pending) {
     XEvent event{};
     xlib().NextEvent(s.display, &event);
     if (event.type == ClientMessage) takeMessage(s, event.xclient);
     else if (event.type == SelectionRequest) answerRequest(s, event.xselectionrequest);
   }
+  while (!s.making && !s.deferred.empty()) {
+    XSelectionRequestEvent request = s.deferred.front();
+    s.deferred.erase(s.deferred.begin());
+    answerRequest(s, request);
+  }
   xlib().Flush(s.display);
 }
 
-// Handles the connection until done says so or the time is up.
+// Waits up to the time for the connection to have something, then
+// handles it.
+void pumpAfterWaiting(State& s, std::chrono::milliseconds longest) {
+  pollfd ready{xlib().ConnectionNumber(s.display), POLLIN, 0};
+  if (xlib().Pending(s.display) == 0) poll(&ready, 1, int(longest.count()));
+  pump(s);
+}
+
+// Handles the connection until done says so or the time is up; the time
+// starts over whenever a request was answered (the files may have been made
+// meanwhile, and the target then has something new to answer).
 bool pumpUntil(State& s, std::chrono::milliseconds patience, const std::function<bool()>& done) {
   auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    pump(s);
+  long answers = s.answers;
+  for (std::chrono::milliseconds wait(0);;) {
+    pumpAfterWaiting(s, wait);
     if (done()) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto now = std::chrono::steady_clock::now();
+    if (s.answers != answers) deadline = now + patience;
+    answers = s.answers;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) return false;
-    pollfd ready{xlib().ConnectionNumber(s.display), POLLIN, 0};
-    poll(&ready, 1, int(std::min<long>(left.count(), 50)));
+    wait = std::min(left, std::chrono::milliseconds(50));
   }
 }
 
@@ -435,8 +520,7 @@ void XdndSource::moved(bool overOwnWindow) {
   Window deliverTo = 0;
   Window target = overOwnWindow ? 0 : targetAt(s, s.x, s.y, &version, &deliverTo);
   if (target != s.target) enterTarget(s, target, deliverTo, version);
-  if (s.target && s.awaitingStatus) s.positionPending = true;
-  else if (s.target) sendPosition(s);
+  askWhereThePointerIs(s);
   pump(s);
 }
 
@@ -450,21 +534,45 @@ bool XdndSource::pointer(int* x, int* y, bool* buttonDown) {
   return true;
 }
 
-bool XdndSource::targetAccepts() {
+void XdndSource::rest(std::chrono::milliseconds longest) { pumpAfterWaiting(*state_, longest); }
+
+void XdndSource::follow() {
   State& s = *state_;
-  if (!s.target) return false;
-  pumpUntil(s, kStatusWait, [&s] { return !s.awaitingStatus && !s.positionPending; });
-  return s.accepted && !s.awaitingStatus;
+  int x = 0, y = 0;
+  bool buttonDown = false;
+  // After the release the drop stays where it was.
+  if (pointer(&x, &y, &buttonDown) && buttonDown && (x != s.x || y != s.y)) moved(false);
+  else pump(s);
+}
+
+bool XdndSource::targetTakes() const { return state_->target && state_->accepted; }
+
+XdndSource::Answer XdndSource::targetAccepts() {
+  State& s = *state_;
+  auto settled = [&s] { return !s.awaitingStatus && !s.positionPending; };
+  if (!s.target) return Answer::noTarget;
+  if (!pumpUntil(s, kStatusWait, settled)) return Answer::silent;
+  if (!s.target) return Answer::noTarget;
+  // The answer in hand may be older than the files the target read since
+  // (file managers refuse until they have read them): where the drop is
+  // asks once more.
+  sendPosition(s);
+  if (!pumpUntil(s, kStatusWait, settled)) return Answer::silent;
+  return s.accepted ? Answer::takes : Answer::refuses;
 }
 
 bool XdndSource::drop() {
   State& s = *state_;
   if (!s.target || !filesMade(s)) return false;
+  // The name proposed for a direct save, with its NUL: some targets read
+  // it as a C string.
   std::string name = fs::path(s.files.front()).filename().string();
   xlib().ChangeProperty(s.display, s.source, s.atom("XdndDirectSave0"), s.atom("text/plain"), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+                        reinterpret_cast<const unsigned char*>(name.c_str()), int(name.size() + 1));
   sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
+  s.dropped = true;
   pumpUntil(s, kDropWait, [&s] { return s.finished; });
+  s.dropped = false;
   xlib().DeleteProperty(s.display, s.source, s.atom("XdndDirectSave0"));
   xlib().Flush(s.display);
   bool taken = s.savedDirectly || (s.finished && s.finishedWell);

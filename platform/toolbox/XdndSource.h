@@ -8,19 +8,26 @@
 // the drag image, and tells the target under the pointer (the deepest
 // window there that is XdndAware, never one of this process) that the drag
 // enters, moves and leaves (through the proxy the target names in its
-// XdndProxy, as desktop windows do). The drag's files are made when a
-// target first asks for them: file managers ask for text/uri-list while the
-// drag moves over them, to decide whether they take it, and look at the
-// files named; a direct-save target asks at the drop. The target takes
-// them by the direct-save protocol (XdndDirectSave0: it names a place, the
-// file is moved there, under a free name when that is taken) or as
-// text/uri-list, each file followed by its "._" companion when it has one,
-// offered to be moved (XdndActionMove), so that nothing stays behind where
-// they were made. Every wait is bounded; an X error on the source's
+// XdndProxy, as desktop windows do). The source hears the target whenever
+// it speaks, also while the pointer rests (rest). A target is first offered
+// the direct save alone (XdndDirectSave0): the desktop's file managers take
+// it over a folder they can write to, and at the drop name a place there;
+// the drag's files are made then, and moved there under a free name when
+// that is taken, with their "._" companions, so that no question about
+// replacing comes up. A target that refuses the direct save alone is
+// offered text/uri-list as well; the files are made when it first asks for
+// them (file managers ask when the drag comes over them and say whether
+// they take it only in answer to a later move, so once the list is given
+// the source tells them again where the pointer is), and are offered to be
+// moved (XdndActionMove), each followed by its "._" companion when it has
+// one, so that nothing stays behind where they were made. While the files
+// are made the drag goes on following the pointer (follow) and further
+// requests wait. Every wait is bounded; an X error on the source's
 // connection (a target that went away meanwhile) ends nothing
 // (X11Errors.h).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,9 +54,22 @@ class XdndSource {
   // Where the pointer is on the screen and whether its first button is
   // down; false when it cannot be asked.
   bool pointer(int* x, int* y, bool* buttonDown);
-  // Whether the target under the pointer said it takes the drop (waits a
-  // moment for its answer to the last move).
-  bool targetAccepts();
+  // The pointer rests: handles what comes on the connection within the
+  // time (the target's requests for the files and its answers).
+  void rest(std::chrono::milliseconds longest);
+  // While other work holds the event loop (the files being made): the
+  // drag image and the target follow the pointer while the button is down,
+  // and what has come on the connection is handled; requests for the files
+  // wait until they are made.
+  void follow();
+  // Whether the target under the pointer said, in its latest answer, that
+  // it takes the drop.
+  bool targetTakes() const;
+  // What the target under the pointer says to a drop there: waits a moment
+  // for its answer to the last move, then asks once more where the pointer
+  // is (an answer given before the target read the files may have changed).
+  enum class Answer { noTarget, silent, refuses, takes };
+  Answer targetAccepts();
   // Drops on the target, offering the drag's files (made now unless a
   // target asked for them before); whether the target took them (it said
   // it finished well, or a direct save succeeded).

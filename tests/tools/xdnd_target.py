@@ -12,6 +12,10 @@ only messages sent to that proxy are heard. The ways:
               from the source's XdndDirectSave0 property) and asks for the
               save; else as urilist
   urilist     asks for text/uri-list and copies each file:// file into FOLDER
+  readsfirst  as file managers take a list of files: refuses a drag that does
+              not offer text/uri-list; asks for it at the first move over the
+              window (refusing that move), and takes the drop at later moves
+              once it has read it (LOG.readN then); copies as urilist
 Each drop is written to LOG as one JSON line (the offered types, the way
 taken, the proposed name, the direct save's reply, the URIs, the last
 position heard before the drop) and LOG.N is
@@ -53,6 +57,7 @@ class Target:
         self.window.map()
         self.d.sync()
         self.types, self.source, self.drops, self.at = [], None, 0, None
+        self.read, self.held = None, []
 
     def atom(self, name):
         return self.d.intern_atom(name)
@@ -74,7 +79,9 @@ class Target:
         while time.time() < deadline:
             if self.d.pending_events():
                 e = self.d.next_event()
-                if e.type == X.SelectionNotify:
+                if e.type == X.ClientMessage:
+                    self.held.append(e)  # handled once the selection came
+                elif e.type == X.SelectionNotify:
                     if e.property == X.NONE:
                         return None
                     reply = self.window.get_full_property(prop, X.AnyPropertyType)
@@ -87,7 +94,8 @@ class Target:
         source = self.d.create_resource_object("window", self.source)
         xds = self.atom("XdndDirectSave0")
         name = source.get_full_property(xds, X.AnyPropertyType)
-        record["name"] = name.value.decode() if name else None
+        # The name is text, which a source may end with a NUL.
+        record["name"] = name.value.split(b"\0")[0].decode() if name else None
         if not record["name"]:
             return False
         uri = "file://" + urllib.parse.quote(os.path.join(self.folder, record["name"]))
@@ -125,18 +133,31 @@ class Target:
         if kind == "XdndEnter":
             self.source = data[0]
             self.types = [self.name_of(a) for a in data[2:5] if a]
+            self.read = None
         elif kind == "XdndPosition":
             self.at = [data[2] >> 16, data[2] & 0xFFFF]
             open("%s.hover%d" % (self.log, self.drops + 1), "w").close()
-            self.send("XdndStatus", [self.window.id, 1, 0, 0, self.atom("XdndActionCopy")])
+            takes = self.takes()
+            self.send("XdndStatus", [self.window.id, takes, 0, 0, self.atom("XdndActionCopy") if takes else 0])
+            if self.mode == "readsfirst" and "text/uri-list" in self.types and self.read is None:
+                self.read = self.wait_selection(self.atom("text/uri-list"), self.atom("KESMARA_TEST_URIS")) or b""
+                if self.read:
+                    open("%s.read%d" % (self.log, self.drops + 1), "w").close()
         elif kind == "XdndDrop":
             self.dropped()
+
+    def takes(self):
+        if self.mode != "readsfirst":
+            return 1
+        return 1 if "text/uri-list" in self.types and self.read else 0
 
     def run(self):
         open(self.log + ".ready", "w").close()
         deadline = time.time() + 60
         while time.time() < deadline:
-            if self.messages.pending_events():
+            if self.held:
+                self.message(self.held.pop(0))
+            elif self.messages.pending_events():
                 e = self.messages.next_event()
                 if e.type == X.ClientMessage:
                     self.message(e)
