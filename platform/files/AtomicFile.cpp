@@ -138,7 +138,7 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without that rename: a hard link refuses a taken name too.
   if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());  // a temporary name left behind goes with the next start's sweep
+    ::unlink(from.c_str());  // should this fail, the file merely keeps a second name
     return 0;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;

@@ -1,6 +1,5 @@
 #include "platform/toolbox/XdndSource.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -228,13 +227,13 @@ void answerStatus(State& s, bool accepted) {
 }
 
 // Moves one file to a free name, never over a file that came there
-// meanwhile (no-replace rename, or a hard link where the file system has no
-// such rename), copying across file systems: the copy takes the name only
-// once whole, so a full disk leaves nothing cut short there.
+// meanwhile where the file system can tell (RenameWithoutReplacing),
+// copying across file systems: the copy takes the name only once whole, so
+// a full disk leaves nothing cut short there.
 bool moveToFreeName(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EINVAL && ::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
-  if (errno != EXDEV || CopyFileAsNew(from, to) != 0) return false;
+  int err = RenameWithoutReplacing(from, to);
+  if (err == 0) return true;
+  if (err != EXDEV || CopyFileAsNew(from, to) != 0) return false;
   std::error_code error;
   fs::remove(from, error);
   return true;
