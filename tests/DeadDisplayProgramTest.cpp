@@ -117,8 +117,7 @@ TEST(DeadDisplay, ADisplayThatStopsOrDiesEndsTheRunAsCancelWithTheMapWritten) {
     pid_t pid = StartKesmara({"render", "--size", "32x32", "--dialog", "-o", folder.pathOf("out.png")}, settings,
                              folder.pathOf("messages.txt"));
     ASSERT_GT(pid, 0);
-    std::string mapped = "DISPLAY=" + server.display() + " timeout 60 xdotool search --sync --onlyvisible --name '^Kesmara$'";
-    bool shown = RunCommand(mapped + " >/dev/null").has_value();
+    bool shown = WindowShowsWithin(server.display(), "^Kesmara$", 60);
     if (!shown) KillKesmara(pid);
     ASSERT_TRUE(shown) << "the dialog never came on the screen\n" << folder.read("messages.txt");
     ASSERT_TRUE(server.signal(c.displaySignal));

@@ -194,8 +194,7 @@ int clickAndDrop(const std::string& display, const std::string& path) {
   WindowRef window = openMainWindow();
   if (!window) return noScreen | dropNoScreen << 3;
   ShowWindow(window);
-  std::string mapped = "DISPLAY=" + display + " timeout 10 xdotool search --sync --onlyvisible --name '^Kesmara$'";
-  if (!RunCommand(mapped + " >/dev/null")) return neverMapped | dropNeverMapped << 3;
+  if (!WindowShowsWithin(display, "^Kesmara$", 10)) return neverMapped | dropNeverMapped << 3;
   int click = clickTheCheckBox(display, window);
   return click | dropAFile(display, window, path) << 3;
 }

@@ -93,3 +93,10 @@ XvfbServer::~XvfbServer() {
   kill(pid_, SIGCONT);
   waitpid(pid_, nullptr, 0);
 }
+
+bool WindowShowsWithin(const std::string& display, const std::string& titlePattern, int seconds) {
+  return RunCommand("DISPLAY=" + display + " timeout " + std::to_string(seconds) +
+                    " sh -c 'until xdotool search --onlyvisible --name \"$0\" >/dev/null 2>&1; do sleep 0.1; done' '" +
+                    titlePattern + "'")
+      .has_value();
+}

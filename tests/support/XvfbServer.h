@@ -33,3 +33,9 @@ class XvfbServer {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// Whether a visible window whose title matches the pattern (an extended
+// regular expression) shows on the display within that many seconds. The
+// search is made again until then: one search alone fails with an X error
+// when a window it looks at goes meanwhile.
+bool WindowShowsWithin(const std::string& display, const std::string& titlePattern, int seconds);
