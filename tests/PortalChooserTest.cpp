@@ -439,23 +439,23 @@ TEST_F(PortalAnswer, EscapeInTheDialogGivesUpAQuestionThePortalHolds) {
 
 // The dialog's Cancel button, clicked while the portal holds its question,
 // gives the question up as Escape does: cancelled, the portal asked to
-// close its request. The click ends the question only: the dialog then
-// reaches the portal again, and the next click on Cancel cancels the
-// dialog (exit code 1, no image written).
+// close its request. A press on Cancel that the mouse takes off the button
+// before it is let go is no click: the question stays. The click ends the
+// question only: the dialog then reaches the portal again, and the next
+// click on Cancel cancels the dialog (exit code 1, no image written).
 TEST_F(PortalAnswer, TheDialogsCancelGivesUpAQuestionThePortalHolds) {
   constexpr int kCancel = 2;
-  // From the item last clicked, the mouse glides to Cancel and clicks it.
-  auto clickCancelFrom = [](int item) {
-    return "glide " + MainWindowItemCentre(item).text() + " " + MainWindowItemCentre(kCancel).text() +
-           "\nxdotool click 1\n";
-  };
+  WindowSpot load = MainWindowItemCentre(kLoad), save = MainWindowItemCentre(kSave);
+  WindowSpot cancel = MainWindowItemCentre(kCancel), beside{cancel.x - 150, cancel.y};
+  auto glide = [](WindowSpot from, WindowSpot to) { return "glide " + from.text() + " " + to.text() + "\n"; };
+  std::string pressTakenOffThenClick = glide(load, cancel) + "xdotool mousedown 1\n" + glide(cancel, beside) +
+                                       "xdotool mouseup 1\n" + glide(beside, cancel) + "xdotool click 1\n";
   ASSERT_TRUE(run("hold\ncancel\n",
-                  press(kLoad, 1) + clickCancelFrom(kLoad) +
+                  press(kLoad, 1) + pressTakenOffThenClick +
                       "wait_for \"$dir/log.1.closed\"\nwait_for \"$dir/log.1.done\"\nshot $wid \"$dir/given-up.png\"\n" +
-                      press(kSave, 2) +
-                      letPortalAnswer(2) + "wait_alone\n",
-                  "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n" + clickCancelFrom(kSave) +
-                      "wait $pid; echo $? >\"$dir/status\"\nkill $watchdog 2>/dev/null; exit 0\n"));
+                      press(kSave, 2) + letPortalAnswer(2) + "wait_alone\n",
+                  "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n" + glide(save, cancel) +
+                      "xdotool click 1\nwait $pid; echo $? >\"$dir/status\"\nkill $watchdog 2>/dev/null; exit 0\n"));
   EXPECT_EQ(calls(dir() + "/log").size(), 2u);
   EXPECT_EQ(FileText(dir() + "/status"), "1\n") << "the second Cancel cancelled the dialog";
   EXPECT_FALSE(std::filesystem::exists(dir() + "/out.png"));
