@@ -452,8 +452,9 @@ TEST_F(PortalAnswer, TheDialogsCancelGivesUpAQuestionThePortalHolds) {
                                        "xdotool mouseup 1\n" + glide(beside, cancel) + "xdotool click 1\n";
   ASSERT_TRUE(run("hold\ncancel\n",
                   press(kLoad, 1) + pressTakenOffThenClick +
-                      "wait_for \"$dir/log.1.closed\"\nwait_for \"$dir/log.1.done\"\nshot $wid \"$dir/given-up.png\"\n" +
-                      press(kSave, 2) + letPortalAnswer(2) + "wait_alone\n",
+                      "wait_for \"$dir/log.1.closed\"\nwait_for \"$dir/log.1.done\"\n" + press(kSave, 2) +
+                      // The dialog asks again: its window is still there.
+                      "shot $wid \"$dir/asking-again.png\"\n" + letPortalAnswer(2) + "wait_alone\n",
                   "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n" + glide(save, cancel) +
                       "xdotool click 1\nwait $pid; echo $? >\"$dir/status\"\nkill $watchdog 2>/dev/null; exit 0\n"));
   EXPECT_EQ(calls(dir() + "/log").size(), 2u);
@@ -461,7 +462,7 @@ TEST_F(PortalAnswer, TheDialogsCancelGivesUpAQuestionThePortalHolds) {
   EXPECT_FALSE(std::filesystem::exists(dir() + "/out.png"));
   EXPECT_FALSE(choseThePreset());
   EXPECT_EQ(FileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << FileText(dir() + "/err");
-  KeepTestPicture(dir() + "/given-up.png", "portal-cancel-given-up.png");
+  KeepTestPicture(dir() + "/asking-again.png", "portal-cancel-asking-again.png");
 }
 
 // The folder the last question ended in is handed to the portal as the
