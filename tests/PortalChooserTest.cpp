@@ -309,6 +309,13 @@ const char kAnswerHelpers[] =
     "within() {\n"
     "  for i in $(seq $(( $1 * 10 ))); do [ -e \"$2\" ] && return 0; sleep 0.1; done\n"
     "  give_up \"no $2 within $1 s\"\n"
+    "}\n"
+    // glide X0 Y0 X1 Y1 moves the mouse over the main window as a hand
+    // does, in six steps from one point to the other, and leaves it there.
+    "glide() {\n"
+    "  for i in 1 2 3 4 5 6; do\n"
+    "    xdotool mousemove --window $wid $(( $1 + ($3 - $1) * i / 6 )) $(( $2 + ($4 - $2) * i / 6 )); sleep 0.05\n"
+    "  done\n"
     "}\n";
 
 // Sessions with the fake portal answering as told, in a scratch folder
@@ -327,11 +334,12 @@ class PortalAnswer : public ToolboxTest {
   const std::string& dir() const { return folder_.path(); }
 
   // Runs the session: the portal gives the answers (one line a call), the
-  // actions end with OK.
-  ::testing::AssertionResult run(const std::string& answers, const std::string& actions) {
+  // actions end with OK unless told how they end.
+  ::testing::AssertionResult run(const std::string& answers, const std::string& actions,
+                                 const std::string& ending = "at " + MainWindowItemCentre(kOk).text() +
+                                                             "; xdotool click 1\n") {
     std::ofstream(dir() + "/answers") << answers;
-    return RunBusSession(*server_, dir(), portalSetup(python_) + kAnswerHelpers, recordedRun(),
-                         actions + "at " + MainWindowItemCentre(kOk).text() + "; xdotool click 1\n");
+    return RunBusSession(*server_, dir(), portalSetup(python_) + kAnswerHelpers, recordedRun(), actions + ending);
   }
 
   bool choseThePreset() const { return FileText(dir() + "/r.txt").find(kChosenPresetRecord) != std::string::npos; }
@@ -427,6 +435,34 @@ TEST_F(PortalAnswer, EscapeInTheDialogGivesUpAQuestionThePortalHolds) {
   EXPECT_EQ(calls(dir() + "/log").size(), 2u);
   EXPECT_FALSE(choseThePreset());
   EXPECT_EQ(FileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << FileText(dir() + "/err");
+}
+
+// The dialog's Cancel button, clicked while the portal holds its question,
+// gives the question up as Escape does: cancelled, the portal asked to
+// close its request. A press on Cancel that the mouse takes off the button
+// before it is let go is no click: the question stays. The click ends the
+// question only: the dialog then reaches the portal again, and the next
+// click on Cancel cancels the dialog (exit code 1, no image written).
+TEST_F(PortalAnswer, TheDialogsCancelGivesUpAQuestionThePortalHolds) {
+  constexpr int kCancel = 2;
+  WindowSpot load = MainWindowItemCentre(kLoad), save = MainWindowItemCentre(kSave);
+  WindowSpot cancel = MainWindowItemCentre(kCancel), beside{cancel.x - 150, cancel.y};
+  auto glide = [](WindowSpot from, WindowSpot to) { return "glide " + from.text() + " " + to.text() + "\n"; };
+  std::string pressTakenOffThenClick = glide(load, cancel) + "xdotool mousedown 1\n" + glide(cancel, beside) +
+                                       "xdotool mouseup 1\n" + glide(beside, cancel) + "xdotool click 1\n";
+  ASSERT_TRUE(run("hold\ncancel\n",
+                  press(kLoad, 1) + pressTakenOffThenClick +
+                      "wait_for \"$dir/log.1.closed\"\nwait_for \"$dir/log.1.done\"\n" + press(kSave, 2) +
+                      // The dialog asks again: its window is still there.
+                      "shot $wid \"$dir/asking-again.png\"\n" + letPortalAnswer(2) + "wait_alone\n",
+                  "( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 & watchdog=$!\n" + glide(save, cancel) +
+                      "xdotool click 1\nwait $pid; echo $? >\"$dir/status\"\nkill $watchdog 2>/dev/null; exit 0\n"));
+  EXPECT_EQ(calls(dir() + "/log").size(), 2u);
+  EXPECT_EQ(FileText(dir() + "/status"), "1\n") << "the second Cancel cancelled the dialog";
+  EXPECT_FALSE(std::filesystem::exists(dir() + "/out.png"));
+  EXPECT_FALSE(choseThePreset());
+  EXPECT_EQ(FileText(dir() + "/err").find(kUsingOwnChooser), std::string::npos) << FileText(dir() + "/err");
+  KeepTestPicture(dir() + "/asking-again.png", "portal-cancel-asking-again.png");
 }
 
 // The folder the last question ended in is handed to the portal as the

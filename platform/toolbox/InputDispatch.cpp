@@ -99,13 +99,11 @@ ControlRef visibleViewAt(ControlRef view, HIPoint point) {
   return view;
 }
 
-void clickView(ControlRef view, HIPoint pointInView, UInt32 modifiers) {
-  if (!takesClicks(view)) return;
-  ControlPartCode part = ViewHitTest(view, pointInView);
-  if (view->kind == ViewKind::editText || (view->features & kControlGetsFocusOnClick))
-    SetKeyboardFocus(view->window, view, part);
-  // The part is the track's answer only: a handler that tracks the press
-  // itself (a drag out of the view) and names no part has hit nothing.
+// The part a press at a point of the view ends on, as the view tracks it
+// (its own track handler, else the standard tracking of its kind). The part
+// is the track's answer only: a handler that tracks the press itself (a
+// drag out of the view) and names no part has hit nothing.
+ControlPartCode trackPress(ControlRef view, HIPoint pointInView, UInt32 modifiers) {
   EventRef track = MakeEvent(kEventClassControl, kEventControlTrack);
   SetParam(track, kEventParamMouseLocation, typeHIPoint, pointInView);
   SetParam(track, kEventParamKeyModifiers, typeUInt32, modifiers);
@@ -113,6 +111,15 @@ void clickView(ControlRef view, HIPoint pointInView, UInt32 modifiers) {
   if (SendEventToEventTarget(track, &view->target) == noErr)
     GetParam(track, kEventParamControlPart, typeControlPartCode, &tracked);
   ReleaseEvent(track);
+  return tracked;
+}
+
+void clickView(ControlRef view, HIPoint pointInView, UInt32 modifiers) {
+  if (!takesClicks(view)) return;
+  ControlPartCode part = ViewHitTest(view, pointInView);
+  if (view->kind == ViewKind::editText || (view->features & kControlGetsFocusOnClick))
+    SetKeyboardFocus(view->window, view, part);
+  ControlPartCode tracked = trackPress(view, pointInView, modifiers);
   if (tracked != kControlNoPart && ViewIsLive(view)) SendControlEvent(view, kEventControlHit, &tracked, modifiers);
 }
 
@@ -213,6 +220,16 @@ ControlRef FindControlUnderMouse(Point where, WindowRef window, ControlPartCode*
     *outPart = ViewHitTest(found, HIPoint{point.x - origin.x, point.y - origin.y});
   }
   return found;
+}
+
+bool PressEndsOnCancelButton(const RawInput& input) {
+  WindowRef window = input.kind == RawInput::Kind::mouseDown ? pressTarget(input.where) : nullptr;
+  if (!window || !window->cancelButton) return false;
+  HIPoint local{input.where.x - window->bounds.origin.x, input.where.y - window->bounds.origin.y};
+  ControlRef button = viewAt(window->root, local);
+  if (button != window->cancelButton || !takesClicks(button)) return false;
+  HIPoint origin = ViewOriginInWindow(button);
+  return trackPress(button, HIPoint{local.x - origin.x, local.y - origin.y}, input.modifiers) != kControlNoPart;
 }
 
 void DispatchInput(const RawInput& input) {

@@ -20,3 +20,10 @@
 
 void DispatchInput(const RawInput& input);
 OSStatus StandardWindowEvent(EventHandlerCallRef, EventRef event, void* window);
+
+// Whether the input is a press on the cancel button of the window it would
+// go to that the button takes and that ends on it (the button tracked as
+// any press, highlighted while the mouse is over it); the button's command
+// does not go out. For a wait that the user's Cancel ends, where the
+// window's own handling cannot run.
+bool PressEndsOnCancelButton(const RawInput& input);

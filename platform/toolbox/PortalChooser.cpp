@@ -12,6 +12,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoopInternals.h"
+#include "platform/toolbox/InputDispatch.h"
 #include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/Toolbox.h"
 
@@ -291,15 +292,18 @@ int onPortalStarted(sd_bus_message* reply, void* userData, sd_bus_error*) {
 
 // Keeps the toolkit's timers and drawing going for a moment; the user's
 // input belongs to the portal's window now and is dropped. True when the
-// user pressed Escape in a window of the toolkit's own: the question is
-// given up, whether or not the portal's window is to be seen.
+// user pressed Escape in a window of the toolkit's own, or clicked the
+// Cancel button of the window under the chooser: the question is given up,
+// whether or not the portal's window is to be seen. That Escape or click
+// ends the question only, as it would end a chooser of the toolkit's own;
+// the window under it acts on the next one.
 bool keepToolkitRunning() {
   RawInput input;
   if (!TakeInput(GetCurrentEventTime() + kBusPollInterval, false, &input)) return false;
   // A quit closes the window under the chooser as its close box would: that
   // close waits until the chooser has answered.
   if (ToolboxQuitRequested() && input.kind == RawInput::Kind::closeWindow) PutBackInput(input);
-  return input.kind == RawInput::Kind::key && input.key == kEscapeCharCode;
+  return (input.kind == RawInput::Kind::key && input.key == kEscapeCharCode) || PressEndsOnCancelButton(input);
 }
 
 // Asks the portal to take its window down: the question was given up here.
@@ -317,8 +321,8 @@ void closeRequest(PortalCall* call) {
 // Runs the bus and the toolkit until the portal answers or fails. A quit
 // request (the desktop's quit, SIGTERM, Ctrl-C) answers as the user's
 // Cancel would, so the modal windows under the chooser close in turn; so
-// does Escape in a window of the toolkit's own, which also closes the
-// portal's window.
+// do Escape in a window of the toolkit's own and a click on its Cancel
+// button, which also close the portal's window.
 void awaitAnswer(sd_bus* connection, PortalCall* call) {
   while (call->state == CallState::waiting) {
     int r;

@@ -12,7 +12,10 @@
 // not run and its unique name asked of the bus before the question is
 // sent to that name; only that portal answers it, whenever its answer
 // comes (also before the call's reply): a Response from any other client
-// of the bus is ignored, and the portal leaving the bus ends the wait. Of the answer's items the
+// of the bus is ignored, and the portal leaving the bus ends the wait.
+// Escape in a window of the toolkit's own, or a click on the Cancel button
+// of the window under the chooser, gives the question up as cancelled and
+// asks the portal to take its window down. Of the answer's items the
 // first is taken (every question takes one), checked as a chooser of the
 // toolkit checks a typed path. Not the place for the toolkit's own chooser
 // (FileChooser.h), which is used where no portal answers.
