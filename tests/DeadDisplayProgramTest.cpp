@@ -95,7 +95,8 @@ std::string mapWithDotTwoKept(int32_t version) {
 }
 
 // How the display ends under the dialog: it stops answering (SIGSTOP) and
-// SIGTERM comes, or it dies (SIGKILL).
+// SIGTERM comes, or it dies (SIGKILL); or it lives on (signal 0) and SIGTERM
+// comes.
 struct DisplayEnd {
   const char* what;
   int displaySignal;
@@ -105,9 +106,10 @@ const DisplayEnd kDisplayEnds[] = {{"a stopped display, then SIGTERM", SIGSTOP, 
 
 // The dialog runs on a display of its own with dot 2 kept in the map; once
 // its window is on the screen the hand does what the shell lines say
-// ($wid: the window; exit 0 once done), and the display ends. The program
-// ends within the bound as a cancelled run, with the map written, and ends
-// once (no second exit through the X library, no sanitizer report).
+// ($wid: the window; exit 0 once done), and the display ends as said. The
+// program ends within the bound as a cancelled run, with the map written,
+// says the display was lost when it was, and ends once (no second exit
+// through the X library, no sanitizer report).
 void expectTheRunEndsAsCancelWithTheMapWritten(const DisplayEnd& end, const std::string& hand) {
   SCOPED_TRACE(end.what);
   ScratchFolder folder;
@@ -128,7 +130,7 @@ void expectTheRunEndsAsCancelWithTheMapWritten(const DisplayEnd& end, const std:
   if (!done) KillKesmara(pid);
   ASSERT_TRUE(done) << "the dialog never came on the screen, or the hand could not do its part\n"
                     << folder.read("messages.txt");
-  ASSERT_TRUE(server.signal(end.displaySignal));
+  ASSERT_TRUE(end.displaySignal == 0 || server.signal(end.displaySignal));
   if (end.terminate) ::kill(pid, SIGTERM);
   // A generous bound against the fault this guards: the program waiting
   // for ever on a display that does not answer.
@@ -136,7 +138,8 @@ void expectTheRunEndsAsCancelWithTheMapWritten(const DisplayEnd& end, const std:
   std::string messages = folder.read("messages.txt");
   ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "still running 20 s later, or killed\n" << messages;
   EXPECT_EQ(WEXITSTATUS(status), 1) << "ended as Cancel\n" << messages;
-  EXPECT_NE(messages.find("the connection to the display was lost"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("the connection to the display was lost") != std::string::npos, end.displaySignal != 0)
+      << messages;
   EXPECT_EQ(folder.read("prefs/" + std::string(kMemoryDotMapFileName)), mapWithDotTwoKept(40))
       << "the map was not written\n" << messages;
   for (const char* fault : {"XIO:", "AddressSanitizer", "runtime error"})
@@ -153,7 +156,8 @@ TEST(DeadDisplay, ADisplayThatStopsOrDiesEndsTheRunAsCancelWithTheMapWritten) {
 // The drag out of the dialog's PSD button on its own connection to the
 // display, held by a hand that glides out of the window below it and rests
 // there (the drag image at the pointer over the bare screen): the display
-// stops or dies under the held drag, and the run ends as above.
+// stops or dies under the held drag, or SIGTERM comes while it lives, and
+// the run ends as above.
 class DeadDisplayDragOut : public ToolboxTest {};
 
 TEST_F(DeadDisplayDragOut, ADisplayThatStopsOrDiesUnderAHeldDragOutEndsTheRunAsCancelWithTheMapWritten) {
@@ -181,6 +185,7 @@ TEST_F(DeadDisplayDragOut, ADisplayThatStopsOrDiesUnderAHeldDragOutEndsTheRunAsC
       "done\n"
       "exit 1\n";
   for (const DisplayEnd& end : kDisplayEnds) expectTheRunEndsAsCancelWithTheMapWritten(end, hand);
+  expectTheRunEndsAsCancelWithTheMapWritten({"a live display, SIGTERM", 0, true}, hand);
 }
 
 }  // namespace
