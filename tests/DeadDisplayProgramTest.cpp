@@ -123,8 +123,13 @@ void expectTheRunEndsAsCancelWithTheMapWritten(const DisplayEnd& end, const std:
   pid_t pid = StartKesmara({"render", "--size", "32x32", "--dialog", "-o", folder.pathOf("out.png")}, settings,
                            folder.pathOf("messages.txt"));
   ASSERT_GT(pid, 0);
+  // The search is made again until the window shows: one search alone
+  // fails with an X error when a window it looks at goes meanwhile.
   std::string mapped = "export DISPLAY=" + server.display() +
-                       "\nwid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kesmara$' | head -n 1)\n"
+                       "\nfor i in $(seq 600); do\n"
+                       "  wid=$(xdotool search --onlyvisible --name '^Kesmara$' 2>/dev/null | head -n 1)\n"
+                       "  [ -n \"$wid\" ] && break; sleep 0.1\n"
+                       "done\n"
                        "[ -n \"$wid\" ] || exit 1\n";
   bool done = RunCommand(mapped + hand + " >/dev/null").has_value();
   if (!done) KillKesmara(pid);
