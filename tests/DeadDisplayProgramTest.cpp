@@ -3,8 +3,8 @@
 // on standard error and runs as without a display: it ends at once, as
 // after OK, and the render is written, rather than wait for a user who
 // sees no window. And a display that stops answering (SIGTERM then ends the
-// run) or dies under the dialog: the run ends as Cancel ends it, writing
-// the memory-dot map.
+// run) or dies under the dialog, also while a drag out of the dialog is
+// held: the run ends as Cancel ends it, writing the memory-dot map.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "files/StateFileNames.h"
+#include "tests/support/BusSession.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolboxTestSupport.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -91,50 +94,103 @@ std::string mapWithDotTwoKept(int32_t version) {
   return bytes;
 }
 
-// The display stops answering (SIGSTOP) and SIGTERM comes, or the display
-// dies (SIGKILL): the program ends within the bound as a cancelled run,
-// with the map written, and ends once (no second exit through the X
-// library, no sanitizer report).
+// How the display ends under the dialog: it stops answering (SIGSTOP) and
+// SIGTERM comes, or it dies (SIGKILL); or it lives on (signal 0) and SIGTERM
+// comes.
+struct DisplayEnd {
+  const char* what;
+  int displaySignal;
+  bool terminate;
+};
+const DisplayEnd kDisplayEnds[] = {{"a stopped display, then SIGTERM", SIGSTOP, true}, {"a killed display", SIGKILL, false}};
+
+// The dialog runs on a display of its own with dot 2 kept in the map; once
+// its window is on the screen the hand does what the shell lines say
+// ($wid: the window; exit 0 once done), and the display ends as said. The
+// program ends within the bound as a cancelled run, with the map written,
+// says the display was lost when it was, and ends once (no second exit
+// through the X library, no sanitizer report).
+void expectTheRunEndsAsCancelWithTheMapWritten(const DisplayEnd& end, const std::string& hand) {
+  SCOPED_TRACE(end.what);
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.pathOf("prefs"));
+  folder.write("prefs/" + std::string(kMemoryDotMapFileName), mapWithDotTwoKept(99));
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb could start";
+  std::vector<std::string> settings = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=",
+                                       "ASAN_OPTIONS=" + AsanOptionsWith("detect_leaks=0:verify_asan_link_order=0"),
+                                       "KESMARA_PREFS_DIR=" + folder.pathOf("prefs")};
+  pid_t pid = StartKesmara({"render", "--size", "32x32", "--dialog", "-o", folder.pathOf("out.png")}, settings,
+                           folder.pathOf("messages.txt"));
+  ASSERT_GT(pid, 0);
+  // The search is made again until the window shows: one search alone
+  // fails with an X error when a window it looks at goes meanwhile.
+  std::string mapped = "export DISPLAY=" + server.display() +
+                       "\nfor i in $(seq 600); do\n"
+                       "  wid=$(xdotool search --onlyvisible --name '^Kesmara$' 2>/dev/null | head -n 1)\n"
+                       "  [ -n \"$wid\" ] && break; sleep 0.1\n"
+                       "done\n"
+                       "[ -n \"$wid\" ] || exit 1\n";
+  bool done = RunCommand(mapped + hand + " >/dev/null").has_value();
+  if (!done) KillKesmara(pid);
+  ASSERT_TRUE(done) << "the dialog never came on the screen, or the hand could not do its part\n"
+                    << folder.read("messages.txt");
+  ASSERT_TRUE(end.displaySignal == 0 || server.signal(end.displaySignal));
+  if (end.terminate) ::kill(pid, SIGTERM);
+  // A generous bound against the fault this guards: the program waiting
+  // for ever on a display that does not answer.
+  int status = WaitForKesmara(pid, 20);
+  std::string messages = folder.read("messages.txt");
+  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "still running 20 s later, or killed\n" << messages;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "ended as Cancel\n" << messages;
+  EXPECT_EQ(messages.find("the connection to the display was lost") != std::string::npos, end.displaySignal != 0)
+      << messages;
+  EXPECT_EQ(folder.read("prefs/" + std::string(kMemoryDotMapFileName)), mapWithDotTwoKept(40))
+      << "the map was not written\n" << messages;
+  for (const char* fault : {"XIO:", "AddressSanitizer", "runtime error"})
+    EXPECT_EQ(messages.find(fault), std::string::npos) << messages;
+  EXPECT_FALSE(folder.exists("out.png")) << messages;
+}
+
 TEST(DeadDisplay, ADisplayThatStopsOrDiesEndsTheRunAsCancelWithTheMapWritten) {
   std::string missing;
   if (!XvfbServer::ToolsPresent(&missing)) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
-  struct Case {
-    const char* what;
-    int displaySignal;
-    bool terminate;
-  };
-  const Case cases[] = {{"a stopped display, then SIGTERM", SIGSTOP, true}, {"a killed display", SIGKILL, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchFolder folder;
-    std::filesystem::create_directory(folder.pathOf("prefs"));
-    folder.write("prefs/" + std::string(kMemoryDotMapFileName), mapWithDotTwoKept(99));
-    XvfbServer server;
-    ASSERT_FALSE(server.display().empty()) << "no Xvfb could start";
-    std::vector<std::string> settings = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=",
-                                         "ASAN_OPTIONS=" + AsanOptionsWith("detect_leaks=0:verify_asan_link_order=0"),
-                                         "KESMARA_PREFS_DIR=" + folder.pathOf("prefs")};
-    pid_t pid = StartKesmara({"render", "--size", "32x32", "--dialog", "-o", folder.pathOf("out.png")}, settings,
-                             folder.pathOf("messages.txt"));
-    ASSERT_GT(pid, 0);
-    bool shown = WindowShowsWithin(server.display(), "^Kesmara$", 60);
-    if (!shown) KillKesmara(pid);
-    ASSERT_TRUE(shown) << "the dialog never came on the screen\n" << folder.read("messages.txt");
-    ASSERT_TRUE(server.signal(c.displaySignal));
-    if (c.terminate) ::kill(pid, SIGTERM);
-    // A generous bound against the fault this guards: the program waiting
-    // for ever on a display that does not answer.
-    int status = WaitForKesmara(pid, 20);
-    std::string messages = folder.read("messages.txt");
-    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "still running 20 s later, or killed\n" << messages;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "ended as Cancel\n" << messages;
-    EXPECT_NE(messages.find("the connection to the display was lost"), std::string::npos) << messages;
-    EXPECT_EQ(folder.read("prefs/" + std::string(kMemoryDotMapFileName)), mapWithDotTwoKept(40))
-        << "the map was not written\n" << messages;
-    for (const char* fault : {"XIO:", "AddressSanitizer", "runtime error"})
-      EXPECT_EQ(messages.find(fault), std::string::npos) << messages;
-    EXPECT_FALSE(folder.exists("out.png")) << messages;
-  }
+  for (const DisplayEnd& end : kDisplayEnds) expectTheRunEndsAsCancelWithTheMapWritten(end, "");
+}
+
+// The drag out of the dialog's PSD button on its own connection to the
+// display, held by a hand that glides out of the window below it and rests
+// there (the drag image at the pointer over the bare screen): the display
+// stops or dies under the held drag, or SIGTERM comes while it lives, and
+// the run ends as above.
+class DeadDisplayDragOut : public ToolboxTest {};
+
+TEST_F(DeadDisplayDragOut, ADisplayThatStopsOrDiesUnderAHeldDragOutEndsTheRunAsCancelWithTheMapWritten) {
+  std::string missing;
+  if (!XvfbServer::ToolsPresent(&missing)) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
+  if (!RunCommand("command -v xwininfo >/dev/null")) GTEST_SKIP() << "xwininfo is not installed (tools/install-deps installs it)";
+  WindowSpot from = MainWindowItemCentre(kPsdButton);
+  ASSERT_GT(from.x, 0) << "the dialog's nib cannot be read";
+  auto at = [](int x, int y) { return "xdotool mousemove --window $wid " + std::to_string(x) + " " + std::to_string(y) + "\n"; };
+  // The press goes where the screen back end saw the last move inside its
+  // window: a move beside the button first. Then the hand goes from where
+  // it is to the middle of the bare screen below the window in four moves,
+  // and rests there until the drag image has come to the pointer.
+  std::string hand =
+      at(from.x + 1, from.y + 1) + at(from.x, from.y) + "xdotool mousedown 1\n" + at(from.x + 6, from.y + 6) +
+      at(from.x + 40, from.y + 40) +
+      "eval $(xdotool getmouselocation --shell); px=$X; py=$Y\n"
+      "eval $(xdotool getwindowgeometry --shell $wid)\n"
+      "tx=$((X + WIDTH / 2)); ty=$((Y + HEIGHT + (1024 - Y - HEIGHT) / 2))\n"
+      "for i in 1 2 3 4; do\n"
+      "  xdotool mousemove $((px + (tx - px) * i / 4)) $((py + (ty - py) * i / 4)); sleep 0.05\n"
+      "done\n"
+      "for i in $(seq 600); do\n"
+      "  xwininfo -root -children | grep -q \" 48x48+$((tx - 24))+$((ty - 24)) \" && exit 0; sleep 0.1\n"
+      "done\n"
+      "exit 1\n";
+  for (const DisplayEnd& end : kDisplayEnds) expectTheRunEndsAsCancelWithTheMapWritten(end, hand);
+  expectTheRunEndsAsCancelWithTheMapWritten({"a live display, SIGTERM", 0, true}, hand);
 }
 
 }  // namespace

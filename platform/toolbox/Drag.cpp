@@ -406,28 +406,33 @@ struct DesktopDragScope {
 // looks at the pointer and the screen back end again.
 constexpr EventTime kDesktopPointerPoll = 0.01;
 
-// The next move of a tracked drag; false once the button is up. The
-// desktop's own view of the pointer counts too: over other programs'
-// windows the screen back end may not hear the release. While the pointer
-// rests the desktop's side goes on hearing the program under it.
-bool nextDragMove(HIPoint* where) {
+enum class DragStep { moved, released, cancelled };
+
+// The next step of a tracked drag: a move, the button's release, or the end
+// of the drag as cancelled once a quit was asked for (SIGTERM, the
+// desktop's quit, a lost display), whatever the button does. The desktop's
+// own view of the pointer counts too: over other programs' windows the
+// screen back end may not hear the release. While the pointer rests the
+// desktop's side goes on hearing the program under it.
+DragStep nextDragStep(HIPoint* where) {
   HIPoint desktop = *where;
   bool buttonDown = true;
   for (RawInput input;;) {
+    if (ToolboxQuitRequested()) return DragStep::cancelled;
     bool polling = DesktopDragPointer(&desktop, &buttonDown);
-    if (polling && !buttonDown) return false;
+    if (polling && !buttonDown) return DragStep::released;
     if (polling && (desktop.x != where->x || desktop.y != where->y)) {
       *where = desktop;
-      return true;
+      return DragStep::moved;
     }
     if (polling) DesktopDragRests(kDesktopPointerPoll);
     if (TakeInput(polling ? GetCurrentEventTime() : -1, true, &input)) {
-      if (input.kind == RawInput::Kind::mouseUp) return false;
+      if (input.kind == RawInput::Kind::mouseUp) return DragStep::released;
       if (input.kind != RawInput::Kind::mouseMove) continue;
       *where = input.where;
-      return true;
+      return DragStep::moved;
     }
-    if (InputEnded() || !polling) return false;
+    if (InputEnded() || !polling) return ToolboxQuitRequested() ? DragStep::cancelled : DragStep::released;
   }
 }
 
@@ -458,13 +463,20 @@ OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle) {
   DesktopDragScope desktop(drag);
   DesktopDragMoved(place.window != nullptr);
   enter(DragPlace{}, &place, drag);
-  for (HIPoint where = drag->mouse; nextDragMove(&where);) {
+  HIPoint where = drag->mouse;
+  DragStep step;
+  while ((step = nextDragStep(&where)) == DragStep::moved) {
     drag->mouse = where;
     DragPlace next = placeAt(drag->mouse);
     DesktopDragMoved(next.window != nullptr);
     leave(place, next, drag);
     enter(place, &next, drag);
     place = next;
+  }
+  // A cancelled drag drops nowhere; the place under it hears it leave.
+  if (step == DragStep::cancelled) {
+    leave(place, DragPlace{}, drag);
+    return userCanceledErr;
   }
   // The drop goes where the mouse is now; a view hears leave first, so that
   // it drops its highlight, then receive.

@@ -195,6 +195,9 @@ void alertDropFailed(const char* why, OSErr error) {
 OSErr dropThroughProtocol(XdndSource& source) {
   releaseUnheard(&source);
   XdndSource::Answer answer = source.targetAccepts();
+  // A run asked to end meanwhile (or whose display was lost) drops nothing
+  // and says nothing.
+  if (ToolboxQuitRequested()) return userCanceledErr;
   OSErr makingError = desktopDrag().makingError;
   if (makingError != noErr && makingError != userCanceledErr) {
     alertDropFailed("Kesmara could not make the file.", makingError);
@@ -204,6 +207,7 @@ OSErr dropThroughProtocol(XdndSource& source) {
     alertDropFailed("The program under the pointer did not answer in time.", noErr);
   if (answer != XdndSource::Answer::takes) return userCanceledErr;
   if (source.drop()) return noErr;
+  if (ToolboxQuitRequested()) return userCanceledErr;
   makingError = desktopDrag().makingError;
   if (makingError == userCanceledErr) return makingError;
   alertDropFailed(makingError ? "Kesmara could not make the file."

@@ -371,8 +371,13 @@ class SdlBackend : public InputBackend {
     return input;
   }
 
+  // The window's withdrawal waits for the server, a wait that a quit signal
+  // cuts when the server does not answer; SDL's own waits, which a lost
+  // display turns into endless loops, are then not entered: the window is
+  // left to the end of the process.
   static void destroy(ScreenWindow& screen) {
     WithdrawScreenWindow(screen.window);
+    if (X11DisplayLost()) return;
     if (screen.texture) sdl().DestroyTexture(screen.texture);
     if (screen.renderer) sdl().DestroyRenderer(screen.renderer);
     sdl().DestroyWindow(screen.window);

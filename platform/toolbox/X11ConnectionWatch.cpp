@@ -136,10 +136,26 @@ void X11QuitSignalled() {
   if (supervising.load()) ::sem_post(&quitSignals);
 }
 
+namespace {
+
+void markCallBegun() { callSince.store(Clock::now().time_since_epoch().count() + 1); }
+
+}  // namespace
+
 X11DisplayCall::X11DisplayCall() {
-  if (callDepth++ == 0) callSince.store(Clock::now().time_since_epoch().count() + 1);
+  if (callDepth++ == 0) markCallBegun();
 }
 
 X11DisplayCall::~X11DisplayCall() {
   if (--callDepth == 0) callSince.store(0);
+}
+
+X11DisplayCallPause::X11DisplayCallPause() : pausedDepth_(callDepth) {
+  callDepth = 0;
+  callSince.store(0);
+}
+
+X11DisplayCallPause::~X11DisplayCallPause() {
+  callDepth = pausedDepth_;
+  if (callDepth > 0) markCallBegun();
 }

@@ -50,3 +50,18 @@ class X11DisplayCall {
   X11DisplayCall(const X11DisplayCall&) = delete;
   X11DisplayCall& operator=(const X11DisplayCall&) = delete;
 };
+
+// Marks work inside a display call that does not wait on the display (the
+// files of a drag made while its target waits for them), for the object's
+// life: the main thread is not taken as waiting there meanwhile, and the
+// enclosing call's wait counts from the work's end.
+class X11DisplayCallPause {
+ public:
+  X11DisplayCallPause();
+  ~X11DisplayCallPause();
+  X11DisplayCallPause(const X11DisplayCallPause&) = delete;
+  X11DisplayCallPause& operator=(const X11DisplayCallPause&) = delete;
+
+ private:
+  int pausedDepth_;
+};

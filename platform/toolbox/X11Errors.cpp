@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/toolbox/X11ConnectionWatch.h"
 #include "platform/toolbox/X11Library.h"
 
 namespace {
@@ -66,14 +67,15 @@ X11ErrorTrap::X11ErrorTrap(Display* display)
 }
 
 X11ErrorTrap::~X11ErrorTrap() {
-  // The answers to this trap's requests arrive before it goes.
-  X11Entries()->Sync(display_, False);
+  // The answers to this trap's requests arrive before it goes; a lost
+  // display has none to give.
+  if (!X11DisplayLost()) X11Entries()->Sync(display_, False);
   // Traps end in the reverse order of their making.
   gInnermostTrap = outer_;
 }
 
 bool X11ErrorTrap::caught() {
-  X11Entries()->Sync(display_, False);
+  if (!X11DisplayLost()) X11Entries()->Sync(display_, False);
   return caught_ > 0;
 }
 

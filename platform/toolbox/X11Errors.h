@@ -11,7 +11,8 @@
 // those passed over meanwhile goes with the next), and the program goes on.
 // An X11ErrorTrap records, instead of noting, the errors of the requests a
 // piece of code makes on one connection while the trap lives, so the code
-// can tell that a request of its own failed. Traps nest; the innermost one
+// can tell that a request of its own failed (on a lost display,
+// X11ConnectionWatch.h, it waits for no answers). Traps nest; the innermost one
 // that covers the request takes its error. Everything runs on the thread
 // that uses the connections.
 #pragma once

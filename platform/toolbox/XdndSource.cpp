@@ -16,6 +16,8 @@
 #include "platform/files/FileUris.h"
 #include "platform/files/Sidecar.h"
 #include "platform/toolbox/Drag.h"
+#include "platform/toolbox/Toolbox.h"
+#include "platform/toolbox/X11ConnectionWatch.h"
 #include "platform/toolbox/X11Errors.h"
 #include "platform/toolbox/X11Library.h"
 
@@ -271,6 +273,7 @@ std::string freePlace(const fs::path& wanted) {
 bool filesMade(State& s) {
   if (!s.made) {
     s.making = true;
+    X11DisplayCallPause work;
     s.files = s.makeFiles();
     s.making = false;
   }
@@ -364,6 +367,7 @@ void takeMessage(State& s, const XClientMessageEvent& message) {
 // it began, so that a client that keeps sending cannot hold a wait past its
 // time (and what a pump nested in making the files took is not waited for).
 void pump(State& s) {
+  if (X11DisplayLost()) return;
   for (int pending = xlib().Pending(s.display); pending > 0 && xlib().Pending(s.display) > 0; --pending) {
     XEvent event{};
     xlib().NextEvent(s.display, &event);
@@ -381,19 +385,26 @@ void pump(State& s) {
 // Waits up to the time for the connection to have something, then
 // handles it.
 void pumpAfterWaiting(State& s, std::chrono::milliseconds longest) {
+  if (X11DisplayLost()) return;
   pollfd ready{xlib().ConnectionNumber(s.display), POLLIN, 0};
   if (xlib().Pending(s.display) == 0) poll(&ready, 1, int(longest.count()));
   pump(s);
 }
 
+// Whether the drag ends as cancelled: the display was lost, or the run was
+// asked to end.
+bool dragGivenUp() { return X11DisplayLost() || ToolboxQuitRequested(); }
+
 // Handles the connection until done says so or the time is up; the time
 // starts over whenever a request was answered (the files may have been made
-// meanwhile, and the target then has something new to answer).
+// meanwhile, and the target then has something new to answer). False, as
+// for a target that did not answer, once the drag is given up.
 bool pumpUntil(State& s, std::chrono::milliseconds patience, const std::function<bool()>& done) {
   auto deadline = std::chrono::steady_clock::now() + patience;
   long answers = s.answers;
   for (std::chrono::milliseconds wait(0);;) {
     pumpAfterWaiting(s, wait);
+    if (dragGivenUp()) return false;
     if (done()) return true;
     auto now = std::chrono::steady_clock::now();
     if (s.answers != answers) deadline = now + patience;
@@ -482,21 +493,30 @@ void makeImageWindow(State& s, const DragImagePixels& image) {
 
 }  // namespace
 
+// A lost display's connection is left to the end of the process. The trap's
+// wait for the server's last answers may be cut after a quit signal
+// (X11ConnectionWatch.h), so the connection is watched until then.
 XdndSource::State::~State() {
   if (!display) return;
-  if (image) xlib().DestroyWindow(display, image);
-  if (picture) xlib().FreePixmap(display, picture);
-  if (source) xlib().DestroyWindow(display, source);
+  X11DisplayCall call;
+  if (!X11DisplayLost()) {
+    if (image) xlib().DestroyWindow(display, image);
+    if (picture) xlib().FreePixmap(display, picture);
+    if (source) xlib().DestroyWindow(display, source);
+  }
   errors.reset();
-  xlib().CloseDisplay(display);
+  UnwatchX11Connection(display);
+  if (!X11DisplayLost()) xlib().CloseDisplay(display);
 }
 
 std::unique_ptr<XdndSource> XdndSource::Start(const DragImagePixels& image, FileMaker makeFiles) {
-  if (!X11Entries()) return nullptr;
+  if (!X11Entries() || X11DisplayLost()) return nullptr;
   auto state = std::make_unique<State>();
   state->display = xlib().OpenDisplay(nullptr);
   if (!state->display) return nullptr;
+  WatchX11Connection(state->display);
   State& s = *state;
+  X11DisplayCall call;
   s.errors = std::make_unique<X11ErrorTrap>(s.display);
   s.makeFiles = std::move(makeFiles);
   s.root = xlib().DefaultRootWindow(s.display);
@@ -511,6 +531,8 @@ XdndSource::XdndSource(std::unique_ptr<State> state) : state_(std::move(state)) 
 XdndSource::~XdndSource() = default;
 
 void XdndSource::moved(bool overOwnWindow) {
+  if (X11DisplayLost()) return;
+  X11DisplayCall call;
   State& s = *state_;
   bool buttonDown = false;
   if (!pointer(&s.x, &s.y, &buttonDown)) return;
@@ -524,6 +546,8 @@ void XdndSource::moved(bool overOwnWindow) {
 }
 
 bool XdndSource::pointer(int* x, int* y, bool* buttonDown) {
+  if (X11DisplayLost()) return false;
+  X11DisplayCall call;
   State& s = *state_;
   Window rootReturn = 0, child = 0;
   int windowX = 0, windowY = 0;
@@ -533,9 +557,14 @@ bool XdndSource::pointer(int* x, int* y, bool* buttonDown) {
   return true;
 }
 
-void XdndSource::rest(std::chrono::milliseconds longest) { pumpAfterWaiting(*state_, longest); }
+void XdndSource::rest(std::chrono::milliseconds longest) {
+  X11DisplayCall call;
+  pumpAfterWaiting(*state_, longest);
+}
 
 void XdndSource::follow() {
+  if (X11DisplayLost()) return;
+  X11DisplayCall call;
   State& s = *state_;
   int x = 0, y = 0;
   bool buttonDown = false;
@@ -547,6 +576,8 @@ void XdndSource::follow() {
 bool XdndSource::targetTakes() const { return state_->target && state_->accepted; }
 
 XdndSource::Answer XdndSource::targetAccepts() {
+  if (X11DisplayLost()) return Answer::silent;
+  X11DisplayCall call;
   State& s = *state_;
   auto settled = [&s] { return !s.awaitingStatus && !s.positionPending; };
   if (!s.target) return Answer::noTarget;
@@ -561,6 +592,8 @@ XdndSource::Answer XdndSource::targetAccepts() {
 }
 
 bool XdndSource::drop() {
+  if (X11DisplayLost()) return false;
+  X11DisplayCall call;
   State& s = *state_;
   if (!s.target || !filesMade(s)) return false;
   // The name proposed for a direct save, with its NUL: some targets read
@@ -580,6 +613,8 @@ bool XdndSource::drop() {
 }
 
 void XdndSource::releaseButtonIn(unsigned long window) {
+  if (X11DisplayLost()) return;
+  X11DisplayCall call;
   State& s = *state_;
   bool buttonDown = true;
   if (!window || !pointer(&s.x, &s.y, &buttonDown) || buttonDown) return;
@@ -602,6 +637,8 @@ void XdndSource::releaseButtonIn(unsigned long window) {
 }
 
 void XdndSource::cancel() {
+  if (X11DisplayLost()) return;
+  X11DisplayCall call;
   State& s = *state_;
   enterTarget(s, 0, 0, 0);
   xlib().Flush(s.display);

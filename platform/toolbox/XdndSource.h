@@ -24,7 +24,11 @@
 // are made the drag goes on following the pointer (follow) and further
 // requests wait. Every wait is bounded; an X error on the source's
 // connection (a target that went away meanwhile) ends nothing
-// (X11Errors.h).
+// (X11Errors.h). The connection is watched as the windows' is
+// (X11ConnectionWatch.h): a display that dies during the drag ends no
+// process, no call is made on it once it is lost (none is started then),
+// and a wait for the target ends as unanswered once the display is lost or
+// the run was asked to end.
 #pragma once
 
 #include <chrono>
