@@ -38,7 +38,6 @@ class StampLoading : public ::testing::Test {
   }
   void TearDown() override {
     for (PyramidDescriptor& slot : globals_.pyramidSlots) DisposePyramidData(&slot);
-    unsetenv("KESMARA_BUNDLE_DIR");
   }
   Globals globals_{};
 };

@@ -72,6 +72,7 @@ int OpenTemporaryFile(const std::string& folder, std::string* temporary) {
     if (err == 0) return fd;
     ::unlink(path.c_str());
     ::close(fd);
+    ListTemporaryName(path, false);
     errno = err;
     return -1;
   }
