@@ -93,6 +93,14 @@ std::string formatValue(const DescriptorItem& item) {
   return text;
 }
 
+// The line without its comment: a '#' that begins a word starts one, which
+// runs to the end of the line.
+std::string_view withoutComment(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
+  return line;
+}
+
 }  // namespace
 
 std::string FourCCText(uint32 code) {
@@ -113,11 +121,11 @@ bool ParseDescriptorText(std::string_view text, DescriptorItems* items, std::str
   std::istringstream lines{std::string(text)};
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
-    size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
+    std::string content(withoutComment(line));
+    if (content.find_first_not_of(" \t\r") == std::string::npos) continue;
     DescriptorItem item;
     std::string why;
-    if (!parseLine(line, &item, &why)) {
+    if (!parseLine(content, &item, &why)) {
       *error = "line " + std::to_string(number) + ": " + why;
       return false;
     }

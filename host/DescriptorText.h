@@ -4,7 +4,8 @@
 // an enum's VALUE is written TYPE:VALUE with two four-character codes (for
 // instance "VQky enum VQty:VQ04"). Booleans read true/false or 1/0 and are
 // written true/false; floats are written with enough digits to read back
-// exactly. Blank lines and lines starting with '#' are passed over. Items
+// exactly. A '#' that begins a word starts a comment, to the end of the
+// line; blank lines and lines of a comment alone are passed over. Items
 // keep the order of the text.
 #pragma once
 

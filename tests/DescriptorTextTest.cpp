@@ -32,12 +32,20 @@ TEST(DescriptorText, FloatsSurviveTheRoundTripExactly) {
   EXPECT_EQ(back[0].real, 0.1 + 0.2);
 }
 
-TEST(DescriptorText, SkipsBlankAndCommentLines) {
+// A '#' that begins a word starts a comment, at the start of a line or
+// after a setting (a trailing comment was read as a fourth word before).
+TEST(DescriptorText, SkipsBlankLinesAndComments) {
   DescriptorItems items;
   std::string error;
-  ASSERT_TRUE(ParseDescriptorText("\n# a comment\n   \n0014 integer 80\n", &items, &error)) << error;
-  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(ParseDescriptorText("\n# a comment\n   \n  #indented\n0014 integer 80\n0015 integer 30   # size\n"
+                                  "0022 integer 7\t#tab # twice\n0023 integer 9 #\n",
+                                  &items, &error))
+      << error;
+  ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].integer, 80);
+  EXPECT_EQ(items[1].integer, 30);
+  EXPECT_EQ(items[2].integer, 7);
+  EXPECT_EQ(items[3].integer, 9);
 }
 
 TEST(DescriptorText, BadLinesAreNamed) {
@@ -47,6 +55,8 @@ TEST(DescriptorText, BadLinesAreNamed) {
   } cases[] = {
       {"0014 integer\n", "line 1: expected KEY TYPE VALUE"},
       {"0014 integer 80 extra\n", "line 1: expected KEY TYPE VALUE"},
+      {"0014 integer 80#not-a-comment\n", "line 1: value '80#not-a-comment' does not fit type integer"},
+      {"0014 integer # 80\n", "line 1: expected KEY TYPE VALUE"},
       {"\n001 integer 80\n", "line 2: key '001' is not four characters"},
       {"0014 text hello\n", "line 1: type 'text' is not integer, float, boolean or enum"},
       {"0014 integer 8x\n", "line 1: value '8x' does not fit type integer"},
