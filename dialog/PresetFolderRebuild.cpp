@@ -42,7 +42,7 @@ bool carriesAReadableVersion(const FSRef* ref) {
   int32 version = 0;
   OSErr err = NewRdSInt32(&version, refNum);
   QemCloseFile(refNum);
-  return err == noErr && version >= 1 && version <= kSettingsFileVersion;
+  return err == noErr && IsReadableSettingsVersion(version);
 }
 
 void stop(RebuildTally* tally, const char* name, const char* what, OSErr err) {

@@ -32,6 +32,12 @@ constexpr int32 kSettingsFileWordCount = 71;
 // shorter).
 constexpr size_t kSettingsFileMostBytes = kSettingsFileWordCount * 4 + 16 + kPreviewJPEGBufferBytes;
 
+// Whether a file's first word is a version this program's files carry.
+// The reader takes any version, but a file with another first word is not
+// taken for a preset: the preset-folder rebuild leaves it alone, and the
+// host's --preset refuses it (the format has no other signature).
+constexpr bool IsReadableSettingsVersion(int32 version) { return version >= 1 && version <= kSettingsFileVersion; }
+
 // ParametersOut's modes.
 constexpr int16 kParametersToDescriptor = 0;
 constexpr int16 kParametersToFile = 1;

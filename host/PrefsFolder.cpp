@@ -1,5 +1,6 @@
 #include "host/PrefsFolder.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,6 +25,19 @@ std::string chosenFolder(const std::optional<std::string>& requested) {
   return environment("HOME") + "/.config/Kesmara";
 }
 
+// The bytes of a settings file's first word, its version.
+constexpr size_t kVersionBytes = 4;
+
+// A settings file's bound given its first bytes: the longest settings file,
+// or 0 once its first word is no version this program's files carry, so
+// that what is not a settings file is refused as soon as that is read.
+size_t settingsFileBound(std::string_view head) {
+  if (head.size() < kVersionBytes) return kSettingsFileMostBytes;
+  uint32_t word = 0;
+  for (size_t i = 0; i < kVersionBytes; ++i) word = word << 8 | static_cast<unsigned char>(head[i]);
+  return IsReadableSettingsVersion(int32(word)) ? kSettingsFileMostBytes : 0;
+}
+
 }  // namespace
 
 bool SetUpPrefsFolder(const std::optional<std::string>& requested, std::string* folder, std::string* error) {
@@ -44,11 +58,11 @@ bool InstallCachedSettings(const std::string& settingsFile, const std::string& f
   InputFault unused;
   if (!fault) fault = &unused;
   std::string bytes;
-  *fault = ReadBoundedInput(settingsFile, "settings file", FixedInputBound(kSettingsFileMostBytes), &bytes, error);
+  *fault = ReadBoundedInput(settingsFile, "settings file", settingsFileBound, &bytes, error);
   if (*fault != InputFault::kNone) return false;
   *fault = InputFault::kUnreadable;
-  if (bytes.empty()) {
-    *error = settingsFile + " is empty: not a settings file";
+  if (bytes.size() < kVersionBytes) {
+    *error = settingsFile + ": not a settings file (" + (bytes.empty() ? "empty" : "shorter than its version word") + ")";
     return false;
   }
   if (!WriteFileAtomically(folder + "/" + kCachedSettingsFileName, bytes, error)) return false;

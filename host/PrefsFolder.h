@@ -18,7 +18,10 @@ bool SetUpPrefsFolder(const std::optional<std::string>& requested, std::string* 
 // which a run without a played descriptor starts from (written whole or
 // not at all); false with a message naming the file that failed. The file
 // may be a pipe; it is read bounded by the largest settings file
-// (kSettingsFileMostBytes), and fault (may be null) tells a file refused by
-// that bound or an interrupted read from other failures.
+// (kSettingsFileMostBytes), and refused, leaving the cached settings as they
+// were, when its first word is no settings version (IsReadableSettingsVersion:
+// text, random bytes, an empty file). fault (may be null) tells a file
+// refused by that bound or that test, or an interrupted read, from other
+// failures.
 bool InstallCachedSettings(const std::string& settingsFile, const std::string& folder, std::string* error,
                            InputFault* fault = nullptr);
