@@ -12,6 +12,7 @@
 
 #include "host/InputMemory.h"
 #include "host/Interrupt.h"
+#include "host/OwnedDescriptor.h"
 
 namespace {
 
@@ -19,20 +20,6 @@ namespace {
 // again.
 constexpr int kPollMilliseconds = 100;
 constexpr size_t kPieceBytes = 1 << 16;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string systemReason(const std::string& path, const char* what) {
   return path + ": " + what + ": " + std::strerror(errno);
@@ -63,8 +50,7 @@ ssize_t readPiece(int fd, char* piece, bool* interrupted) {
 
 // The refusal of a file of more bytes than memory can hold for it.
 std::string memoryRefusal(const std::string& path, size_t most) {
-  return path + ": more than " + std::to_string(most) + " bytes, more than can be held in memory here (a quarter of the " +
-         std::to_string(ProgramMemoryBound()) + " bytes this program may take)";
+  return path + ": more than " + std::to_string(most) + " bytes, " + MemoryRefusalReason();
 }
 
 // A plain file's size, known before its bytes are read; 0 for anything else.
@@ -93,7 +79,7 @@ InputFault ReadBoundedInput(const std::string& path, const char* kind, const Inp
                             std::string* error) {
   // Non-blocking, so that a FIFO without a writer opens at once; its reads
   // then wait in awaitBytes, where an interrupt can end them.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.fd() < 0) return (*error = systemReason(path, "cannot open it")), InputFault::kUnreadable;
   // A FIFO whose writer has not come yet reads as ended: wait for it first.
   if (!awaitBytes(file.fd())) return (*error = path + ": interrupted while reading it"), InputFault::kInterrupted;

@@ -1,5 +1,6 @@
 #include "host/HostImage.h"
 
+#include "host/InputMemory.h"
 #include "platform/psapi/PIFilter.h"
 
 HostImage BlankImage(int32_t width, int32_t height, int depth, bool colour, bool alpha) {
@@ -11,6 +12,20 @@ HostImage BlankImage(int32_t width, int32_t height, int depth, bool colour, bool
   image.alpha = alpha;
   image.samples.assign(image.rowBytes() * size_t(height), 0);
   return image;
+}
+
+std::string CanvasMemoryProblem(int32_t width, int32_t height, int depth, bool colour, bool alpha) {
+  HostImage shape;
+  shape.width = width;
+  shape.depth = depth;
+  shape.colour = colour;
+  shape.alpha = alpha;
+  // In 128 bits, so that no product of 32-bit sides overflows.
+  unsigned __int128 bytes = static_cast<unsigned __int128>(shape.rowBytes()) * uint64_t(height);
+  if (bytes <= InputMemoryBound()) return "";
+  std::string planes = std::string(colour ? "RGB" : "grey") + (alpha ? " with alpha" : "");
+  return "a " + std::to_string(width) + " x " + std::to_string(height) + " canvas of " + std::to_string(depth) +
+         "-bit " + planes + " takes " + std::to_string(uint64_t(bytes)) + " bytes, " + MemoryRefusalReason();
 }
 
 int16_t ImageModeOf(const HostImage& image) {

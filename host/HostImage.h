@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct HostImage {
@@ -38,6 +39,14 @@ constexpr double MaxSampleValue(int depth) { return depth == 8 ? 255.0 : depth =
 
 // A canvas of the given shape: colour planes black, alpha fully transparent.
 HostImage BlankImage(int32_t width, int32_t height, int depth, bool colour, bool alpha);
+
+// Why a canvas of the given shape (sides of 1 to kMaxImageSide, checked
+// before) cannot be made:
+// its samples would take more than a quarter of the memory the program may
+// take, the bound of every input (host/InputMemory.h), as the render holds
+// several blocks of the document's size beside it. The message names the
+// shape, its bytes and the bound; empty when the canvas can be made.
+std::string CanvasMemoryProblem(int32_t width, int32_t height, int depth, bool colour, bool alpha);
 
 // The plug-in interface's image mode of this document (grey or RGB at its depth).
 int16_t ImageModeOf(const HostImage& image);

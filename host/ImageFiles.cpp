@@ -206,6 +206,9 @@ bool decodePng(const std::string& bytes, HostImage* image, std::string* reason) 
     return (*reason = sideProblem(shape.width, shape.height)), false;
   if (!fileCanHold(shape.height, shape.rowBytes, bytes.size(), kDeflateMaxExpansion))
     return (*reason = tooSmallFor(bytes.size(), shape.width, shape.height, "image")), false;
+  *reason = CanvasMemoryProblem(int32_t(shape.width), int32_t(shape.height), shape.bitDepth, shape.channels >= 3,
+                                shape.channels % 2 == 0);
+  if (!reason->empty()) return false;
   *image = BlankImage(int32_t(shape.width), int32_t(shape.height), shape.bitDepth, shape.channels >= 3,
                       shape.channels % 2 == 0);
   // libpng fills each row pointer with rowBytes bytes: they must fit the document's rows.
@@ -502,6 +505,9 @@ bool decodeTiff(const std::string& bytes, HostImage* image, std::string* reason)
   if (!readTiffLayout(tiff.get(), &layout)) return diagnostics.fail("incomplete TIFF header", reason);
   *reason = tiffProblem(layout);
   if (reason->empty()) *reason = tiffSizeProblem(layout, bytes.size());
+  if (reason->empty())
+    *reason = CanvasMemoryProblem(int32_t(layout.width), int32_t(layout.height), layout.bitsPerSample,
+                                  layout.colourPlanes() == 3, layout.extraSamples() == 1);
   if (!reason->empty()) return false;
   *image = BlankImage(int32_t(layout.width), int32_t(layout.height), layout.bitsPerSample, layout.colourPlanes() == 3,
                       layout.extraSamples() == 1);

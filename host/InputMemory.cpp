@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/CgroupMemory.h"
+
 namespace {
 
 uint64_t physicalMemory() {
@@ -18,7 +20,7 @@ uint64_t physicalMemory() {
 }  // namespace
 
 size_t ProgramMemoryBound() {
-  uint64_t most = physicalMemory();
+  uint64_t most = std::min(physicalMemory(), CgroupMemoryLimit());
   for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     rlimit limit{};
     if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -28,3 +30,8 @@ size_t ProgramMemoryBound() {
 }
 
 size_t InputMemoryBound() { return ProgramMemoryBound() / 4; }
+
+std::string MemoryRefusalReason() {
+  return "more than can be held in memory here (a quarter of the " + std::to_string(ProgramMemoryBound()) +
+         " bytes this program may take)";
+}

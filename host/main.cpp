@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -56,10 +57,19 @@ std::string sideOutputsProblem(const CommandLine& line) {
   return "";
 }
 
-bool loadDocument(const CommandLine& line, HostImage* document, std::string* error, InputFault* fault) {
-  if (line.input) return LoadImageFile(*line.input, document, error, fault);
+// The document: the input image, or the blank canvas the command line
+// describes. kExitOK, or the exit code of an input that cannot be used or
+// of a canvas larger than memory can hold: --size is a word of the command
+// line, refused before the render as every word is.
+int loadDocument(const CommandLine& line, HostImage* document) {
+  std::string error;
+  InputFault fault = InputFault::kNone;
+  if (line.input) return LoadImageFile(*line.input, document, &error, &fault) ? kExitOK : inputFailure(fault, error);
+  error = CanvasMemoryProblem(line.width, line.height, line.depth, line.colour, line.alpha);
+  if (!error.empty()) return fail(kExitUsage, "--size " + std::to_string(line.width) + "x" +
+                                                  std::to_string(line.height) + ": " + error);
   *document = BlankImage(line.width, line.height, line.depth, line.colour, line.alpha);
-  return true;
+  return kExitOK;
 }
 
 std::string resultText(int16 result) {
@@ -137,8 +147,8 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
   // written.
   if (!CheckImageOutput(line.output, line.depth, &error)) return fail(kExitUsage, error);
   if (!(error = sideOutputsProblem(line)).empty()) return fail(kExitUsage, error);
+  if (int failed = loadDocument(line, &document); failed != kExitOK) return failed;
   InputFault fault = InputFault::kNone;
-  if (!loadDocument(line, &document, &error, &fault)) return inputFailure(fault, error);
   if (line.input && !CheckImageOutput(line.output, document.depth, &error)) return fail(kExitUsage, error);
   if (!SetUpPrefsFolder(line.prefs, &prefs, &error)) return fail(kExitFiles, error);
   if (line.preset && !InstallCachedSettings(*line.preset, prefs, &error, &fault)) return inputFailure(fault, error);
@@ -179,10 +189,8 @@ void keepFreedMemory() {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  keepFreedMemory();
+// The program: kExitOK or the exit code of what ended it.
+int run(int argc, char** argv) {
   CommandLine line;
   std::string error;
   if (argc < 2) {
@@ -204,4 +212,18 @@ int main(int argc, char** argv) {
   // The toolkit's windows, timers and font caches go before the program ends.
   ToolboxReset();
   return exitCode;
+}
+
+}  // namespace
+
+// Every allocation that an input or the canvas sizes is bounded before it
+// is made, and the plug-in answers its own failures; an allocation that
+// fails all the same ends the run with a message instead of an abort.
+int main(int argc, char** argv) {
+  keepFreedMemory();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return fail(kExitFailedOrCancelled, "out of memory");
+  }
 }

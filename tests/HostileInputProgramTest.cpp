@@ -15,14 +15,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "files/StateFileNames.h"
+#include "host/CgroupMemory.h"
 #include "host/ImageFiles.h"
+#include "host/InputMemory.h"
+#include "tests/support/MemoryCgroup.h"
 #include "tests/support/Python.h"
 #include "tests/support/SanitizedSubset.h"
 #include "tests/support/RecordedSettings.h"
@@ -59,7 +64,7 @@ struct InputOption {
   const char* refusal;  // what the message says of an endless run of zero bytes
 };
 constexpr InputOption kInputOptions[] = {
-    {"--preset", "input.q1q", "more than 49452 bytes, more than a settings file can hold"},
+    {"--preset", "input.q1q", "not a settings file"},  // its first word, 0, is no settings version
     {"--play", "input.txt", "more than 1048576 bytes, more than a descriptor text can hold"},
     {"--in", "input.png", "not a PNG file"},  // its first bytes are not a PNG signature
     {"--dialog-script", "input.script", "more than 1048576 bytes, more than a dialog script can hold"},
@@ -265,9 +270,10 @@ TEST_F(HostileInputProgram, AGoodFileThroughAPipeStillWorks) {
   }
 }
 
-// A settings file of random bytes loads (the format has no signature), but
-// a value that no slider can show is held to the slider's range as a typed
-// number is: the recorded descriptor shows 100 or 0, not the stored value.
+// A settings file's values are not checked as it is read (the format has
+// no signature beyond its version word), but a value that no slider can show
+// is held to the slider's range as a typed number is: the recorded
+// descriptor shows 100 or 0, not the stored value.
 TEST_F(HostileInputProgram, SettingsOutsideTheirSlidersRangeAreHeldToIt) {
   if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 to write the preset";
   struct Case {
@@ -278,7 +284,7 @@ TEST_F(HostileInputProgram, SettingsOutsideTheirSlidersRangeAreHeldToIt) {
       {"--word 15=300000000", "0014", " integer 100"},   // planetSize, shown as 3e+08 before
       {"--word 15=-7", "0014", " integer 0"},            // planetSize below the range
       {"--word 24=2147483647", "0022", " integer 100"},  // seaLevel at the word's largest value
-      {"--word 1=99 --word 29=-2147483648", "0026", " integer 0"},  // cloudGain; a version above 40
+      {"--word 29=-2147483648", "0026", " integer 0"},   // cloudGain at the word's least value
       {"--word 15=64", "0014", " integer 64"},           // in range: kept as it is
   };
   for (const Case& c : cases) {
@@ -287,6 +293,211 @@ TEST_F(HostileInputProgram, SettingsOutsideTheirSlidersRangeAreHeldToIt) {
     fs::remove(path("record.txt"));
     ASSERT_EQ(runShell("--preset " + ShellQuote(path("odd.q1q"))), 0) << messages();
     EXPECT_EQ(RecordedKeys(path("record.txt"))[c.key], c.recorded);
+  }
+}
+
+// What is not a settings file is refused by --preset before it replaces
+// the cached settings (exit 3, the file named), as the preset-folder rebuild
+// passes it over: its first word is no settings version. Before, each of
+// these replaced the cached settings with what its bytes decode to, and the
+// run went on (exit 0).
+TEST_F(HostileInputProgram, WhatIsNotASettingsFileLeavesTheCachedSettingsAlone) {
+  if (!SettingsEncoderPython()) GTEST_SKIP() << "no python3 to write the presets";
+  ASSERT_EQ(EncodeSettingsFile("--set planetSize=37", path("good.q1q")), std::nullopt);
+  ASSERT_EQ(runShell("--preset " + ShellQuote(path("good.q1q"))), 0) << messages();
+  const std::string cached = FileText(prefs() + "/" + kCachedSettingsFileName);
+  ASSERT_FALSE(cached.empty());
+  folder_.write("text.q1q", "0010 integer 333\n0014 int 5\n");
+  std::mt19937 generator(7);
+  std::string noise(3000, '\0');
+  for (char& byte : noise) byte = char(generator());
+  folder_.write("random.q1q", noise);
+  ASSERT_EQ(EncodeSettingsFile("--word 1=99", path("later.q1q")), std::nullopt);
+  folder_.write("short.q1q", std::string(3, '\0'));
+  for (const std::string& file : {path("text.q1q"),    // 28 bytes of a descriptor's text
+                                  path("random.q1q"),  // 3000 random bytes, first word 0xafc419f6
+                                  std::string("/proc/self/environ"),
+                                  path("later.q1q"),   // a version this program does not write
+                                  path("short.q1q")}) {  // shorter than its version word
+    SCOPED_TRACE(file);
+    EXPECT_EQ(runShell("--preset " + ShellQuote(file)), 3) << messages();
+    EXPECT_NE(messages().find(file + ": not a settings file"), std::string::npos) << messages();
+    EXPECT_TRUE(FileText(prefs() + "/" + kCachedSettingsFileName) == cached) << "the cached settings changed";
+  }
+}
+
+// A canvas larger than a quarter of the memory the program may take is
+// refused before it is made, as an input is: --size with exit 2 (a word of
+// the command line, checked before the render), an image file's canvas with
+// exit 3 (an input), each message naming the canvas and the bound. Before,
+// the canvas was made and the run aborted on an uncaught std::bad_alloc
+// (exit 134). The sanitizers reserve more address space than any limit
+// allows: their build runs the case that needs no limit alone, a canvas
+// larger than a quarter of this machine's memory.
+TEST_F(HostileInputProgram, ACanvasLargerThanMemoryCanHoldIsRefused) {
+  std::string error;
+  ASSERT_TRUE(SaveImageFile(path("big.png"), BlankImage(4000, 4000, 8, false, false), &error)) << error;
+  struct Case {
+    const char* limit;
+    std::string words;
+    int exitCode;
+    const char* refusal;
+  } cases[] = {
+      {"ulimit -v 120000; ", "--size 6000x6000", 2,
+       "--size 6000x6000: a 6000 x 6000 canvas of 8-bit RGB takes 108000000 bytes, more than can be held"},
+      {"ulimit -v 60000; ", "--size 8000x8000 --mode grey", 2, "a 8000 x 8000 canvas of 8-bit grey takes 64000000"},
+      {"ulimit -d 30000; ", "--size 4000x4000 --depth 16", 2, "a 4000 x 4000 canvas of 16-bit RGB takes 96000000"},
+      {"ulimit -d 30000; ", "--in " + ShellQuote(path("big.png")), 3,
+       "big.png: a 4000 x 4000 canvas of 8-bit grey takes 16000000 bytes"},
+      // 14.4 GB: more than a quarter of any machine's memory under 57.6 GB
+      {"", "--size 30000x30000 --depth 32 --alpha", 2, "a 30000 x 30000 canvas of 32-bit RGB with alpha takes"},
+  };
+  for (const Case& c : cases) {
+    if (kSanitizedBuild && *c.limit) continue;
+    if (!*c.limit && InputMemoryBound() >= size_t(30000) * 30000 * 16) continue;  // it would be made
+    SCOPED_TRACE(c.words);
+    std::string command = std::string(c.limit) + "timeout -k 5 60 " + ShellQuote(KESMARA_PROGRAM) +
+                          " render --prefs " + ShellQuote(prefs()) + " " + c.words + " -o " +
+                          ShellQuote(path("out.tif")) + " >" + ShellQuote(path("messages.txt")) + " 2>&1";
+    int status = std::system(("bash -c " + ShellQuote(command)).c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << messages();
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << messages();
+    EXPECT_NE(messages().find(c.refusal), std::string::npos) << messages();
+    EXPECT_NE(messages().find("bytes this program may take"), std::string::npos) << messages();
+    EXPECT_FALSE(fs::exists(path("out.tif")));
+  }
+}
+
+// The memory limit of the process's cgroup bounds every input and canvas as
+// the rlimits do: read from fake cgroup trees that a test folder holds (both
+// hierarchies, nesting, a container's mount, hostile files), and in a real
+// memory cgroup.
+constexpr uint64_t kNoCgroupLimit = UINT64_MAX;
+
+// A cgroup tree in a test folder: "F/" in the texts stands for the folder.
+struct CgroupTree {
+  const char* why;
+  const char* cgroups;    // /proc/self/cgroup
+  const char* mountInfo;  // /proc/self/mountinfo
+  std::vector<std::pair<const char*, const char*>> files;  // limit files under F, and their text
+  uint64_t limit;
+};
+
+std::string withFolder(std::string text, const std::string& folder) {
+  for (size_t at = 0; (at = text.find("F/", at)) != std::string::npos; at += folder.size())
+    text.replace(at, 1, folder);
+  return text;
+}
+
+const CgroupTree kCgroupTrees[] = {
+    {"v2: a limit on an ancestor counts, \"max\" is none", "0::/a/b\n",
+     "30 1 0:26 / F/v2 rw,relatime - cgroup2 cgroup2 rw\n",
+     {{"v2/a/b/memory.max", "max\n"}, {"v2/a/memory.max", "419430400\n"}}, 419430400},
+    {"v2: the least of the levels", "0::/a/b\n", "30 1 0:26 / F/v2 rw - cgroup2 cgroup2 rw\n",
+     {{"v2/a/b/memory.max", "300000000\n"}, {"v2/a/memory.max", "419430400\n"}, {"v2/memory.max", "max\n"}},
+     300000000},
+    {"v2: no limit anywhere", "0::/a\n", "30 1 0:26 / F/v2 rw - cgroup2 cgroup2 rw\n",
+     {{"v2/a/memory.max", "max\n"}}, kNoCgroupLimit},
+    {"v1 beside v2, its unlimited value and a parent's limit",
+     "9:name=systemd:/\n4:memory:/api/x\n0::/\n",
+     "35 31 0:32 / F/memory rw - cgroup cgroup rw,memory\n41 31 0:38 / F/unified rw - cgroup2 cgroup2 rw\n",
+     {{"memory/api/x/memory.limit_in_bytes", "9223372036854771712\n"},
+      {"memory/api/memory.limit_in_bytes", "500000000\n"}},
+     500000000},
+    {"v1 sharing its hierarchy with another controller", "3:cpu,memory:/x\n",
+     "35 31 0:32 / F/cm rw - cgroup cgroup rw,cpu,memory\n", {{"cm/x/memory.limit_in_bytes", "600000000"}},
+     600000000},
+    {"both hierarchies: the least", "4:memory:/x\n0::/y\n",
+     "35 31 0:32 / F/m rw - cgroup cgroup rw,memory\n30 1 0:26 / F/u rw shared:9 - cgroup2 cgroup2 rw\n",
+     {{"m/x/memory.limit_in_bytes", "700000000\n"}, {"u/y/memory.max", "650000000\n"}}, 650000000},
+    {"a container's mount shows its own cgroup at the top", "0::/docker/abc\n",
+     "30 1 0:26 /docker/abc F/c rw - cgroup2 cgroup2 rw\n", {{"c/memory.max", "400000000\n"}}, 400000000},
+    {"a mount point with a space, escaped", "0::/a\n", "30 1 0:26 / F/with\\040space rw - cgroup2 cgroup2 rw\n",
+     {{"with space/a/memory.max", "123456789\n"}}, 123456789},
+    {"a cgroup outside the mount's root is not seen", "0::/other\n",
+     "30 1 0:26 /docker/abc F/c rw - cgroup2 cgroup2 rw\n", {{"c/memory.max", "400000000\n"}}, kNoCgroupLimit},
+    {"a path that climbs out is passed over", "0::/../escape\n", "30 1 0:26 / F/v2 rw - cgroup2 cgroup2 rw\n",
+     {{"escape/memory.max", "1000\n"}, {"v2/memory.max", "max"}}, kNoCgroupLimit},
+    {"text that is not a number adds no limit", "0::/a\n", "30 1 0:26 / F/v2 rw - cgroup2 cgroup2 rw\n",
+     {{"v2/a/memory.max", "12abc\n"}, {"v2/memory.max", "99999999999999999999999\n"}}, kNoCgroupLimit},
+    {"a limit file that does not fit the bound is cut and adds no limit", "0::/a\n",
+     "30 1 0:26 / F/v2 rw - cgroup2 cgroup2 rw\n",
+     {{"v2/a/memory.max", "1000000000000000000000000000000000000000000000000000000000000000000000000"}}, kNoCgroupLimit},
+    {"lines without their fields are passed over", "no colons\n0:\n::\n",
+     "garbage\n30 1 0:26 / F/v2\n- cgroup2\n", {}, kNoCgroupLimit},
+};
+
+TEST(CgroupMemory, TheLeastLimitOfTheProcesssCgroupsCounts) {
+  for (const CgroupTree& tree : kCgroupTrees) {
+    SCOPED_TRACE(tree.why);
+    ScratchFolder folder;
+    for (const auto& [name, text] : tree.files) {
+      fs::path file = folder.pathOf(name);
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << text;
+    }
+    EXPECT_EQ(CgroupMemoryLimitOf(withFolder(tree.cgroups, folder.path()), withFolder(tree.mountInfo, folder.path())),
+              tree.limit);
+  }
+}
+
+// A limit file that is a FIFO (no writer: a blocking open would wait for
+// ever), a link to a limit, or a folder is not read.
+TEST(CgroupMemory, OnlyPlainLimitFilesAreRead) {
+  ScratchFolder folder;
+  fs::create_directories(folder.pathOf("fifo/a"));
+  ASSERT_EQ(::mkfifo(folder.pathOf("fifo/a/memory.max").c_str(), 0666), 0);
+  fs::create_directories(folder.pathOf("link/a"));
+  folder.write("limit", "1000\n");
+  fs::create_symlink(folder.pathOf("limit"), folder.pathOf("link/a/memory.max"));
+  fs::create_directories(folder.pathOf("folder/a/memory.max"));
+  for (const char* tree : {"fifo", "link", "folder"}) {
+    SCOPED_TRACE(tree);
+    std::string mounts = "30 1 0:26 / " + folder.pathOf(tree) + " rw - cgroup2 cgroup2 rw\n";
+    EXPECT_EQ(CgroupMemoryLimitOf("0::/a\n", mounts), kNoCgroupLimit);
+  }
+}
+
+// In a real memory cgroup of 400 MB, far below the machine's memory and with
+// no rlimit, the program refuses an endless FIFO that begins as a TIFF file
+// once it read a quarter of the cgroup's limit, and a canvas larger than
+// that quarter before it is made (exit 2: --size is a word of the command
+// line), each with a message that names the bound. Before, the FIFO was
+// read until the kernel killed the run (exit 137, nothing said) and the
+// canvas was made and rendered until it was.
+TEST(MemoryCgroupProgram, AnEndlessInputAndALargeCanvasAreRefusedUnderTheCgroupsLimit) {
+  constexpr uint64_t kLimit = 400ull << 20;
+  std::string why;
+  std::unique_ptr<MemoryCgroup> cgroup = MemoryCgroup::Make(kLimit, &why);
+  if (!cgroup) GTEST_SKIP() << why;
+  ScratchFolder folder;
+  std::string fifo = folder.pathOf("endless.tif");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  struct Case {
+    std::string words;
+    std::string writer;  // a background job feeding the input
+    int exitCode;
+    std::string refused;  // what the message names
+  } cases[] = {
+      {"--in " + ShellQuote(fifo), "{ printf 'II*\\000\\010\\000\\000\\000'; exec cat /dev/zero; } >" + ShellQuote(fifo) + " & ",
+       3, fifo + ": more than "},
+      {"--size 6000x6000", "", 2, "--size 6000x6000: a 6000 x 6000 canvas of 8-bit RGB takes 108000000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    std::string command = cgroup->enterCommand() + c.writer + "timeout -k 5 60 " + ShellQuote(KESMARA_PROGRAM) +
+                          " render --prefs " + ShellQuote(folder.pathOf("prefs")) + " " + c.words + " -o " +
+                          ShellQuote(folder.pathOf("out.png")) + " >" + ShellQuote(folder.pathOf("messages.txt")) +
+                          " 2>&1; code=$?; kill %1 2>/dev/null; exit $code";
+    int status = std::system(("bash -c " + ShellQuote(command)).c_str());
+    std::string messages = folder.read("messages.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << messages;
+    EXPECT_NE(messages.find(c.refused), std::string::npos) << messages;
+    EXPECT_NE(messages.find("a quarter of the " + std::to_string(kLimit) + " bytes this program may take"),
+              std::string::npos)
+        << messages;
+    EXPECT_FALSE(fs::exists(folder.pathOf("out.png")));
   }
 }
 
