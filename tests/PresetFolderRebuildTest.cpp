@@ -103,7 +103,6 @@ class PresetFolderRebuild : public ScriptedDialogTest {
     ASSERT_TRUE(RunTestTool("rsrc_body.py", ShellQuote(scratch.pathOf("fork")) + " icns -16455 " + ShellQuote(icns)))
         << name << ": no custom icon resource";
     EXPECT_EQ(scratch.read("icon.icns").size(), 81944u) << name;
-    if (!RunCommand("command -v icns2png")) return;
     std::string out = scratch.pathOf("png-" + std::to_string(icons++));
     ASSERT_TRUE(RunCommand("mkdir " + ShellQuote(out) + " && icns2png -x -o " + ShellQuote(out) + " " +
                            ShellQuote(icns) + " >/dev/null 2>&1"))
@@ -119,6 +118,8 @@ class PresetFolderRebuild : public ScriptedDialogTest {
 };
 
 TEST_F(PresetFolderRebuild, RewritesThePresetsAndLeavesEverythingElse) {
+  if (!RunCommand("command -v icns2png >/dev/null"))
+    GTEST_SKIP() << "icns2png is not installed, to read the icons (tools/install-deps --tests installs icnsutils)";
   TParameters after = rebuild();
   for (const std::string& name : kLeftAlone) EXPECT_EQ(folder.read(name), before[name]) << name << " was changed";
   std::vector<std::string> expectedEntries = entriesBefore;

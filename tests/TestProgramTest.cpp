@@ -29,18 +29,24 @@ struct ProbeRun {
   std::string output;
 };
 
-// This test program, run on the probe alone, with CI set to ci (or unset).
-ProbeRun runTheProbe(const char* ci) {
+// This test program run on the tests the filter names, behind the command
+// that sets its environment (env ...).
+ProbeRun runTestProgram(const std::string& environment, const std::string& filter) {
   char self[4096] = {};
   ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   EXPECT_GT(length, 0);
   ScratchFolder folder;
-  std::string command = std::string("env ") + (ci ? "CI=" + std::string(ci) : std::string("-u CI")) + " " +
-                        kProbeVariable + "=skip " + ShellQuote(self) +
-                        " --gtest_filter=TestProgramProbe.SkipsWhenAsked >" + ShellQuote(folder.pathOf("out")) +
-                        " 2>&1";
+  std::string command = environment + " " + ShellQuote(self) + " --gtest_filter=" + filter + " >" +
+                        ShellQuote(folder.pathOf("out")) + " 2>&1";
   int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read("out")};
+}
+
+// This test program, run on the skipping probe alone, with CI set to ci (or unset).
+ProbeRun runTheProbe(const char* ci) {
+  return runTestProgram(std::string("env ") + (ci ? "CI=" + std::string(ci) : std::string("-u CI")) + " " +
+                            kProbeVariable + "=skip",
+                        "TestProgramProbe.SkipsWhenAsked");
 }
 
 TEST(TestProgram, ASkipIsNamedWithItsReasonAndFailsUnderCI) {
@@ -62,16 +68,30 @@ TEST(TestProgram, ASkipIsNamedWithItsReasonAndFailsUnderCI) {
   }
 }
 
-// Run in this order: the first test leaves a variable set and one removed,
-// the second finds both as they were before.
-TEST(TestProgram, ATestLeavesTheEnvironmentChanged) {
-  setenv(kProbeVariable, "left behind", 1);
+// Run by the test below, in this order, in a test program of their own:
+// the first leaves a variable set and one removed, the second must find
+// both as the program started with them. Run with the rest, they do the
+// same.
+constexpr char kLeftBehindVariable[] = "KESMARA_TEST_LEFT_BEHIND";
+
+TEST(TestProgramProbe, LeavesTheEnvironmentChanged) {
+  setenv(kLeftBehindVariable, "left behind", 1);
   unsetenv("KESMARA_PREFS_DIR");
 }
 
-TEST(TestProgram, TheNextTestHasTheEnvironmentItWasStartedWith) {
-  EXPECT_EQ(std::getenv(kProbeVariable), nullptr);
+TEST(TestProgramProbe, FindsTheEnvironmentTheProgramStartedWith) {
+  EXPECT_EQ(std::getenv(kLeftBehindVariable), nullptr);
   EXPECT_NE(std::getenv("KESMARA_PREFS_DIR"), nullptr) << "set for every test by the program's environment";
+}
+
+// The pair above runs in a program of its own, so that the second always
+// follows the first, whatever this run's filter.
+TEST(TestProgram, ATestHasTheEnvironmentTheProgramStartedWith) {
+  ProbeRun run = runTestProgram(
+      "env -u " + std::string(kLeftBehindVariable),
+      "TestProgramProbe.LeavesTheEnvironmentChanged:TestProgramProbe.FindsTheEnvironmentTheProgramStartedWith");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 2 tests."), std::string::npos) << run.output;
 }
 
 }  // namespace
