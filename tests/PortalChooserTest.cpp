@@ -70,6 +70,30 @@ std::string portalSetup(const std::string& python) {
          "wait_for \"$dir/log.ready\"\n";
 }
 
+// picture WID FILE [from|like OLD] puts the window's picture into FILE (a
+// PNG) once what the test did is drawn: two pictures taken in turn agree
+// (the drawing has ended) and, given "from OLD", differ from the picture
+// OLD (what was done is drawn), or, given "like OLD", differ from it in
+// under 2 % of the pixels (the window is drawn again as it was). At most
+// 30 s; then the last picture, for the test to judge.
+const char kPictureHelper[] =
+    "picture() {\n"
+    "  local until=$(( $(date +%s) + 30 )) now=\"$2.now.ppm\" last=\"$2.last.ppm\" differing most\n"
+    "  import -window \"$1\" \"ppm:$last\"\n"
+    "  while [ \"$(date +%s)\" -lt $until ]; do\n"
+    "    sleep 0.3; import -window \"$1\" \"ppm:$now\"\n"
+    "    if cmp -s \"$now\" \"$last\"; then\n"
+    "      [ -z \"$3\" ] && break\n"
+    "      differing=$(compare -metric AE -fuzz 10% \"$4\" \"$now\" null: 2>&1)\n"
+    "      [ \"$3\" = from ] && [ \"$differing\" != 0 ] && break\n"
+    "      most=$(( $(identify -format '%w*%h' \"$now\") / 50 ))\n"
+    "      [ \"$3\" = like ] && awk -v n=\"$differing\" -v most=$most 'BEGIN { exit !(n + 0 < most) }' && break\n"
+    "    fi\n"
+    "    mv \"$now\" \"$last\"\n"
+    "  done\n"
+    "  convert \"$now\" \"png:$2\"; rm -f \"$now\" \"$last\"\n"
+    "}\n";
+
 // Clicks the item, then waits until the portal has logged call number N.
 std::string press(int item, int call) {
   return "at " + MainWindowItemCentre(item).text() + "; xdotool click 1\nwait_for \"$dir/log." +
@@ -94,12 +118,12 @@ TEST_F(PortalChooser, SaveLoadExportAndFolderQuestionsGoThroughThePortal) {
     return "touch \"$dir/answers.go\"\nwait_for \"$dir/log." + std::to_string(call) + ".done\"\n";
   };
   std::string actions =
-      "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1; sleep 1\n"
-      "shot $wid \"$dir/before.png\"\n" +
+      std::string(kPictureHelper) + "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n"
+      "picture $wid \"$dir/before.png\"\n" +
       press(kSave, 1) +
       // The portal's chooser is up: the dialog is drawn anew when shown again.
-      "xdotool windowunmap --sync $wid windowmap --sync $wid; sleep 1\n"
-      "shot $wid \"$dir/during.png\"\n" + answer(1) + press(kLoad, 2) + answer(2) + press(kPsdButton, 3) + answer(3) +
+      "xdotool windowunmap --sync $wid windowmap --sync $wid\n"
+      "picture $wid \"$dir/during.png\" like \"$dir/before.png\"\n" + answer(1) + press(kLoad, 2) + answer(2) + press(kPsdButton, 3) + answer(3) +
       // The save names the file at once (an empty one); the export's
       // modal progress window holds the dialog until the finished PSD
       // takes that name, and a click before then would go to it.
@@ -183,17 +207,16 @@ TEST_F(PortalChooser, WithoutAPortalTheBuiltInListIsWorkedOnScreen) {
   WindowSpot ok = MainWindowItemCentre(kOk);
   // The chooser's list lies at (16, 58) of its window; its name field at (70, 352).
   std::string actions =
-      "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n"
+      std::string(kPictureHelper) + "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n"
       "at " + MainWindowItemCentre(kLoad).text() + "; xdotool click 1\n"
       "wait_window '^Kesmara: Open$'\n"
       "xdotool mousemove --window $other 200 363 click 1 key ctrl+a BackSpace type --delay 20 " +
-      ShellQuote(dir + "/list") + "\nxdotool key Return\nsleep 0.5\n"
-      "shot $other \"$dir/top.png\"\n"
-      "xdotool mousemove --window $other 200 200 click 5 click 5\nsleep 0.5\n"
-      "shot $other \"$dir/wheeled.png\"\n"
+      ShellQuote(dir + "/list") + "\npicture $other \"$dir/typed.png\"\n"
+      "xdotool key Return\npicture $other \"$dir/top.png\" from \"$dir/typed.png\"\n"
+      "xdotool mousemove --window $other 200 200 click 5 click 5\n"
+      "picture $other \"$dir/wheeled.png\" from \"$dir/top.png\"\n"
       "xdotool mousemove --window $other 200 300 click 1 type --delay 20 'planet 1'\n"
-      "xdotool key Down Down\nsleep 0.5\n"
-      "shot $other \"$dir/chooser.png\"\n"
+      "xdotool key Down Down\npicture $other \"$dir/chooser.png\" from \"$dir/wheeled.png\"\n"
       "xdotool key Return\nwait_alone\n"
       "at " + ok.text() + "; xdotool click 1\n";
   ASSERT_TRUE(RunBusSession(server, dir, "",
