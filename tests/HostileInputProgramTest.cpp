@@ -2,8 +2,10 @@
 // careless user hands it: a FIFO with no writer or a writer that never
 // writes (Ctrl-C or SIGTERM must end the wait), a device that never ends
 // (refused past what the format can hold, nothing written), a pipe holding
-// a good file (process substitution: it must keep working), and a settings
-// file whose values no slider can show. Every run is limited in time, so a
+// a good file (process substitution: it must keep working), a settings
+// file whose values no slider can show, files that are no settings file at
+// all, and canvases and inputs larger than the memory the program may take
+// (under rlimits and in a memory cgroup). Every run is limited in time, so a
 // run that blocks fails its test instead of hanging the suite.
 #include <gtest/gtest.h>
 
