@@ -371,8 +371,8 @@ class ChooserReplace : public FileDialogs, public ::testing::WithParamInterface<
 
 // A save that names a file there asks before replacing it, as the put-file
 // dialog does: Cancel (Escape) keeps the file byte for byte and the chooser
-// up with the name (the input ending then cancels the save), Replace
-// (Return) writes over it. Letters typed after a click on the list go to
+// up with the name (the input ending then cancels the save), as does the
+// input ending at the question; Replace (Return) writes over it. Letters typed after a click on the list go to
 // the name field. The picture taken while the question is up is the
 // active window's: the alert's (460 wide).
 TEST_P(ChooserReplace, ASaveOverAFileAsksFirst) {
@@ -408,6 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"ReturnOverTheNameThenCancel",
                     "click 3\nkey a control\ntype moon.q1q\nkey return\nscreenshot question.png\nkey escape\n",
                     false, nullptr},
+        ReplaceCase{"TheInputEndingAtTheQuestion", "click 3\nkey a control\ntype moon.q1q\nkey return\n", false,
+                    nullptr},
         ReplaceCase{"CancelKeepsTheNameThenReplace",
                     "click 3\nkey a control\ntype moon.q1q\nkey return\nkey escape\nkey return\nscreenshot question.png\n"
                     "key return\n",

@@ -182,17 +182,17 @@ CFStringRef newString(const std::string& utf8) {
 // Cancel): true for Replace. The input ending or a quit while it is up
 // answers Cancel, as either cancels the chooser.
 bool replaceConfirmed(const std::string& path) {
-  fs::path file(path);
+  fs::path file(path), folder = file.parent_path();
+  std::string folderName = folder.has_filename() ? folder.filename().string() : folder.string();
   CFStringRef message = newString("\"" + file.filename().string() + "\" already exists. Do you want to replace it?");
-  CFStringRef explanation = newString("An item of that name is already in the folder \"" +
-                                      file.parent_path().filename().string() +
+  CFStringRef explanation = newString("An item of that name is already in the folder \"" + folderName +
                                       "\". Replacing it writes over what it holds.");
   AlertStdCFStringAlertParamRec buttons{CFSTR("Replace"), CFSTR("Cancel")};
   DialogRef alert = nullptr;
   DialogItemIndex hit = kAlertStdAlertCancelButton;
   OSStatus status = paramErr;
   if (message && explanation) status = CreateStandardAlert(kAlertCautionAlert, message, explanation, &buttons, &alert);
-  if (status == noErr) status = RunStandardAlert(alert, nullptr, &hit);
+  if (status == noErr) status = RunStandardAlertOrCancel(alert, &hit);
   for (CFStringRef text : {message, explanation})
     if (text) CFRelease(text);
   if (status != noErr)
