@@ -419,7 +419,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"AClickOnTheFileThenOkThenReplace", "click 100 46\nclick 424 412\nscreenshot question.png\nkey return\n",
                     true, nullptr},
         ReplaceCase{"LettersTypedAfterAClickOnTheListNameTheFile", "click 100 46\ntype sun.q1q\nkey return\n", false,
-                    "sun.q1q"}),
+                    "sun.q1q"},
+        // The list's click, then one on the folder's line above it: no
+        // control has the keys.
+        ReplaceCase{"LettersTypedWithNoControlFocusedNameTheFile",
+                    "click 100 46\nclick 200 20\ntype sun.q1q\nkey return\n", false, "sun.q1q"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -251,11 +251,13 @@ void giveListTheKeys(ChooserRun* run, bool focused) {
   HIViewSetNeedsDisplay(listView(run), true);
 }
 
-// The name field takes the keys, its whole text selected: what is typed
-// next replaces it.
+// The name field takes the keys when it has not got them, its whole text
+// selected: what is typed next replaces it.
 void giveNameFieldTheKeys(ChooserRun* run) {
+  ControlRef field = chooserItem(run->window, kNameField), focus = nullptr;
   giveListTheKeys(run, false);
-  SetKeyboardFocus(run->window, chooserItem(run->window, kNameField), kControlFocusNextPart);
+  if (GetKeyboardFocus(run->window, &focus) == noErr && focus != field)
+    SetKeyboardFocus(run->window, field, kControlFocusNextPart);
 }
 
 // A point of the screen in the list view's own coordinates.
@@ -359,11 +361,12 @@ bool listTakes(ChooserRun* run, const RawInput& input) {
     case RawInput::Kind::scroll: ScrollRows(listView(run), &run->list, -3L * input.lines); return true;
     case RawInput::Kind::key: return listKey(run, input.key);
     case RawInput::Kind::text: {
-      if (!run->list.focused) return false;
+      // A save's typing names the file, wherever the keys were.
       if (run->request->kind == ChooserKind::saveFile) {
         giveNameFieldTheKeys(run);
         return false;
       }
+      if (!run->list.focused) return false;
       long index = TypeAhead(&run->list, input.text, GetCurrentEventTime());
       if (index >= 0) selected(run, index);
       return true;

@@ -13,8 +13,8 @@
 // (from the start of an open or folder question, and after a click on it)
 // Return opens the selection, Backspace goes to the enclosing folder (the
 // folder left selected there, as the Enclosing Folder button does) and
-// typed letters select by name (in a save they go to the name field, which
-// takes the keys with its text selected); Up, Down, Page Up, Page Down,
+// typed letters select by name (in a save, typed letters always go to the
+// name field, which takes the keys with its text selected); Up, Down, Page Up, Page Down,
 // Home and End always move the selection; the mouse wheel scrolls, and so
 // do the list's scroll bar, its thumb dragged and its track pressed beside
 // the thumb (a page). OK takes the name field: a folder's name goes into
