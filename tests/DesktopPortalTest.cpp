@@ -4,9 +4,13 @@
 // it cancels the load once (no second chooser follows), and a preset named
 // in capitals (SUNSET.Q1Q) is listed beside a file the filter hides and is
 // chosen from the list; a later run's save starts in the folder the last
-// question ended in. What the real portal cannot stage (an impostor's
-// answer, a portal leaving, a vast answer) is in PortalChooserTest.cpp.
+// question ended in; a portal started by hand on a bus that has no
+// activation file for it is asked. What the real portal cannot stage (an
+// impostor's answer, a portal leaving, a vast answer) is in
+// PortalChooserTest.cpp; a portal the bus starts is below, with the fake.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -171,6 +175,67 @@ TEST_F(DesktopPortal, TheNextRunsSaveStartsInTheFolderTheLastQuestionEndedIn) {
   EXPECT_TRUE(FolderEntries(dir + "/elsewhere").empty());
   EXPECT_EQ(FileText(dir + "/err").find("using Kesmara's own"), std::string::npos) << FileText(dir + "/err");
   KeepTestPicture(dir + "/save.png", "portal-gtk-save-remembered.png");
+}
+
+// A portal the session (or a user) started, on a bus that has no
+// activation file for it, owns its name: the save goes to it, not to the
+// chooser of Kesmara's own, and its Save puts the file where it is.
+TEST_F(DesktopPortal, APortalRunningWithoutAnActivationFileIsAsked) {
+  const std::string& dir = folder_.path();
+  ASSERT_TRUE(WriteBusConfig(dir + "/bus.conf", ""));
+  ASSERT_TRUE(RunBusSession(*server_, dir, realPortalSetup(),
+                            ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog -o " +
+                                ShellQuote(dir + "/out.png") + " 2>\"$dir/err\"",
+                            click(kSave) + desktopChooser("^Kesmara: Save Settings File$") +
+                                settledShot("save.png") + "xdotool windowactivate --sync $chooser key Return\n"
+                                "closed $chooser\nwait_alone\n" + click(kOk),
+                            dir + "/bus.conf"));
+  EXPECT_EQ(FileText(dir + "/err").find("using Kesmara's own"), std::string::npos) << FileText(dir + "/err");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/presets/Kesmara settings.q1q")) << FileText(dir + "/err");
+  KeepTestPicture(dir + "/save.png", "portal-gtk-save-without-activation-file.png");
+}
+
+}  // namespace
+
+// A portal that nobody runs yet is started by the bus from its activation
+// file before the question goes to it. The portal here is the fake one
+// (tests/tools/fake_file_portal.py), started from an activation file of the
+// test's own: the real portal started by a bus would run outside the
+// session's environment (without its GTK back end's settings).
+namespace {
+
+class PortalStart : public ToolboxTest {};
+
+TEST_F(PortalStart, APortalNobodyRunsIsStartedByTheBusAndAsked) {
+  if (std::string missing = DesktopSessionToolsMissing(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed (tools/install-deps --tests installs it)";
+  auto python = FindPython("dbus gi");
+  if (!python) GTEST_SKIP() << "no python3 imports dbus and gi (tools/install-deps installs python3-dbus, python3-gi)";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ScratchFolder folder;
+  const std::string& dir = folder.path();
+  std::filesystem::create_directory(dir + "/services");
+  std::ofstream(dir + "/services/org.freedesktop.portal.Desktop.service")
+      << "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=" << ShellQuote(*python) << " "
+      << ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/fake_file_portal.py") << " " << ShellQuote(dir + "/log") << " "
+      << ShellQuote(dir + "/answers") << "\n";
+  std::ofstream(dir + "/answers") << dir << "/saved.q1q\n";
+  ASSERT_TRUE(WriteBusConfig(dir + "/bus.conf", dir + "/services"));
+  WindowSpot save = MainWindowItemCentre(kSave), ok = MainWindowItemCentre(kOk);
+  ASSERT_TRUE(RunBusSession(server, dir, "",
+                            ShellQuote(KESMARA_PROGRAM) + " render --size 32x32 --dialog -o \"$dir/out.png\" "
+                                                          "2>\"$dir/err\"",
+                            "at " + save.text() + "; xdotool click 1\nwait_for \"$dir/log.1\"\n"
+                            "touch \"$dir/answers.go\"\nwait_for \"$dir/log.1.done\"\n"
+                            "at " + ok.text() + "; xdotool click 1\n",
+                            dir + "/bus.conf"));
+  std::ifstream log(dir + "/log");
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line)) << FileText(dir + "/err");
+  EXPECT_EQ(nlohmann::json::parse(line)["method"], "SaveFile");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/saved.q1q")) << "the portal's answer was saved";
+  EXPECT_EQ(FileText(dir + "/err").find("using Kesmara's own"), std::string::npos) << FileText(dir + "/err");
 }
 
 }  // namespace

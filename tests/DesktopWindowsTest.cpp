@@ -12,7 +12,8 @@
 // - the About sheet holds the main window, and the built-in chooser pages
 //   through a long list by its keys and its scroll bar;
 // - the window manager's close buttons cancel a PSD export, and the number
-//   boxes take Control-A and Shift-Tab.
+//   boxes take Control-A and Shift-Tab;
+// - the built-in chooser asks before a save replaces a file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,9 +35,11 @@
 
 #include "files/StateFileNames.h"
 #include "host/ImageFiles.h"
+#include "tests/support/BusSession.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Python.h"
 #include "tests/support/RecordedSettings.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SettingsEncoder.h"
 #include "tests/support/ToolboxTestSupport.h"
@@ -589,6 +593,84 @@ TEST_F(DesktopWindows, ControlASelectsANumberAndShiftTabMovesBack) {
   EXPECT_EQ(recorded["0025"], " integer 33") << "the box before Thickness";
   EXPECT_EQ(recorded["0019"], " integer 11") << "Brightness";
   KeepTestPicture(path("selected.png"), "desktop-number-selected.png");
+}
+
+}  // namespace
+
+// The built-in chooser's save over an existing file, with no session bus
+// (so no portal): it asks before it replaces a file, Cancel keeps the file
+// byte for byte and the chooser up, Replace writes over it; letters typed
+// after a click on the list name the file.
+namespace {
+
+class ChooserReplaceScreen : public ToolboxTest {};
+
+// Where the save chooser's parts lie in its window (the nib's frames, the
+// list moved up by the message line a save leaves out): its name field,
+// OK, and the list's second row (rows 20 high from y 36).
+constexpr char kSaveNameField[] = "200 363", kSaveChooserOk[] = "424 412", kSaveSecondRow[] = "100 66";
+constexpr char kUsersOwnBytes[] = "the user's own bytes\n";
+
+// Opens the save chooser from the main window ($chooser).
+std::string openSaveChooser() {
+  WindowSpot save = MainWindowItemCentre(kSave);
+  return "xdotool mousemove --window $wid " + std::to_string(save.x) + " " + std::to_string(save.y) +
+         " click 1\nchooser=$(window_named '^Kesmara: Save Settings File$') || exit 90\n";
+}
+
+// Waits for the question ($question); its picture goes to $dir/PICTURE.
+std::string replaceQuestion(const std::string& picture) {
+  return "question=$(window_named '^Kesmara: Warning$') || exit 90\n"
+         "import -window $question \"png:$dir/" + picture + "\"\n";
+}
+
+// Answers the question with a key: Escape cancels, Return replaces.
+std::string answerQuestion(const std::string& key) { return "xdotool key " + key + "\ngone $question\n"; }
+
+// Gives up unless the file still holds the old bytes.
+std::string keptByteForByte(const std::string& name) {
+  return "cmp -s \"$dir/presets/" + name + "\" \"$dir/old\" || give_up '" + name + " changed'\n";
+}
+
+std::string clickInChooser(const char* spot) { return "xdotool mousemove --window $chooser " + std::string(spot) + " click 1\n"; }
+
+TEST_F(ChooserReplaceScreen, ASaveOverAFileAsksAndCancelKeepsIt) {
+  SKIP_WITHOUT_A_DISPLAY_SERVER();
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WindowManager manager(server.display());
+  ASSERT_TRUE(manager.running()) << "openbox did not start: " << manager.messages();
+  // No session bus: the chooser is the program's own.
+  ScratchFolder folder;
+  ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr), noRuntimeBus("XDG_RUNTIME_DIR", folder.path().c_str());
+  std::filesystem::create_directories(folder.pathOf("presets"));
+  std::filesystem::create_directories(folder.pathOf("prefs"));
+  for (const char* name : {"old", "presets/Kesmara settings.q1q", "presets/moon.q1q"})
+    std::ofstream(folder.pathOf(name)) << kUsersOwnBytes;
+  std::ofstream(folder.pathOf("prefs/Kesmara chooser folder")) << folder.pathOf("presets");
+  WindowSpot ok = MainWindowItemCentre(kOk);
+  std::string actions =
+      // Return over the proposed name, which is taken: asked; Cancel keeps
+      // the file and the chooser; Return again, then Replace.
+      openSaveChooser() + clickInChooser(kSaveNameField) + "xdotool key Return\n" + replaceQuestion("question.png") + answerQuestion("Escape") +
+      keptByteForByte("Kesmara settings.q1q") + "import -window $chooser \"png:$dir/kept.png\"\n" + clickInChooser(kSaveNameField) +
+      "xdotool key Return\n" + replaceQuestion("again.png") + answerQuestion("Return") + "gone $chooser\n" +
+      // moon.q1q clicked, then OK: asked; Cancel keeps it; OK, Replace.
+      openSaveChooser() + clickInChooser(kSaveSecondRow) + clickInChooser(kSaveChooserOk) + replaceQuestion("moon.png") + answerQuestion("Escape") + keptByteForByte("moon.q1q") +
+      clickInChooser(kSaveChooserOk) + replaceQuestion("moon-again.png") + answerQuestion("Return") + "gone $chooser\n" +
+      // moon.q1q clicked, then letters typed: they name a new file.
+      openSaveChooser() + clickInChooser(kSaveSecondRow) + "xdotool type --delay 20 sun.q1q\nxdotool key Return\ngone $chooser\n" +
+      "xdotool mousemove --window $wid " + std::to_string(ok.x) + " " + std::to_string(ok.y) + " click 1\n";
+  DesktopRun run = RunDesktopSession(server.display(), folder.path(),
+                                     "render --size 32x32 --dialog -o " + ShellQuote(folder.pathOf("out.png")) +
+                                         " 2>" + ShellQuote(folder.pathOf("err")),
+                                     actions);
+  ASSERT_EQ(run.status, 0) << run.log << "\nthe session:\n" << run.script << FileText(folder.pathOf("err"));
+  for (const char* name : {"Kesmara settings.q1q", "moon.q1q"})
+    EXPECT_NE(FileText(folder.pathOf(std::string("presets/") + name)), kUsersOwnBytes) << name << " was replaced";
+  EXPECT_TRUE(folder.exists("presets/sun.q1q")) << "the typed name was saved";
+  for (const char* picture : {"question.png", "kept.png", "moon.png"})
+    KeepTestPicture(folder.pathOf(picture), std::string("chooser-replace-screen-") + picture);
 }
 
 }  // namespace

@@ -358,6 +358,74 @@ INSTANTIATE_TEST_SUITE_P(
                                  "click 3\ntype sub-a\nkey return\nclick 100 68\nkey backspace\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ReplaceCase {
+  const char* name;
+  const char* actions;  // in the save chooser showing a folder that holds moon.q1q alone
+  bool replaced;        // moon.q1q was written over
+  const char* created;  // the new file the save made, or null
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
+
+class ChooserReplace : public FileDialogs, public ::testing::WithParamInterface<ReplaceCase> {};
+
+// A save that names a file there asks before replacing it, as the put-file
+// dialog does: Cancel (Escape) keeps the file byte for byte and the chooser
+// up with the name (the input ending then cancels the save), as does the
+// input ending at the question; Replace (Return) writes over it. Letters typed after a click on the list go to
+// the name field. The picture taken while the question is up is the
+// active window's: the alert's (460 wide).
+TEST_P(ChooserReplace, ASaveOverAFileAsksFirst) {
+  const ReplaceCase& c = GetParam();
+  ASSERT_EQ(::mkdir(path("folder").c_str(), 0755), 0);
+  const std::string old = "the user's own moon\n";
+  folder_.write("folder/moon.q1q", old);
+  settings().planetSize = 90;
+  std::string actions = c.actions;
+  if (size_t at = actions.find("screenshot "); at != std::string::npos)
+    actions.insert(at + std::strlen("screenshot "), folder_.path() + "/");
+  UseScript("click 3\ntype " + path("folder") + "\nkey return\n" + actions);
+  EXPECT_EQ(PromptAndSaveSettings(g(), nullptr), noErr);
+  EXPECT_EQ(folder_.read("folder/moon.q1q") != old, c.replaced);
+  std::vector<std::string> expected{"moon.q1q"}, files;
+  if (c.created) expected.emplace_back(c.created);
+  for (const std::string& entry : FolderEntries(path("folder")))
+    if (entry.rfind("._", 0) != 0) files.push_back(entry);
+  EXPECT_EQ(files, expected) << "(\"._\" companions aside)";
+  if (actions.find("screenshot ") == std::string::npos) return;
+  HostImage shot;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(path("question.png"), &shot, &error)) << error;
+  EXPECT_EQ(shot.width, 460) << "the picture is the alert's";
+  KeepTestPicture(path("question.png"), std::string("chooser-replace-") + c.name + ".png");
+}
+
+// The save chooser's first row (moon.q1q) lies at (16, 36) of its window,
+// 20 high; its OK button at (384, 400), 80 x 24.
+INSTANTIATE_TEST_SUITE_P(
+    FileDialogs, ChooserReplace,
+    ::testing::Values(
+        ReplaceCase{"ReturnOverTheNameThenCancel",
+                    "click 3\nkey a control\ntype moon.q1q\nkey return\nscreenshot question.png\nkey escape\n",
+                    false, nullptr},
+        ReplaceCase{"TheInputEndingAtTheQuestion", "click 3\nkey a control\ntype moon.q1q\nkey return\n", false,
+                    nullptr},
+        ReplaceCase{"CancelKeepsTheNameThenReplace",
+                    "click 3\nkey a control\ntype moon.q1q\nkey return\nkey escape\nkey return\nscreenshot question.png\n"
+                    "key return\n",
+                    true, nullptr},
+        ReplaceCase{"AClickOnTheFileThenOkThenCancel", "click 100 46\nclick 424 412\nscreenshot question.png\nkey escape\n",
+                    false, nullptr},
+        ReplaceCase{"AClickOnTheFileThenOkThenReplace", "click 100 46\nclick 424 412\nscreenshot question.png\nkey return\n",
+                    true, nullptr},
+        ReplaceCase{"LettersTypedAfterAClickOnTheListNameTheFile", "click 100 46\ntype sun.q1q\nkey return\n", false,
+                    "sun.q1q"},
+        // The list's click, then one on the folder's line above it: no
+        // control has the keys.
+        ReplaceCase{"LettersTypedWithNoControlFocusedNameTheFile",
+                    "click 100 46\nclick 200 20\ntype sun.q1q\nkey return\n", false, "sun.q1q"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 // The folder the file choosers start in, kept in the Preferences folder

@@ -23,7 +23,9 @@
 #include "platform/toolbox/InputDispatch.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/PortalChooser.h"
+#include "platform/toolbox/StandardAlert.h"
 #include "platform/toolbox/TerminalText.h"
+#include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/ToolboxObjects.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
@@ -85,6 +87,12 @@ bool isFolder(const std::string& path) {
 bool isFile(const std::string& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
+}
+
+// Whether anything is at the path, a link that leads nowhere included.
+bool nameTaken(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
 }
 
 bool shownFile(const ChooserRequest& request, const std::string& path) {
@@ -165,6 +173,43 @@ bool answerWith(ChooserRun* run, const std::string& path) {
   return true;
 }
 
+CFStringRef newString(const std::string& utf8) {
+  return CFStringCreateWithCString(nullptr, PrintableText(utf8).c_str(), kCFStringEncodingUTF8);
+}
+
+// Asks whether a save replaces what is at the path, as the platform's
+// put-file dialog asks (a caution alert: Replace, the default, and
+// Cancel): true for Replace. The input ending or a quit while it is up
+// answers Cancel, as either cancels the chooser.
+bool replaceConfirmed(const std::string& path) {
+  fs::path file(path), folder = file.parent_path();
+  std::string folderName = folder.has_filename() ? folder.filename().string() : folder.string();
+  CFStringRef message = newString("\"" + file.filename().string() + "\" already exists. Do you want to replace it?");
+  CFStringRef explanation = newString("An item of that name is already in the folder \"" + folderName +
+                                      "\". Replacing it writes over what it holds.");
+  AlertStdCFStringAlertParamRec buttons{CFSTR("Replace"), CFSTR("Cancel")};
+  DialogRef alert = nullptr;
+  DialogItemIndex hit = kAlertStdAlertCancelButton;
+  OSStatus status = paramErr;
+  if (message && explanation) status = CreateStandardAlert(kAlertCautionAlert, message, explanation, &buttons, &alert);
+  if (status == noErr) status = RunStandardAlertOrCancel(alert, &hit);
+  for (CFStringRef text : {message, explanation})
+    if (text) CFRelease(text);
+  if (status != noErr)
+    std::fprintf(stderr, "Kesmara: the file dialog cannot ask whether to replace %s (error %d); it is kept\n",
+                 PrintableText(path).c_str(), int(status));
+  return status == noErr && hit == kAlertStdAlertOKButton && !ToolboxQuitRequested();
+}
+
+// The user's choice in the chooser's window; a save over an existing item
+// is asked about first, and the chooser stays up when the user keeps it.
+void chosenInWindow(ChooserRun* run, const std::string& path) {
+  if (run->request->kind == ChooserKind::saveFile && ChooserRefusal(*run->request, path).empty() &&
+      nameTaken(path) && !replaceConfirmed(path))
+    return;
+  answerWith(run, path);
+}
+
 void confirm(ChooserRun* run) {
   std::string path = absoluteIn(run->folder, textOf(run->window, kNameField));
   if (run->request->kind != ChooserKind::chooseFolder && isFolder(path)) {
@@ -173,7 +218,7 @@ void confirm(ChooserRun* run) {
     return;
   }
   if (run->request->kind == ChooserKind::chooseFolder && path.empty()) path = run->folder;
-  answerWith(run, path);
+  chosenInWindow(run, path);
 }
 
 // A selected file's name goes into the name field (a save keeps its name
@@ -195,7 +240,7 @@ void openEntry(ChooserRun* run, long index) {
     showFolder(run, path);
     if (run->request->kind != ChooserKind::saveFile) setText(run->window, kNameField, "");
   } else {
-    answerWith(run, path);
+    chosenInWindow(run, path);
   }
 }
 
@@ -204,6 +249,15 @@ void giveListTheKeys(ChooserRun* run, bool focused) {
   run->list.focused = focused;
   if (focused) ClearKeyboardFocus(run->window);
   HIViewSetNeedsDisplay(listView(run), true);
+}
+
+// The name field takes the keys when it has not got them, its whole text
+// selected: what is typed next replaces it.
+void giveNameFieldTheKeys(ChooserRun* run) {
+  ControlRef field = chooserItem(run->window, kNameField), focus = nullptr;
+  giveListTheKeys(run, false);
+  if (GetKeyboardFocus(run->window, &focus) == noErr && focus != field)
+    SetKeyboardFocus(run->window, field, kControlFocusNextPart);
 }
 
 // A point of the screen in the list view's own coordinates.
@@ -307,6 +361,11 @@ bool listTakes(ChooserRun* run, const RawInput& input) {
     case RawInput::Kind::scroll: ScrollRows(listView(run), &run->list, -3L * input.lines); return true;
     case RawInput::Kind::key: return listKey(run, input.key);
     case RawInput::Kind::text: {
+      // A save's typing names the file, wherever the keys were.
+      if (run->request->kind == ChooserKind::saveFile) {
+        giveNameFieldTheKeys(run);
+        return false;
+      }
       if (!run->list.focused) return false;
       long index = TypeAhead(&run->list, input.text, GetCurrentEventTime());
       if (index >= 0) selected(run, index);

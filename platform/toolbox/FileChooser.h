@@ -7,19 +7,25 @@
 // message (its line left out when there is none), the folder being looked
 // at, one scrolling list of the items of that folder the request offers
 // (ChooserEntriesOf; ChooserList.h: folders first, by name with letter case
-// aside), a name field and
-// Cancel and OK. A click on a row selects it (a file's name goes into the
-// name field), a second click on it opens it: a folder is gone into, a file
-// is the answer. While the list has the keys (from the start of an open or
-// folder question, and after a click on it) Return opens the selection,
-// Backspace goes to the enclosing folder (the folder left selected there,
-// as the Enclosing Folder button does) and typed letters select by name;
-// Up, Down, Page Up, Page Down, Home and End always move the selection; the
-// mouse wheel scrolls, and so do the list's scroll bar, its thumb dragged
-// and its track pressed beside the thumb (a page). OK takes the name field: a
-// folder's name goes into that folder (when a file is wanted), anything
-// else is the answer when it fits the request. A headless script answers
-// with a line "choose PATH" or "choose cancel"; a path that does not fit
+// aside), a name field and Cancel and OK. A click on a row selects it (a
+// file's name goes into the name field), a second click on it opens it: a
+// folder is gone into, a file is the answer. While the list has the keys
+// (from the start of an open or folder question, and after a click on it)
+// Return opens the selection, Backspace goes to the enclosing folder (the
+// folder left selected there, as the Enclosing Folder button does) and
+// typed letters select by name (in a save, typed letters always go to the
+// name field, which takes the keys with its text selected); Up, Down, Page Up, Page Down,
+// Home and End always move the selection; the mouse wheel scrolls, and so
+// do the list's scroll bar, its thumb dragged and its track pressed beside
+// the thumb (a page). OK takes the name field: a folder's name goes into
+// that folder (when a file is wanted), anything
+// else is the answer when it fits the request. A save's answer naming an
+// item that exists is asked about first in a caution alert ('"NAME"
+// already exists. Do you want to replace it?': Replace, the default, and
+// Cancel, which keeps the chooser up with the name). A headless script
+// answers with a line "choose PATH" or "choose cancel": the whole
+// chooser's answer, a save over a file replacing it unasked (as the
+// desktop's chooser asks before it answers); a path that does not fit
 // the request (a missing file, a file the filter hides, a save into a
 // missing folder) is refused with a message and the chooser stays up. The
 // input ending while the chooser is up cancels it. Not the place for what

@@ -24,6 +24,8 @@ constexpr char kChooserInterface[] = "org.freedesktop.portal.FileChooser";
 constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
 constexpr char kBusService[] = "org.freedesktop.DBus";
 constexpr char kBusPath[] = "/org/freedesktop/DBus";
+// The bus's error for a name that nobody owns.
+constexpr char kNoOwnerError[] = "org.freedesktop.DBus.Error.NameHasNoOwner";
 // The bus's word that the portal's name changed hands (its owner left).
 constexpr char kPortalOwnerRule[] =
     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',interface='org.freedesktop.DBus',"
@@ -41,9 +43,10 @@ const SdBusLibrary& bus() { return *SdBusEntries(); }
 
 enum class CallState { waiting, answered, failed };
 
-// How many calls a question makes on the bus: the portal started, its
-// unique name asked for, the question itself.
-constexpr size_t kBusCalls = 3;
+// How many calls a question makes on the bus at most: the portal's unique
+// name asked for, and when nobody owns its name, the portal started and its
+// name asked for again; then the question itself.
+constexpr size_t kBusCalls = 4;
 
 struct PortalCall {
   sd_bus* connection = nullptr;
@@ -56,6 +59,7 @@ struct PortalCall {
   // comes (the Request API lets the answer come before the call's reply).
   std::string portal;
   CallState state = CallState::waiting;
+  bool startAsked = false;  // the bus was asked to start the portal
   bool chosen = false;     // the user chose an item
   std::string uri;         // the first item of the answer
   bool impostorSeen = false;
@@ -262,13 +266,27 @@ bool askBusAboutPortal(PortalCall* call, const char* member, sd_bus_message_hand
   return sent;
 }
 
-// The portal's unique name is known: the question goes to it.
+int onPortalStarted(sd_bus_message* reply, void* userData, sd_bus_error*);
+
+bool nobodyOwnsTheName(const sd_bus_error* error) {
+  return error->name && std::strcmp(error->name, kNoOwnerError) == 0;
+}
+
+// The bus answered who owns the portal's name. The question goes to that
+// unique name; when nobody owns it the bus is asked once to start the
+// portal (a portal that runs without an activation file, started by the
+// session or by hand, owns its name and is never started again).
 int onPortalOwner(sd_bus_message* reply, void* userData, sd_bus_error*) {
   auto* call = static_cast<PortalCall*>(userData);
   const char* owner = nullptr;
   if (call->state != CallState::waiting) return 0;
   if (const sd_bus_error* error = bus().message_get_error(reply)) {
-    fail(call, "does not answer (" + errorText(error) + ")");
+    if (!call->startAsked && nobodyOwnsTheName(error)) {
+      call->startAsked = true;
+      if (!askBusAboutPortal(call, "StartServiceByName", onPortalStarted)) fail(call, "cannot be asked");
+    } else {
+      fail(call, "does not answer (" + errorText(error) + ")");
+    }
   } else if (bus().message_read(reply, "s", &owner) < 0 || !owner || owner[0] != ':') {
     fail(call, "answers from no name of its own");
   } else {
@@ -278,8 +296,7 @@ int onPortalOwner(sd_bus_message* reply, void* userData, sd_bus_error*) {
   return 0;
 }
 
-// The portal runs (the bus started it when it did not): its unique name is
-// asked for next.
+// The bus started the portal: its unique name is asked for again.
 int onPortalStarted(sd_bus_message* reply, void* userData, sd_bus_error*) {
   auto* call = static_cast<PortalCall*>(userData);
   if (call->state != CallState::waiting) return 0;
@@ -381,10 +398,10 @@ bool AskPortalChooser(const ChooserRequest& request, const std::string& parentWi
   call.token = newToken();
   call.handle = requestPath(connection, call.token);
   sd_bus_slot *response = nullptr, *owner = nullptr;
-  // The portal is started and its unique name learnt before the question
-  // is sent (onPortalStarted, onPortalOwner).
+  // The portal's unique name is learnt (the portal started when nobody owns
+  // it) before the question is sent (onPortalOwner, onPortalStarted).
   bool asked = subscribe(connection, &call, &response, &owner) &&
-               askBusAboutPortal(&call, "StartServiceByName", onPortalStarted);
+               askBusAboutPortal(&call, "GetNameOwner", onPortalOwner);
   if (asked) awaitAnswer(connection, &call);
   for (size_t i = 0; i < call.callCount; ++i) bus().slot_unref(call.calls[i]);
   for (sd_bus_slot* slot : {owner, response})

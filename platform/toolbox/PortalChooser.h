@@ -8,11 +8,13 @@
 // caller's message as the title (else the caller's title), the folder last
 // looked at as the current folder, modal for the parent window. While the
 // portal's window is up the toolkit keeps running (timers fire, windows
-// are drawn) but takes no user input. The portal is started when it does
-// not run and its unique name asked of the bus before the question is
-// sent to that name; only that portal answers it, whenever its answer
-// comes (also before the call's reply): a Response from any other client
-// of the bus is ignored, and the portal leaving the bus ends the wait.
+// are drawn) but takes no user input. The owner of the portal's name is
+// asked of the bus before the question is sent to that unique name (the
+// portal is started first only when nobody owns its name: one the session
+// or a user started may have no activation file on the bus); only that
+// portal answers the question, whenever its answer comes (also before
+// the call's reply): a Response from any other client of the bus is
+// ignored, and the portal leaving the bus ends the wait.
 // Escape in a window of the toolkit's own, or a click on the Cancel button
 // of the window under the chooser, gives the question up as cancelled and
 // asks the portal to take its window down. Of the answer's items the

@@ -105,6 +105,24 @@ CFStringRef utf8String(const std::string& macRoman) {
   return CFStringCreateWithCString(nullptr, MacRomanToUTF8(macRoman).c_str(), kCFStringEncodingUTF8);
 }
 
+// Shows the alert, runs its modal loop and disposes of it; the item hit,
+// endedHit when the input ends first.
+OSStatus runAlert(DialogRef alert, DialogItemIndex endedHit, DialogItemIndex* outItemHit) {
+  if (!IsValidWindowPtr(alert)) return errInvalidWindowRef;
+  RunningAlert running{alert, 0};
+  EventTypeSpec process{kEventClassCommand, kEventCommandProcess};
+  if (OSStatus status = InstallEventHandler(GetWindowEventTarget(alert), endOnButton, 1, &process, &running, nullptr)) {
+    DisposeWindow(alert);
+    return status;
+  }
+  ShowWindow(alert);
+  SelectWindow(alert);
+  RunAppModalLoopForWindow(alert);
+  DisposeWindow(alert);
+  if (outItemHit) *outItemHit = running.hit != 0 ? running.hit : endedHit;
+  return noErr;
+}
+
 // Shows a recorded alert through the toolkit.
 int16 showAlertWindow(const RecordedAlert& shown) {
   CFStringRef message = utf8String(shown.message), explanation = utf8String(shown.explanation);
@@ -148,19 +166,11 @@ OSStatus CreateStandardAlert(AlertType type, CFStringRef message, CFStringRef ex
 }
 
 OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outItemHit) {
-  if (!IsValidWindowPtr(alert)) return errInvalidWindowRef;
-  RunningAlert running{alert, kAlertStdAlertOKButton};
-  EventTypeSpec process{kEventClassCommand, kEventCommandProcess};
-  if (OSStatus status = InstallEventHandler(GetWindowEventTarget(alert), endOnButton, 1, &process, &running, nullptr)) {
-    DisposeWindow(alert);
-    return status;
-  }
-  ShowWindow(alert);
-  SelectWindow(alert);
-  RunAppModalLoopForWindow(alert);
-  DisposeWindow(alert);
-  if (outItemHit) *outItemHit = running.hit;
-  return noErr;
+  return runAlert(alert, kAlertStdAlertOKButton, outItemHit);
+}
+
+OSStatus RunStandardAlertOrCancel(DialogRef alert, DialogItemIndex* outItemHit) {
+  return runAlert(alert, kAlertStdAlertCancelButton, outItemHit);
 }
 
 int16 StandardCautionAlert(const char* message, const char* explanation) {

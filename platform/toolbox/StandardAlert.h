@@ -8,7 +8,8 @@
 // be opened. `RunStandardAlert` shows it, runs its
 // modal loop (timers keep firing), disposes of it and answers the item hit;
 // when the input ends first (a headless script's last line, or no input)
-// the default button counts as hit.
+// the default button counts as hit (the cancel button, for
+// `RunStandardAlertOrCancel`).
 //
 // `StandardCautionAlert` records every alert (message and explanation in
 // Mac Roman), so that tests can see which alerts a step raised, and prints
@@ -42,6 +43,10 @@ using ModalFilterUPP = void*;
 OSStatus CreateStandardAlert(AlertType type, CFStringRef message, CFStringRef explanation,
                              const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert);
 OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit);
+// As RunStandardAlert, but the input ending first counts as the cancel
+// button: for a question whose default button must not be taken unasked
+// (replacing a file).
+OSStatus RunStandardAlertOrCancel(DialogRef alert, DialogItemIndex* outItemHit);
 
 struct RecordedAlert {
   std::string message;      // Mac Roman, as the caller gave it

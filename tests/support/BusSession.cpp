@@ -21,9 +21,27 @@ std::string DesktopSessionToolsMissing() {
   return "";
 }
 
+bool WriteBusConfig(const std::string& path, const std::string& serviceFolder) {
+  std::ofstream config(path);
+  config << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n"
+            "  <type>session</type>\n"
+            "  <listen>unix:tmpdir=/tmp</listen>\n"
+            "  <auth>EXTERNAL</auth>\n";
+  if (!serviceFolder.empty()) config << "  <servicedir>" << serviceFolder << "</servicedir>\n";
+  config << "  <policy context=\"default\">\n"
+            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+            "    <allow eavesdrop=\"true\"/>\n"
+            "    <allow own=\"*\"/>\n"
+            "  </policy>\n"
+            "</busconfig>\n";
+  return bool(config.flush());
+}
+
 ::testing::AssertionResult RunBusSession(const XvfbServer& server, const std::string& dir,
                                              const std::string& setup, const std::string& command,
-                                             const std::string& actions) {
+                                             const std::string& actions, const std::string& busConfig) {
   std::string script =
       "export DISPLAY=" + server.display() + "\n" + "dir=" + ShellQuote(dir) + "\n" +
       SessionWindowFunctions() +
@@ -61,7 +79,8 @@ std::string DesktopSessionToolsMissing() {
       "exit $status\n";
   std::ofstream(dir + "/session.sh") << script;
   std::string log = dir + "/session.log";
-  if (RunCommand("dbus-run-session -- bash " + ShellQuote(dir + "/session.sh") + " >" + ShellQuote(log) + " 2>&1"))
+  std::string config = busConfig.empty() ? "" : "--config-file=" + ShellQuote(busConfig) + " ";
+  if (RunCommand("dbus-run-session " + config + "-- bash " + ShellQuote(dir + "/session.sh") + " >" + ShellQuote(log) + " 2>&1"))
     return ::testing::AssertionSuccess();
   std::ifstream said(log);
   std::string output((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());

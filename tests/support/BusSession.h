@@ -5,7 +5,7 @@
 //
 // The session is a shell script run under its own session bus
 // (dbus-run-session), so that no service of the machine's own desktop
-// answers. The setup lines run first (start a fake service there), then
+// answers; its bus may be given a configuration of its own. The setup lines run first (start a fake service there), then
 // the command (kesmara and its arguments); once its main window is up ($wid) the
 // actions run, and the script waits for kesmara to end (60 s at most).
 // The actions may use:
@@ -37,9 +37,16 @@ struct WindowSpot {
 // The centre of an item of the main dialog window, in its content.
 WindowSpot MainWindowItemCentre(int item);
 
+// busConfig names the session bus's configuration file (empty: the
+// machine's own, with its activation files).
 ::testing::AssertionResult RunBusSession(const XvfbServer& server, const std::string& dir,
                                              const std::string& setup, const std::string& command,
-                                             const std::string& actions);
+                                             const std::string& actions, const std::string& busConfig = "");
+
+// Writes a session bus configuration to path whose bus starts no service
+// but those with an activation file in serviceFolder (none when it is
+// empty): a bus on which a portal started by hand has no activation file.
+bool WriteBusConfig(const std::string& path, const std::string& serviceFolder);
 
 // Why the on-screen tests of the desktop's services cannot run here; empty
 // when they can (Xvfb, xdotool, dbus-run-session and ImageMagick's import).
