@@ -17,13 +17,11 @@
 
 namespace {
 
-constexpr char kName[] = "cirrus-user";
-constexpr char kPassword[] = "Nimbus-7-xyzzy";
 constexpr char kBasicValue[] = "Y2lycnVzLXVzZXI6TmltYnVzLTcteHl6enk=";  // base64 of "cirrus-user:Nimbus-7-xyzzy"
 constexpr char kRefused[] =
     "Authentication failed. Visit satellite-archive.kesmara.example and request a free password.";
 
-struct Outcome {
+struct SignInOutcome {
   int exitCode;
   std::string output;
 };
@@ -38,7 +36,7 @@ class CloudSignInProgram : public ::testing::Test {
   }
   // Runs the program; standInPath follows the server's origin in every
   // download URL.
-  Outcome run(const std::string& script, const std::string& standInPath) {
+  SignInOutcome run(const std::string& script, const std::string& standInPath) {
     std::ofstream(work.pathOf("script.txt")) << script;
     std::string command = "HOME=" + ShellQuote(home()) + " KESMARA_PREFS_DIR=" + ShellQuote(home() + "/prefs") +
                           " KESMARA_SCRIPT_LOG=" + ShellQuote(home() + "/scripts.log") +
@@ -47,7 +45,7 @@ class CloudSignInProgram : public ::testing::Test {
                           ShellQuote(work.pathOf("script.txt")) + " --record " +
                           ShellQuote(work.pathOf("recorded.txt")) + " -o " + ShellQuote(work.pathOf("out.png")) +
                           " 2>&1";
-    Outcome outcome{-1, RunCommand(command + "; echo exit=$?").value_or("")};
+    SignInOutcome outcome{-1, RunCommand(command + "; echo exit=$?").value_or("")};
     size_t at = outcome.output.rfind("exit=");
     if (at != std::string::npos) outcome.exitCode = std::stoi(outcome.output.substr(at + 5));
     return outcome;
@@ -55,7 +53,7 @@ class CloudSignInProgram : public ::testing::Test {
   // Opens the cloud window, picks source 3 (item 9) and downloads it.
   static std::string pickSource3() { return "click 17\nclick 9\nclick 1\n"; }
   static std::string signIn(const std::string& password) {
-    return "type " + std::string(kName) + "\nkey tab\ntype " + password + "\n";
+    return "type " + std::string(kSignInUser) + "\nkey tab\ntype " + password + "\n";
   }
   std::string home() const { return work.pathOf("home"); }
   bool cached(int source) const {
@@ -66,27 +64,27 @@ class CloudSignInProgram : public ::testing::Test {
   std::map<std::string, std::string> recorded() { return RecordedKeys(work.pathOf("recorded.txt")); }
   // Neither the password nor the credentials' header value in the output
   // or in any file under HOME.
-  void expectNoTrace(const Outcome& outcome) {
-    EXPECT_EQ(outcome.output.find(kPassword), std::string::npos) << outcome.output;
+  void expectNoTrace(const SignInOutcome& outcome) {
+    EXPECT_EQ(outcome.output.find(kSignInPassword), std::string::npos) << outcome.output;
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
       if (!entry.is_regular_file()) continue;
       ++files;
       std::ifstream in(entry.path(), std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), {});
-      EXPECT_EQ(bytes.find(kPassword), std::string::npos) << entry.path();
+      EXPECT_EQ(bytes.find(kSignInPassword), std::string::npos) << entry.path();
       EXPECT_EQ(bytes.find(kBasicValue), std::string::npos) << entry.path();
     }
     EXPECT_GT(files, 0) << "the run wrote its Preferences files under HOME";
   }
 
-  LoopbackServer server{std::string(kName) + ":" + kPassword};
+  LoopbackServer server{std::string(kSignInUser) + ":" + kSignInPassword};
   ScratchFolder work;
 };
 
 TEST_F(CloudSignInProgram, TheRightNameAndPasswordDownloadTheSource) {
   std::string picture = work.pathOf("signin.png");
-  Outcome outcome = run(pickSource3() + signIn(kPassword) + "screenshot " + picture + "\nkey return\nkey return\n",
+  SignInOutcome outcome = run(pickSource3() + signIn(kSignInPassword) + "screenshot " + picture + "\nkey return\nkey return\n",
                         "/private");
   ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
   auto keys = recorded();
@@ -102,7 +100,7 @@ TEST_F(CloudSignInProgram, TheRightNameAndPasswordDownloadTheSource) {
 }
 
 TEST_F(CloudSignInProgram, AWrongPasswordEndsInTheAuthenticationAlert) {
-  Outcome outcome = run(pickSource3() + signIn("Cumulus-9-abcd") + "key return\nkey return\nkey return\n", "/private");
+  SignInOutcome outcome = run(pickSource3() + signIn("Cumulus-9-abcd") + "key return\nkey return\nkey return\n", "/private");
   ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
   EXPECT_NE(outcome.output.find(kRefused), std::string::npos) << outcome.output;
   EXPECT_EQ(outcome.output.find("Cumulus-9-abcd"), std::string::npos) << outcome.output;
@@ -112,11 +110,11 @@ TEST_F(CloudSignInProgram, AWrongPasswordEndsInTheAuthenticationAlert) {
 }
 
 TEST_F(CloudSignInProgram, CancelKeepsTheCloudsThereWere) {
-  Outcome first = run(pickSource3() + "key return\n", "");
+  SignInOutcome first = run(pickSource3() + "key return\n", "");
   ASSERT_EQ(first.exitCode, 0) << first.output;
   ASSERT_TRUE(cached(3));
   // Source 4 (item 10) wants an account; the user cancels the sign-in.
-  Outcome second = run("click 17\nclick 10\nclick 1\ntype " + std::string(kName) + "\nkey escape\nkey return\n",
+  SignInOutcome second = run("click 17\nclick 10\nclick 1\ntype " + std::string(kSignInUser) + "\nkey escape\nkey return\n",
                        "/private");
   ASSERT_EQ(second.exitCode, 0) << second.output;
   EXPECT_EQ(second.output.find("Authentication failed"), std::string::npos) << second.output;
@@ -128,7 +126,7 @@ TEST_F(CloudSignInProgram, CancelKeepsTheCloudsThereWere) {
 }
 
 TEST_F(CloudSignInProgram, ARedirectToAnotherHostTakesNoCredentialsAlong) {
-  Outcome outcome = run(pickSource3() + signIn(kPassword) + "key return\nkey return\nkey return\n",
+  SignInOutcome outcome = run(pickSource3() + signIn(kSignInPassword) + "key return\nkey return\nkey return\n",
                         "/private/away/localhost/private");
   ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
   EXPECT_NE(outcome.output.find(kRefused), std::string::npos) << outcome.output;

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr char kName[] = "cirrus-user";
-constexpr char kPassword[] = "Nimbus-7-xyzzy";
 // base64 of "cirrus-user:Nimbus-7-xyzzy" and of "cirrus-user:wrong-pass-99".
 constexpr char kRightBasic[] = "Basic Y2lycnVzLXVzZXI6TmltYnVzLTcteHl6enk=";
 constexpr char kWrongBasic[] = "Basic Y2lycnVzLXVzZXI6d3JvbmctcGFzcy05OQ==";
@@ -131,7 +129,7 @@ TEST_F(SignInWindow, AnswersWhatTheScriptTyped) {
 TEST_F(SignInWindow, ThePictureShowsOnlyBullets) {
   ScratchFolder folder;
   auto picture = [&](const std::string& password, const std::string& file) {
-    UseScript("type " + std::string(kName) + "\nkey tab\ntype " + password + "\nscreenshot " + folder.pathOf(file) +
+    UseScript("type " + std::string(kSignInUser) + "\nkey tab\ntype " + password + "\nscreenshot " + folder.pathOf(file) +
               "\nkey escape\n");
     char name[kSignInTextBytes], typed[kSignInTextBytes];
     EXPECT_EQ(AskForSignIn("127.0.0.1", name, typed), SignInAnswer::cancelled);
@@ -140,10 +138,10 @@ TEST_F(SignInWindow, ThePictureShowsOnlyBullets) {
     EXPECT_TRUE(LoadImageFile(folder.pathOf(file), &image, &error)) << error;
     return image.samples;
   };
-  std::vector<uint8_t> right = picture(kPassword, "right.png");
+  std::vector<uint8_t> right = picture(kSignInPassword, "right.png");
   std::vector<uint8_t> other = picture("abcdefghijklmn", "other.png");
   std::vector<uint8_t> shorter = picture("abc", "shorter.png");
-  ASSERT_EQ(std::strlen(kPassword), 14u);
+  ASSERT_EQ(std::strlen(kSignInPassword), 14u);
   ASSERT_FALSE(right.empty());
   EXPECT_EQ(right, other);
   EXPECT_NE(right, shorter) << "the bullets are drawn";
@@ -185,18 +183,18 @@ class CloudSignIn : public ::testing::Test {
   void expectNoSecretInFiles() {
     for (const std::string& name : cloud.prefs.entries()) {
       std::string bytes = cloud.prefs.read(name);
-      EXPECT_EQ(bytes.find(kPassword), std::string::npos) << name;
+      EXPECT_EQ(bytes.find(kSignInPassword), std::string::npos) << name;
       EXPECT_EQ(bytes.find(kRightBasic + 6), std::string::npos) << name;
     }
   }
 
-  LoopbackServer server{std::string(kName) + ":" + kPassword};
+  LoopbackServer server{std::string(kSignInUser) + ":" + kSignInPassword};
   CloudInstance cloud;
   ScopedEnv home{"HOME", cloud.prefs.path().c_str()};
 };
 
 TEST_F(CloudSignIn, TheWindowsCredentialsAreTriedOnceAndKeptForTheRun) {
-  UseScript(SignInScript(kName, kPassword));
+  UseScript(SignInScript(kSignInUser, kSignInPassword));
   EXPECT_EQ(fetchPrivate(), 0);
   EXPECT_EQ(cloud.prefs.read("target"), "picture");
   // The second download asks nobody: the script has ended.
@@ -214,7 +212,7 @@ TEST_F(CloudSignIn, TheWindowsCredentialsAreTriedOnceAndKeptForTheRun) {
 }
 
 TEST_F(CloudSignIn, ASecondRefusalShowsTheAuthenticationAlert) {
-  UseScript(SignInScript(kName, "wrong-pass-99") + SignInScript(kName, kPassword));
+  UseScript(SignInScript(kSignInUser, "wrong-pass-99") + SignInScript(kSignInUser, kSignInPassword));
   EXPECT_EQ(fetchPrivate(), -30776);
   EXPECT_EQ(cloud.prefs.read("target"), "old");
   EXPECT_EQ(alerts(), refusedAlert());
@@ -227,7 +225,7 @@ TEST_F(CloudSignIn, ASecondRefusalShowsTheAuthenticationAlert) {
 }
 
 TEST_F(CloudSignIn, CancelEndsTheDownloadWithoutAnAlert) {
-  UseScript("type " + std::string(kName) + "\nkey escape\n");
+  UseScript("type " + std::string(kSignInUser) + "\nkey escape\n");
   EXPECT_EQ(fetchPrivate(), userCanceledErr);
   EXPECT_EQ(cloud.prefs.read("target"), "old");
   EXPECT_TRUE(alerts().empty());
@@ -236,7 +234,7 @@ TEST_F(CloudSignIn, CancelEndsTheDownloadWithoutAnAlert) {
 
 TEST_F(CloudSignIn, ARefusedNetrcEntryGivesWayToTheWindow) {
   cloud.prefs.write(".netrc", "machine 127.0.0.1 login cirrus-user password wrong-pass-99\n");
-  UseScript(SignInScript(kName, kPassword));
+  UseScript(SignInScript(kSignInUser, kSignInPassword));
   EXPECT_EQ(fetchPrivate(), 0);
   std::string path = "/private/pic.gif ";
   // The retry goes straight to Basic: the host's challenge is known by then.
@@ -245,12 +243,12 @@ TEST_F(CloudSignIn, ARefusedNetrcEntryGivesWayToTheWindow) {
 }
 
 TEST_F(CloudSignIn, CredentialsGoOnlyToTheOriginThatAsked) {
-  UseScript(SignInScript(kName, kPassword));
+  UseScript(SignInScript(kSignInUser, kSignInPassword));
   // Signed in at 127.0.0.1, redirected to localhost: nothing goes along,
   // and nobody is asked for localhost's account.
   EXPECT_EQ(fetch(server.origin() + "/private/away/localhost/private/pic.gif"), -30776);
   // Kept after a download that worked, still only for 127.0.0.1's origin.
-  UseScript(SignInScript(kName, kPassword));
+  UseScript(SignInScript(kSignInUser, kSignInPassword));
   EXPECT_EQ(fetchPrivate(), 0);
   EXPECT_EQ(fetch(server.origin("localhost") + "/private/pic.gif", "other"), -30776);
   std::vector<std::string> log = server.log();

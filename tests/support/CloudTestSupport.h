@@ -23,6 +23,10 @@ struct CloudInstance {
   PreviewInstance preview;
 };
 
+// The account the tests' sign-in servers take.
+constexpr char kSignInUser[] = "cirrus-user";
+constexpr char kSignInPassword[] = "Nimbus-7-xyzzy";
+
 // Where the third cloud source (the eastern hemisphere) keeps its picture on
 // a server.
 constexpr char kSource3Picture[] = "data/east/latest_eastirhem.gif";
