@@ -143,6 +143,11 @@ class SafeWritesProgram : public ::testing::Test {
     return folders;
   }
 
+  // Whether the private folder's mark is written (holds its header line).
+  bool marked(const std::string& folder) const {
+    return readAll(path("tmp/" + folder + "/" + kRunMarkName)).find('\n') != std::string::npos;
+  }
+
   ScratchFolder scratch_;
 };
 
@@ -176,7 +181,10 @@ TEST_F(SafeWritesProgram, ThePrivateTemporaryFolderGoesAtExitAndAfterAKill) {
 
   pid_t pid = start(script, "1200x1200", "killed");
   ASSERT_GT(pid, 0);
-  bool made = WaitUntil([&] { return !privateFolders().empty(); }, kMostSecondsForAWrite);
+  // Its mark is written just after the folder is made: a kill between the
+  // two leaves a folder that proves nothing, which no sweep may remove.
+  bool made =
+      WaitUntil([&] { return !privateFolders().empty() && marked(privateFolders()[0]); }, kMostSecondsForAWrite);
   KillKesmara(pid);
   ASSERT_TRUE(made) << "the hand-off never made its folder\n" << output("killed");
   ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
