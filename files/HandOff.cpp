@@ -18,6 +18,8 @@ namespace {
 
 constexpr char kBrowserFailedExplanation[] =
     "Please visit the Kesmara web site with your browser to find news and updates.";
+constexpr char kDocumentNotKeptExplanation[] =
+    "The layered document could not be moved out of the temporary folder, which goes when Kesmara ends.";
 constexpr int32 kMostPathBytes = 1000;
 
 // A string literal of the script language holding the text.
@@ -101,12 +103,16 @@ int16 ExportToiPhoto(Globals* globals) {
   if (int16 err = WriteImageFileThroughWriter(globals, &file, &cancelled, kFileKindPSD)) return cancelled ? 0 : err;
   if (cancelled) return 0;
   // The temporary folder goes when the program ends, and the library reads
-  // the file later: it moves beside the folder first. Should that fail
-  // (its name is taken there), it is handed over where it is.
+  // the file later: it moves beside the folder first (under another free
+  // name when its own is taken there), and is never handed over where it
+  // would be gone once the program ended.
   FSRef kept;
-  if (KeepTemporaryItem(&file, &kept) == noErr) file = kept;
+  if (OSErr err = KeepTemporaryItem(&file, &kept)) {
+    ShowOSAlertoid(kImportFailedMessage, kDocumentNotKeptExplanation);
+    return err;
+  }
   char path[kMostPathBytes] = {};
-  if (OSErr err = OSX_MakeCompletePathnameFromRef(path, kMostPathBytes, &file)) return err;
+  if (OSErr err = OSX_MakeCompletePathnameFromRef(path, kMostPathBytes, &kept)) return err;
   int16 status = int16(SimpleRunAppleScript(PhotoImportScript(path).c_str()));
   if (status != noErr) reportWrittenFile(kImportFailedMessage, "The layered document was written to", path);
   return status;

@@ -38,13 +38,16 @@ void SendUserToMVHomePage();
 // The warning for 32-bit documents, then ExportToiPhoto.
 int16 ExportToiPhoto_with_warning(Globals* globals);
 // Writes the layered document into the temporary folder, moves it out into
-// the folder beside it (the private folder goes when the program ends) and
+// the folder beside it (the private folder goes when the program ends;
+// under a name with random letters added when its own is taken there) and
 // runs the import script on it there; the first failure, 0 for a cancelled
-// export (no script runs), else the script run's status. When the import
-// fails, an alert names the document.
+// export (no script runs), else the script run's status. When the document
+// cannot be moved out, no script runs and an alert says so; when the
+// import fails, an alert names the document.
 int16 ExportToiPhoto(Globals* globals);
 
-// The document's name for a time: "from Kesmara 2007 03 09 14 05 59.psd".
+// The document's name for a time: "from Kesmara 2007 03 09 14 05 59.psd",
+// which it keeps where that name is free.
 std::string PhotoImportFileName(int32 year, int32 month, int32 day, int32 hour, int32 minute, int32 second);
 // The import script for a POSIX path.
 std::string PhotoImportScript(const std::string& posixPath);

@@ -1,19 +1,24 @@
 // The hand-offs to other applications, with a recorder standing in for the
 // desktop's opener and the photo library's import: the addresses and paths
 // each launch carries, the import script and its escaping, script errors,
-// and the photo-library export's file, warning and cancel.
+// and the photo-library export's file, warning and cancel, also where the
+// names it would take beside the private folder are taken.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "files/FileRefs.h"
 #include "files/HandOff.h"
 #include "files/HomePage.h"
 #include "files/ImageFileWriter.h"
+#include "core/Clock.h"
+#include "platform/files/Sidecar.h"
 #include "platform/services/LaunchServices.h"
 #include "platform/toolbox/StandardAlert.h"
 #include "tests/support/ArgumentRecorder.h"
@@ -21,6 +26,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolboxTestSupport.h"
+#include "tests/support/WithoutRoot.h"
 
 namespace {
 
@@ -38,6 +44,7 @@ class HandOff : public ToolboxTest {
   }
   // What the recorder was given, runs separated by "--" lines.
   std::string launches() const { return folder_.read("recorder.sh.log"); }
+  void exportPastTakenNames(const ScratchFolder& shared, const std::vector<std::string>& taken);
 
   ScratchFolder folder_;
   std::string recorder_ = MakeArgumentRecorder(folder_);
@@ -137,6 +144,100 @@ TEST_F(HandOff, ThePhotoLibraryGetsTheExportedFile) {
   EXPECT_EQ(ExportToiPhoto_with_warning(instance.g()), 0);
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(RecordedAlerts()[0].message, kPhotoDepthWarning);
+}
+
+constexpr uint32 kTakenSeconds = 120;   // the export surely starts and ends within these
+constexpr uid_t kOtherUser = 54321;     // a user id no file here belongs to
+constexpr OSType kPsdFileType = FourCC("8BPS");
+
+// The document's name a number of seconds from now.
+std::string documentNameIn(uint32 seconds) {
+  uint32 now = 0;
+  GetSecondsNow(&now);
+  uint32 then = now + seconds;
+  int32 year, month, day, hour;
+  SecondsToYearMonthDayHour(then, &year, &month, &day, &hour);
+  return PhotoImportFileName(year, month, day, hour, int32(then / 60 % 60), int32(then % 60));
+}
+
+// Another's files under the names of the next two minutes' documents in
+// the shared temporary folder, or only under their "._" companions' names,
+// owned by owner (0: this user); their paths.
+std::vector<std::string> takeDocumentNames(const ScratchFolder& shared, bool sidecarsOnly, uid_t owner) {
+  std::vector<std::string> taken;
+  for (uint32 second = 0; second < kTakenSeconds; ++second) {
+    std::string name = documentNameIn(second);
+    taken.push_back(shared.pathOf(sidecarsOnly ? "._" + name : name));
+    shared.write(taken.back().substr(taken.back().rfind('/') + 1), "another's");
+    if (owner != 0) {
+      EXPECT_EQ(::lchown(taken.back().c_str(), owner, owner), 0);
+    }
+  }
+  return taken;
+}
+
+// The paths the importer was given, one a run.
+std::vector<std::string> importedPaths(const std::string& log) {
+  std::vector<std::string> paths;
+  for (size_t at = 0, end; (end = log.find("\n--\n", at)) != std::string::npos; at = end + 4)
+    paths.push_back(log.substr(at, end - at));
+  return paths;
+}
+
+// Two exports (as two runs in one second do) while the names they would
+// take beside the private folder are taken: each document, with its
+// sidecar, is handed over under a free name in that folder, where it
+// outlives the run, and the files that held the names are left as they were.
+void HandOff::exportPastTakenNames(const ScratchFolder& shared, const std::vector<std::string>& taken) {
+  InstallImageFileWriter([](Globals*, const FSRef* target, uint8*, int32) -> int16 {
+    if (::truncate(target->path, 26) != 0) return ioErr;
+    return MacApplyTypeCreator_ref(target, kPsdFileType, FourCC("8BIM"));
+  });
+  PreviewInstance instance;
+  instance.hand.record.depth = 8;
+  EXPECT_EQ(ExportToiPhoto(instance.g()), 0);
+  EXPECT_EQ(ExportToiPhoto(instance.g()), 0);
+  std::vector<std::string> imported = importedPaths(launches());
+  ASSERT_EQ(imported.size(), 2u) << launches();
+  EXPECT_NE(imported[0], imported[1]);
+  for (const std::string& path : imported) {
+    EXPECT_EQ(path.substr(0, path.rfind('/')), shared.path()) << path << ": not beside the private folder";
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), path), 0) << path << ": a taken name";
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_size, 26) << path;
+    FileInfo finder{};
+    EXPECT_EQ(ReadSidecarFinderInfo(path, &finder), noErr) << path;
+    EXPECT_EQ(finder.fileType, kPsdFileType) << path << ": its sidecar stayed behind";
+  }
+  for (const std::string& path : taken) EXPECT_EQ(FileText(path), "another's") << path;
+  EXPECT_TRUE(RecordedAlerts().empty());
+  std::remove(folder_.pathOf("recorder.sh.log").c_str());
+}
+
+TEST_F(HandOff, NamesTakenBesideThePrivateFolderAreLeftAlone) {
+  for (bool sidecarsOnly : {false, true}) {
+    SCOPED_TRACE(sidecarsOnly ? "only the sidecars' names are taken" : "the documents' names are taken");
+    ScratchFolder shared;
+    ScopedEnv tmpdir{"TMPDIR", shared.path().c_str()};
+    exportPastTakenNames(shared, takeDocumentNames(shared, sidecarsOnly, 0));
+  }
+}
+
+// In a shared sticky temporary folder, another user holds the names; this
+// user can neither replace nor remove them.
+TEST_F(HandOff, NamesAnotherUserTookInASharedFolderAreLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to another user";
+  for (bool sidecarsOnly : {false, true}) {
+    SCOPED_TRACE(sidecarsOnly ? "only the sidecars' names are taken" : "the documents' names are taken");
+    ScratchFolder shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    ScopedEnv tmpdir{"TMPDIR", shared.path().c_str()};
+    std::vector<std::string> taken = takeDocumentNames(shared, sidecarsOnly, kOtherUser);
+    WithoutRoot user;
+    ASSERT_TRUE(user.ok());
+    exportPastTakenNames(shared, taken);
+  }
 }
 
 }  // namespace

@@ -160,6 +160,41 @@ TEST_F(LeftoverSweep, OnlyWhatAMarkProvesMadeAndUnheldGoes) {
   expectAll({{running.folder, false, "the run's lock went with it"}, {running.temporary, false, "its temporary"}});
 }
 
+// A whole, unlocked mark in a stale private folder that lists more than a
+// run's own temporaries: only an entry that names a temporary of the
+// folder's run, in a folder reached without a link or "..", goes.
+TEST_F(LeftoverSweep, AMarkRemovesOnlyItsRunsOwnTemporaries) {
+  std::string folder = path("tmp/Kesmara-" + gone_ + "-f0rGed"), temporary = ".Kesmara-" + gone_ + "-";
+  ASSERT_TRUE(fs::create_directory(folder));
+  fs::create_directory_symlink(path("elsewhere"), path("docs/linked"));
+  fs::create_directories(path("docs/inner/deeper"));
+  std::string docs = fs::canonical(path("docs")).string();
+  std::vector<Expected> expected = {
+      {docs + "/thesis.tex", true, "the user's file, listed by its absolute path"},
+      {docs + "/inner/../notes.tex", true, "the user's file, listed through .."},
+      {docs + "/inner/deeper/../../" + temporary + "uP2dOt.tmp", true, "a temporary's name reached through ../.."},
+      {docs + "/linked/" + temporary + "L1nked.tmp", true, "a temporary's name reached through a link to a folder"},
+      {docs + "/.Kesmara-" + endedProcess() + "-0thEr1.tmp", true, "a temporary of another process"},
+      {docs + "/" + temporary + "g3Nu1n.tmp", false, "a temporary of the folder's run"},
+  };
+  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  int markFd = MarkPrivateFolder(folderFd);
+  ASSERT_GE(markFd, 0);
+  for (const Expected& entry : expected) {
+    writeFile(entry.path, "the user's");
+    writeFile(sidecarOf(entry.path), "the user's");
+    ASSERT_EQ(AddTemporaryToMark(markFd, entry.path, true), 0) << entry.path;
+  }
+  ::close(markFd);  // the run that held it is gone
+  ::close(folderFd);
+
+  RemoveTemporariesOfEndedRuns();
+  EXPECT_FALSE(present(folder)) << "a whole mark naming its folder, unlocked";
+  expectAll(expected);
+  for (Expected& entry : expected) entry.path = sidecarOf(entry.path);
+  expectAll(expected);
+}
+
 // In a shared sticky $TMPDIR owned by another user, that user renames the
 // user's folder into the pattern; a killed run's folder holds a folder of
 // another user's; a killed run's folder was given to another user.
@@ -205,7 +240,7 @@ TEST_F(LeftoverSweep, NothingGoesAcrossOwners) {
 
 // Items kept beside the private folder (handed to another application)
 // outlive the run; a later sweep removes those a day old with their
-// records, and records whose item is gone.
+// records, and records whose item is gone or is another file now.
 TEST_F(LeftoverSweep, KeptItemsGoOnceADayOld) {
   FSRef folder{};
   ASSERT_EQ(FSFindFolder(kOnAppropriateDisk, kTemporaryFolderType, kCreateFolder, &folder), noErr);
@@ -219,26 +254,38 @@ TEST_F(LeftoverSweep, KeptItemsGoOnceADayOld) {
     EXPECT_EQ(std::string(kept.path), path("tmp/" + name)) << "kept beside the private folder";
     return std::string(kept.path);
   };
-  std::string old = keep("from Kesmara old.psd"), fresh = keep("from Kesmara new.psd"), deleted = keep("deleted.psd");
+  std::string kept = keep("from Kesmara kept.psd"), deleted = keep("deleted.psd");
+  std::string reused = keep("from Kesmara reused.psd");
   fs::remove(deleted);
+  // The user's file that took the name and the freed inode of a kept item
+  // gone (ext4 hands an inode back at once), dated back (cp -p, tar x):
+  // staged as the same inode written anew, which is what the sweep sees.
+  writeFile(reused, "the user's thesis");
   std::string users = path("tmp/from Kesmara 2020 01 01 00 00 00.psd");
   writeFile(users, "the user's");
   struct timespec times[2] = {{std::time(nullptr) - kTwoDays, 0}, {std::time(nullptr) - kTwoDays, 0}};
-  for (const std::string& file : {old, users}) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  for (const std::string& file : {users, reused}) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  auto records = [this] {
+    std::vector<std::string> found;
+    for (const std::string& entry : FolderEntries(path("tmp")))
+      if (entry.rfind(kKeptRecordPrefix, 0) == 0) found.push_back(entry);
+    return found.size();
+  };
+  const std::vector<Expected> others = {
+      {users, true, "an old file named like one but with no record"},
+      {reused, true, "an old file with a kept item's name and inode, but not that item"},
+      {own, true, "this run's own folder"},
+  };
 
   RemoveTemporariesOfEndedRuns();
-  expectAll({
-      {old, false, "a kept item two days old"},
-      {sidecarOf(old), false, "its sidecar"},
-      {fresh, true, "a kept item made now"},
-      {sidecarOf(fresh), true, "its sidecar"},
-      {users, true, "an old file named like one but with no record"},
-      {own, true, "this run's own folder"},
-  });
-  std::vector<std::string> records;
-  for (const std::string& entry : FolderEntries(path("tmp")))
-    if (entry.rfind(kKeptRecordPrefix, 0) == 0) records.push_back(entry);
-  EXPECT_EQ(records.size(), 1u) << "the fresh item's record alone stays";
+  expectAll(others);
+  expectAll({{kept, true, "a kept item made now"}, {sidecarOf(kept), true, "its sidecar"}});
+  EXPECT_EQ(records(), 1u) << "the records of the item deleted and of the one taken over went";
+  EXPECT_EQ(RemoveOldKeptItems(path("tmp"), std::time(nullptr) + kTwoDays), 1) << "two days later";
+  expectAll(others);
+  expectAll({{kept, false, "a kept item two days old"}, {sidecarOf(kept), false, "its sidecar"}});
+  EXPECT_EQ(records(), 0u);
+  EXPECT_EQ(FileText(reused), "the user's thesis");
 }
 
 }  // namespace

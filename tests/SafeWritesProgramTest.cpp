@@ -25,6 +25,7 @@
 #include "clouds/CloudDownload.h"
 #include "dialog/MemoryDots.h"
 #include "files/StateFileNames.h"
+#include "platform/files/RunMarks.h"
 #include "tests/support/CloudTestSupport.h"
 #include "tests/support/GifBytes.h"
 #include "tests/support/ProgramRun.h"
@@ -58,6 +59,32 @@ std::string writeImporter(const std::string& path, const std::string& body) {
 // the shell) exists.
 std::string waitForFile(const std::string& file) {
   return "n=0; while [ ! -e " + file + " ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n";
+}
+
+// Sets the kept item name of folder back by seconds as the sweep sees it:
+// its time, and its record's account of it (a record describes its item
+// exactly, so that only time passing ages it). False when it has no record.
+bool ageKeptItem(const std::string& folder, const std::string& name, time_t seconds) {
+  std::string item = folder + "/" + name;
+  struct stat info {};
+  struct timespec earlier[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+  if (::utimensat(AT_FDCWD, item.c_str(), earlier, AT_SYMLINK_NOFOLLOW) != 0 || ::lstat(item.c_str(), &info) != 0)
+    return false;
+  bool aged = false;
+  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& entry : FolderEntries(folder)) {
+    KeptItem kept;
+    int fd = entry.rfind(kKeptRecordPrefix, 0) == 0 ? ::openat(folderFd, entry.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd >= 0 && ReadKeptRecord(fd, &kept) && kept.name == name && ::unlinkat(folderFd, entry.c_str(), 0) == 0) {
+      std::string record;
+      int recordFd = WriteKeptRecord(folderFd, KeptItemOf(name, info), &record);
+      aged = recordFd >= 0;
+      if (recordFd >= 0) ::close(recordFd);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ::close(folderFd);
+  return aged;
 }
 
 // Whole runs in a scratch folder: prefs/ the Preferences folder, tmp/ the
@@ -116,6 +143,11 @@ class SafeWritesProgram : public ::testing::Test {
     return folders;
   }
 
+  // Whether the private folder's mark is written (holds its header line).
+  bool marked(const std::string& folder) const {
+    return readAll(path("tmp/" + folder + "/" + kRunMarkName)).find('\n') != std::string::npos;
+  }
+
   ScratchFolder scratch_;
 };
 
@@ -149,7 +181,10 @@ TEST_F(SafeWritesProgram, ThePrivateTemporaryFolderGoesAtExitAndAfterAKill) {
 
   pid_t pid = start(script, "1200x1200", "killed");
   ASSERT_GT(pid, 0);
-  bool made = WaitUntil([&] { return !privateFolders().empty(); }, kMostSecondsForAWrite);
+  // Its mark is written just after the folder is made: a kill between the
+  // two leaves a folder that proves nothing, which no sweep may remove.
+  bool made =
+      WaitUntil([&] { return !privateFolders().empty() && marked(privateFolders()[0]); }, kMostSecondsForAWrite);
   KillKesmara(pid);
   ASSERT_TRUE(made) << "the hand-off never made its folder\n" << output("killed");
   ASSERT_TRUE(runToTheEnd("key return\n", "32x32", "next")) << output("next");
@@ -181,15 +216,15 @@ TEST_F(SafeWritesProgram, TheHandedOffDocumentOutlivesTheRun) {
   };
   std::vector<std::string> first = handedOff();
   ASSERT_EQ(first.size(), 1u) << "the document is kept beside the private folder";
-  struct timespec dayOld[2] = {{std::time(nullptr) - 25 * 60 * 60, 0}, {std::time(nullptr) - 25 * 60 * 60, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path("tmp/" + first[0]).c_str(), dayOld, 0), 0);
+  const time_t dayOld = 25 * 60 * 60;
+  ASSERT_TRUE(ageKeptItem(path("tmp"), first[0], dayOld)) << "the document was kept without a record";
   ASSERT_TRUE(runToTheEnd("click 118\nkey return\n", "96x96", "second", {"KESMARA_PHOTO_IMPORT=true"}))
       << output("second");
   std::vector<std::string> second = handedOff();
   ASSERT_EQ(second.size(), 1u) << "the old document stayed, or the new one is missing";
   struct stat left {};
   ASSERT_EQ(::stat(path("tmp/" + second[0]).c_str(), &left), 0);
-  EXPECT_GT(left.st_mtime, dayOld[1].tv_sec + 60 * 60) << "the old document stayed";
+  EXPECT_GT(left.st_mtime, std::time(nullptr) - dayOld + 60 * 60) << "the old document stayed";
 }
 
 // A run in another pid namespace (its id there names no process here)

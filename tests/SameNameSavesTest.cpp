@@ -1,12 +1,18 @@
 // Two saves that make the same new name at once, on a folder of the usual
-// kind and on a FAT volume (where the free name is checked before it is
-// taken): the other save's file appears while this one writes. A writer
-// that would have replaced the file had it been there (a save from the
-// dialog, a gallery's images) replaces it too, sidecar and all; one that
-// must make a new file keeps its meaning: the name is taken, the other file
-// stays, and nothing of this save is left.
+// kind and on a FAT volume (where no rename refuses a taken name, so the
+// name is reserved by an exclusive create and renamed over): the other
+// save's file appears while this one writes. A writer that would have
+// replaced the file had it been there (a save from the dialog, a gallery's
+// images) replaces it too, sidecar and all; one that must make a new file
+// keeps its meaning: the name is taken, the other file stays, and nothing
+// of this save is left. On the FAT volume the other file also comes in the
+// moment before the rename, when only the reservation can refuse it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,6 +25,7 @@
 #include "platform/files/Forks.h"
 #include "platform/files/Sidecar.h"
 #include "tests/support/FatDisk.h"
+#include "tests/support/RenameInterception.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -101,6 +108,33 @@ TEST(SameNameSaves, OnAFatVolumeOnlyWritersThatReplaceTakeTheName) {
   FatDisk disk(scratch.path());
   REQUIRE_FAT_DISK(disk);
   saveWhileTheNameAppears(disk.path(), disk.ref(), [&disk] { return disk.entries(); });
+}
+
+// On a FAT volume a new name is taken by a rename that cannot refuse a
+// taken name: another writer that must make a new file (an exclusive
+// create, as a drop onto a free name does) tries the name in the moment
+// before that rename, after every check this save made. It finds the name
+// reserved and is refused; this save's file takes the name, and nothing of
+// the other writer is replaced.
+TEST(SameNameSaves, OnAFatVolumeANameTakenJustBeforeTheRenameIsNotReplaced) {
+  ScratchFolder scratch;
+  FatDisk disk(scratch.path());
+  REQUIRE_FAT_DISK(disk);
+  std::string path = disk.pathOf("name.gif");
+  int otherCreate = 0;
+  BeforeRenameTo(path, [&path, &otherCreate] {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    otherCreate = fd >= 0 ? 0 : errno;
+    if (fd >= 0 && ::write(fd, kTheirs.data(), kTheirs.size()) != ssize_t(kTheirs.size())) otherCreate = EIO;
+    if (fd >= 0) ::close(fd);
+  });
+  FSRef folder = disk.ref(), made{};
+  OSErr err = WriteNewFile(&folder, "name.gif", &made, fillOurs);
+  ASSERT_TRUE(RenameStepRan()) << "the save never reached the rename that takes a checked name";
+  EXPECT_EQ(otherCreate, EEXIST) << "the other writer made the name this save then renamed over";
+  EXPECT_EQ(err, noErr);
+  EXPECT_EQ(FileText(path), kOurs);
+  EXPECT_EQ(disk.entries(), (std::vector<std::string>{"name.gif"})) << "something was left behind";
 }
 
 }  // namespace

@@ -111,6 +111,42 @@ int nameForRename(PendingFile* file) {
 
 int flush(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
+// Takes the free name path with a new empty item of the kind of the item
+// at from (a folder for a folder, else a file), made exclusively; what it
+// is, into reservation. 0, EEXIST when the name is taken, or an errno value.
+int reserveName(const std::string& from, const std::string& path, struct stat* reservation) {
+  struct stat moved;
+  if (::lstat(from.c_str(), &moved) != 0) return errno;
+  if (S_ISDIR(moved.st_mode)) {
+    if (::mkdir(path.c_str(), 0700) != 0) return errno;
+    if (::lstat(path.c_str(), reservation) == 0) return 0;
+    int err = errno;
+    ::rmdir(path.c_str());
+    return err;
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int err = ::fstat(fd, reservation) == 0 ? 0 : errno;
+  ::close(fd);
+  if (err != 0) ::unlink(path.c_str());
+  return err;
+}
+
+// Whether path still names the reservation reserveName made.
+bool holdsReservation(const std::string& path, const struct stat& reservation) {
+  struct stat now;
+  return ::lstat(path.c_str(), &now) == 0 && (now.st_mode & S_IFMT) == (reservation.st_mode & S_IFMT) &&
+         now.st_ino == reservation.st_ino && now.st_dev == reservation.st_dev &&
+         (S_ISDIR(now.st_mode) || now.st_size == 0);
+}
+
+// Removes the reservation at path, when it is still there.
+void dropReservation(const std::string& path, const struct stat& reservation) {
+  if (!holdsReservation(path, reservation)) return;
+  if (S_ISDIR(reservation.st_mode)) ::rmdir(path.c_str());
+  else ::unlink(path.c_str());
+}
+
 // Writes, sets the permissions and puts the file in path's place.
 int fillAndReplace(PendingFile* file, const std::string& path, mode_t mode, const WriteFileContents& write) {
   if (int err = write(file->fd)) return err;
@@ -143,11 +179,14 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
     return 0;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-  // Nor hard links (FAT through FUSE): the name is checked, then taken.
-  struct stat taken;
-  if (::lstat(to.c_str(), &taken) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  // Nor hard links (FAT through FUSE): an exclusive create reserves the
+  // name, and the rename takes the place of that reservation.
+  struct stat reservation;
+  if (int err = reserveName(from, to, &reservation)) return err;
+  int err = holdsReservation(to, reservation) ? 0 : EEXIST;
+  if (err == 0 && ::rename(from.c_str(), to.c_str()) != 0) err = errno;
+  if (err != 0) dropReservation(to, reservation);
+  return err;
 }
 
 int OpenPendingFile(const std::string& folder, PendingFile* file) {

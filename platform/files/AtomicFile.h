@@ -10,9 +10,9 @@
 // existing file in one rename. Discarding it (after a failure) leaves
 // nothing behind. File systems that lack some of this still take the
 // writes: where no file can be unnamed, no rename refuses a taken name and
-// no hard link exists (FAT through FUSE), a new name is checked to be free
-// and then taken; where files keep no permission bits, none are set
-// (PermissionBits.h).
+// no hard link exists (FAT through FUSE), a new name is reserved by an
+// exclusive create and the file renamed over the reservation; where files
+// keep no permission bits, none are set (PermissionBits.h).
 //
 // ReplaceFileAtomically builds on it: when anything fails -- making the
 // file, a write, the flush, the rename -- the target is left exactly as it
@@ -46,9 +46,11 @@ int ReplaceWithPendingFile(PendingFile* file, const std::string& path);
 
 // Renames from to the new name to without replacing a file there: EEXIST,
 // with nothing changed, when to is taken. Where the file system has no such
-// rename, a hard link takes the name; where it has neither, the name is
-// checked to be free and then renamed to (a name taken between the two is
-// replaced). 0 or an errno value.
+// rename, a hard link takes the name; where it has neither, an exclusive
+// create reserves the name (an empty file, or a folder for a folder) and
+// the rename takes the place of that reservation, so another writer's
+// exclusive create between the two is refused; a failed rename removes the
+// reservation. 0 or an errno value.
 int RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 // Closes the descriptor; a file that was never named is removed.

@@ -203,7 +203,7 @@ namespace {
 // the same moment; with replaceFile a file holding it is replaced instead.
 OSErr moveItem(const std::string& path, const std::string& renamed, bool replaceFile) {
   struct stat existing;
-  if (::lstat(renamed.c_str(), &existing) == 0 && !(replaceFile && S_ISREG(existing.st_mode))) return dupFNErr;
+  if (replaceFile && ::lstat(renamed.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return dupFNErr;
   int err = replaceFile ? (::rename(path.c_str(), renamed.c_str()) == 0 ? 0 : errno)
                         : RenameWithoutReplacing(path, renamed);
   if (err) return OSErrFromErrno(err);

@@ -6,20 +6,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/PosixErrors.h"
 #include "platform/files/RunMarks.h"
 #include "platform/files/Sidecar.h"
 #include "platform/files/TemporaryNames.h"
+#include "platform/toolbox/TerminalText.h"
 
 namespace {
+
+// Names tried for a kept item: its own, then ones with random letters.
+constexpr int kMostKeptNameTries = 100;
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -128,20 +135,62 @@ OSErr findTemporary(Boolean create, FSRef* found) {
   return FSPathMakeRef(path.c_str(), found, nullptr);
 }
 
-// Moves the file at path to moved, in the folder open on parentFd, with a
-// kept record naming it (its inode) for the sweep: the record first, so a
-// kept file never lacks one; the record goes again when the move fails.
-OSErr keepBeside(int parentFd, const std::string& path, const std::string& moved, ino_t inode) {
-  std::string name = moved.substr(moved.rfind('/') + 1), record;
-  int recordFd = WriteKeptRecord(parentFd, inode, name, &record);
-  if (recordFd < 0) return OSErrFromErrno(errno);
-  OSErr err = noErr;
-  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0) {
-    err = errno == EEXIST ? OSErr(dupFNErr) : OSErrFromErrno(errno);
-    ::unlinkat(parentFd, record.c_str(), 0);
+// The name to keep an item named name under at the given try: its own
+// first, then with random letters before its extension; "" when the system
+// gives no random bytes.
+std::string keptName(const std::string& name, int attempt) {
+  if (attempt == 0) return name;
+  std::string letters = RandomNameLetters();
+  if (letters.empty()) return "";
+  size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string::npos) dot = name.size();
+  return name.substr(0, dot) + " " + letters + name.substr(dot);
+}
+
+// Says that a kept item lost its sidecar (its Finder information) on the way.
+void reportSidecarLeft(const std::string& moved, int err) {
+  std::fprintf(stderr, "Kesmara: %s was kept without its Finder information (%s)\n", PrintableText(moved).c_str(),
+               PrintableText(std::strerror(err)).c_str());
+}
+
+// Moves the item at path to the new name moved, and its sidecar (if any)
+// along, neither over an existing file; EEXIST, with nothing moved, when
+// either name is taken. Should the sidecar fail to move for another
+// reason, the item is kept without it, and that is said on stderr. 0 or an
+// errno value.
+int moveWithSidecar(const std::string& path, const std::string& moved) {
+  struct stat taken;
+  if (::lstat(SidecarPath(moved).c_str(), &taken) == 0) return EEXIST;  // another's, or stale: not this item's
+  if (errno != ENOENT) return errno;
+  if (int err = RenameWithoutReplacing(path, moved)) return err;
+  if (::lstat(SidecarPath(path).c_str(), &taken) != 0 && errno == ENOENT) return 0;
+  int err = RenameWithoutReplacing(SidecarPath(path), SidecarPath(moved));
+  if (err == 0) return 0;
+  if (err == EEXIST && RenameWithoutReplacing(moved, path) == 0) return EEXIST;  // taken meanwhile: another name
+  reportSidecarLeft(moved, err);
+  return 0;
+}
+
+// Moves the file at path, whose status is info, into the folder parent open
+// on parentFd under a name that is free there (with its sidecar's), with a
+// kept record naming it for the sweep: the record first, so a kept file
+// never lacks one; the record goes again when the move fails. The path
+// moved to, into moved.
+OSErr keepBeside(int parentFd, const std::string& parent, const std::string& path, const struct stat& info,
+                 std::string* moved) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  for (int attempt = 0; attempt < kMostKeptNameTries; ++attempt) {
+    std::string candidate = keptName(name, attempt), record;
+    if (candidate.empty()) return ioErr;
+    int recordFd = WriteKeptRecord(parentFd, KeptItemOf(candidate, info), &record);
+    if (recordFd < 0) return OSErrFromErrno(errno);
+    *moved = parent + "/" + candidate;
+    int err = moveWithSidecar(path, *moved);
+    if (err != 0) ::unlinkat(parentFd, record.c_str(), 0);
+    ::close(recordFd);  // lets go of the record's lock: the sweep may read it now
+    if (err != EEXIST) return OSErrFromErrno(err);
   }
-  ::close(recordFd);  // lets go of the record's lock: the sweep may read it now
-  return err;
+  return dupFNErr;
 }
 
 }  // namespace
@@ -159,14 +208,17 @@ void RemoveTemporariesOfEndedRuns() {
 }
 
 void ListTemporaryName(const std::string& path, bool made) {
-  PrivateFolder& folder = privateFolder();
+  // The file's folder without links, as the sweep finds it again: one name
+  // at a time, following none.
   std::error_code error;
-  std::string absolute = std::filesystem::absolute(path, error).string();
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::filesystem::path resolved = error ? absolute : std::filesystem::canonical(absolute.parent_path(), error);
   if (error) return;
+  PrivateFolder& folder = privateFolder();
   std::lock_guard<std::mutex> hold(folder.lock);
   std::string unused;
   if (privateFolderPath(&folder, kCreateFolder, &unused) == noErr && folder.markFd >= 0)
-    AddTemporaryToMark(folder.markFd, absolute, made);
+    AddTemporaryToMark(folder.markFd, (resolved / absolute.filename()).string(), made);
 }
 
 OSErr KeepTemporaryItem(const FSRef* item, FSRef* kept) {
@@ -177,17 +229,16 @@ OSErr KeepTemporaryItem(const FSRef* item, FSRef* kept) {
     std::lock_guard<std::mutex> hold(privateFolder().lock);
     folder = privateFolder().path;
   }
-  if (folder.empty() || path.rfind(folder + "/", 0) != 0) return paramErr;
+  if (folder.empty() || path.rfind(folder + "/", 0) != 0 || path.find('/', folder.size() + 1) != std::string::npos)
+    return paramErr;
   std::string parent = folder.substr(0, folder.rfind('/'));
-  std::string moved = parent + path.substr(path.rfind('/'));
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return OSErrFromErrno(errno);
   if (!S_ISREG(info.st_mode)) return notAFileErr;
   int parentFd = ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parentFd < 0) return OSErrFromErrno(errno);
-  OSErr err = keepBeside(parentFd, path, moved, info.st_ino);
+  std::string moved;
+  OSErr err = keepBeside(parentFd, parent, path, info, &moved);
   ::close(parentFd);
-  if (err) return err;
-  if (OSErr sidecar = MoveSidecar(path, moved)) return sidecar;
-  return FSRefForPath(moved, kept);
+  return err ? err : FSRefForPath(moved, kept);
 }

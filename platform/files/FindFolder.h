@@ -35,8 +35,8 @@ OSErr FSFindFolder(int16 vRefNum, OSType folderType, Boolean createFolder, FSRef
 // a day old. Nothing goes by its name alone.
 void RemoveTemporariesOfEndedRuns();
 
-// Lists the path of a temporary file about to be made in the private
-// folder's mark, making the folder when there is none yet, so that a later
+// Lists the path of a temporary file about to be made (its folder's links
+// resolved) in the private folder's mark, making the folder when there is none yet, so that a later
 // start's sweep removes the file should this process be killed before it
 // is renamed or removed; made false lists a name that was taken, so it is
 // not the process's. A temporary that cannot be listed (no private folder
@@ -44,9 +44,13 @@ void RemoveTemporariesOfEndedRuns();
 void ListTemporaryName(const std::string& path, bool made);
 
 // Moves a plain file of the private temporary folder into the folder that
-// holds it ($TMPDIR), under the same name, with a kept record (RunMarks.h),
-// so that it outlives the process: for a file handed to another
-// application or the user is told about. A later start's sweep removes it
-// once a day old. dupFNErr, with nothing moved, when the name is taken
-// there; kept names the moved item.
+// holds it ($TMPDIR), with its sidecar and a kept record (RunMarks.h), so
+// that it outlives the process: for a file handed to another application
+// or the user is told about. It keeps its name where that name and its
+// sidecar's are free there, else it takes the name with a space and six
+// random letters before its extension ("a b3X9kQ.psd"); nothing there is
+// ever replaced. Should the sidecar alone fail to move (not for a taken
+// name), the file is kept without it and a line on stderr says so. A later
+// start's sweep removes it once a day old. dupFNErr, with nothing moved,
+// when no free name was found; kept names the moved item.
 OSErr KeepTemporaryItem(const FSRef* item, FSRef* kept);

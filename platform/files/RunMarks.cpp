@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kRunMarkHeader = "Kesmara private folder mark 1\nfolder ";
 constexpr std::string_view kTemporaryEntry = "temporary ";
 constexpr std::string_view kUnmadeEntry = "not made ";
-constexpr std::string_view kKeptHeader = "Kesmara kept file 1\n";
+constexpr std::string_view kKeptHeader = "Kesmara kept file 2\n";
 constexpr size_t kMostPathBytes = 4096;
 constexpr size_t kMostNameBytes = 255;
 constexpr int kMostRecordNameTries = 100;
@@ -26,9 +26,12 @@ constexpr int kMostRecordNameTries = 100;
 // "<length> <text>\n": how a path or name is written.
 std::string sizedText(const std::string& text) { return std::to_string(text.size()) + " " + text + "\n"; }
 
-// "<number> <length> <text>\n": how an inode and a name are written.
-std::string inodeAndText(ino_t inode, const std::string& text) {
-  return std::to_string(uint64_t(inode)) + " " + sizedText(text);
+// "<device> <inode> <size> <seconds> <nanoseconds> <length> <name>\n":
+// how a kept item is written.
+std::string keptItemText(const KeptItem& item) {
+  return std::to_string(item.device) + " " + std::to_string(item.inode) + " " + std::to_string(item.size) + " " +
+         std::to_string(item.modifiedSeconds) + " " + std::to_string(item.modifiedNanoseconds) + " " +
+         sizedText(item.name);
 }
 
 // Reads what follows in a mark, never past its end.
@@ -67,17 +70,27 @@ class MarkReader {
     text_.remove_prefix(length + 1);
     return true;
   }
-  // "<inode> <length> <text>\n".
-  bool inodeAndText(size_t mostBytes, ino_t* inode, std::string* text) {
-    uint64_t read = 0;
-    if (!number(UINT64_MAX, ' ', &read) || read == 0 || ino_t(read) != read) return false;
-    *inode = ino_t(read);
-    return sizedText(mostBytes, text);
+  // What keptItemText writes.
+  bool keptItem(size_t mostNameBytes, KeptItem* item) {
+    uint64_t seconds = 0, nanoseconds = 0;
+    if (!number(UINT64_MAX, ' ', &item->device) || !number(UINT64_MAX, ' ', &item->inode) || item->inode == 0 ||
+        !number(INT64_MAX, ' ', &item->size) || !number(INT64_MAX, ' ', &seconds) ||
+        !number(999999999, ' ', &nanoseconds))
+      return false;
+    item->modifiedSeconds = int64_t(seconds);
+    item->modifiedNanoseconds = int64_t(nanoseconds);
+    return sizedText(mostNameBytes, &item->name);
   }
 
  private:
   std::string_view text_;
 };
+
+// A name of an entry of a folder: no path, not "." or "..".
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name.size() <= kMostNameBytes && name.find('/') == std::string::npos && name != "." &&
+         name != "..";
+}
 
 // The whole of a small file open on fd; false when it holds more than mostBytes.
 bool readSmallFile(int fd, size_t mostBytes, std::string* text) {
@@ -111,9 +124,12 @@ int createRecordFile(int folderFd, const std::string& prefix, std::string* name)
 // Locks the new file fd of that name in the folder and writes the text;
 // fd, or -1 with errno set and the file removed. The lock is waited for: a
 // sweep that found the file before it was locked holds it for a moment.
-int lockAndWrite(int folderFd, const std::string& name, int fd, const std::string& text) {
+// Without lockRequired, a file system without locks (ENOLCK) gets the file
+// unlocked: a sweep, which never reads a file it cannot lock, leaves it.
+int lockAndWrite(int folderFd, const std::string& name, int fd, const std::string& text, bool lockRequired) {
   int err = 0;
   while (::flock(fd, LOCK_EX) != 0 && (err = errno) == EINTR) err = 0;
+  if (err == ENOLCK && !lockRequired) err = 0;
   if (err == 0) err = WriteAllBytesUncounted(fd, text.data(), text.size());
   if (err == 0) return fd;
   ::unlinkat(folderFd, name.c_str(), 0);
@@ -130,7 +146,7 @@ int MarkPrivateFolder(int folderFd) {
   int fd = ::openat(folderFd, kRunMarkName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   return lockAndWrite(folderFd, kRunMarkName, fd,
-                      std::string(kRunMarkHeader) + std::to_string(uint64_t(folder.st_ino)) + "\n");
+                      std::string(kRunMarkHeader) + std::to_string(uint64_t(folder.st_ino)) + "\n", true);
 }
 
 int AddTemporaryToMark(int markFd, const std::string& path, bool made) {
@@ -164,14 +180,30 @@ bool ReadRunMark(int markFd, RunMark* mark) {
   return true;
 }
 
-int WriteKeptRecord(int folderFd, ino_t inode, const std::string& name, std::string* recordName) {
-  if (name.empty() || name.size() > kMostNameBytes || name.find('/') != std::string::npos) {
+KeptItem KeptItemOf(const std::string& name, const struct stat& info) {
+  return KeptItem{name,
+                  uint64_t(info.st_dev),
+                  uint64_t(info.st_ino),
+                  uint64_t(info.st_size),
+                  int64_t(info.st_mtim.tv_sec),
+                  int64_t(info.st_mtim.tv_nsec)};
+}
+
+bool IsKeptItem(const KeptItem& item, const struct stat& info) {
+  KeptItem found = KeptItemOf(item.name, info);
+  return S_ISREG(info.st_mode) && found.device == item.device && found.inode == item.inode &&
+         found.size == item.size && found.modifiedSeconds == item.modifiedSeconds &&
+         found.modifiedNanoseconds == item.modifiedNanoseconds;
+}
+
+int WriteKeptRecord(int folderFd, const KeptItem& item, std::string* recordName) {
+  if (!isPlainName(item.name) || item.inode == 0 || item.modifiedSeconds < 0) {
     errno = EINVAL;
     return -1;
   }
   int fd = createRecordFile(folderFd, kKeptRecordPrefix, recordName);
   if (fd < 0) return -1;
-  return lockAndWrite(folderFd, *recordName, fd, std::string(kKeptHeader) + inodeAndText(inode, name));
+  return lockAndWrite(folderFd, *recordName, fd, std::string(kKeptHeader) + keptItemText(item), false);
 }
 
 std::string RandomNameLetters() {
@@ -183,11 +215,10 @@ std::string RandomNameLetters() {
   return letters;
 }
 
-bool ReadKeptRecord(int fd, ino_t* inode, std::string* name) {
+bool ReadKeptRecord(int fd, KeptItem* item) {
   std::string text;
-  if (!readSmallFile(fd, kMostNameBytes + 64, &text)) return false;
+  if (!readSmallFile(fd, kMostNameBytes + 160, &text)) return false;
   MarkReader reader(text);
-  if (!reader.literal(kKeptHeader) || !reader.inodeAndText(kMostNameBytes, inode, name) || !reader.atEnd())
-    return false;
-  return name->find('/') == std::string::npos && *name != "." && *name != "..";
+  return reader.literal(kKeptHeader) && reader.keptItem(kMostNameBytes, item) && reader.atEnd() &&
+         isPlainName(item->name);
 }

@@ -8,20 +8,26 @@
 // pid namespace or machine it ran in. The mark names the folder's inode,
 // so a copy of the mark, or a folder renamed over another, proves nothing;
 // below it, one entry per named temporary file the run made elsewhere (its
-// absolute path, written before the file is made), so that what a killed
-// save left beside the user's file can be found without trusting a name
-// that the program did not give.
+// absolute path with its folder's links resolved, written before the file
+// is made), so that what a killed save left beside the user's file can be
+// found without trusting a name that the program did not give. A mark is
+// never trusted with more than the run's own temporaries: the sweep
+// removes only entries of their name form (TemporaryNames.h).
 //
 // A file handed to another application outlives the run; it gets a kept
-// record beside it (kKeptRecordPrefix + six characters), naming it and its
-// inode, which the sweep reads to remove the file once it is old.
+// record beside it (kKeptRecordPrefix + six characters), naming it and
+// saying what it is (its device, inode, size and time of last change),
+// which the sweep reads to remove the file once it is old: a file that
+// later took the name and the freed inode is not it.
 //
 // Marks are read as hostile input: bounded in size and entry count, every
 // field checked, and anything that does not parse proves nothing.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,13 +60,27 @@ int AddTemporaryToMark(int markFd, const std::string& path, bool made);
 // Reads the mark open on markFd; false when it is not a whole mark.
 bool ReadRunMark(int markFd, RunMark* mark);
 
-// Writes a kept record for the file name (inode) into the folder open on
-// folderFd; its descriptor, locked until the caller closes it, and its
-// name, or -1 with errno set.
-int WriteKeptRecord(int folderFd, ino_t inode, const std::string& name, std::string* recordName);
+// What a kept record says of its item: the name in the record's folder,
+// and what the file was when it was kept.
+struct KeptItem {
+  std::string name;
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+};
+
+// The record of the file name whose status is info.
+KeptItem KeptItemOf(const std::string& name, const struct stat& info);
+
+// Whether info is exactly the file the record describes.
+bool IsKeptItem(const KeptItem& item, const struct stat& info);
+
+// Writes a kept record for the item into the folder open on folderFd; its
+// descriptor, locked until the caller closes it (on a file system without
+// locks, unlocked: never swept), and its name, or -1 with errno set.
+int WriteKeptRecord(int folderFd, const KeptItem& item, std::string* recordName);
 
 // Reads a kept record open on fd; false when it is not one.
-bool ReadKeptRecord(int fd, ino_t* inode, std::string* name);
+bool ReadKeptRecord(int fd, KeptItem* item);
 
 // kKeptRecordLetters random letters or digits for a new name; empty when
 // the system gives no random bytes.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <functional>
@@ -81,11 +82,13 @@ bool forEachEntry(int dirFd, const std::function<void(const std::string&)>& visi
   return true;
 }
 
-// Removes an owned plain file of the folder whose inode the test accepts,
-// and its sidecar when it is an owned plain file; true when the file went.
-bool removeFileWithSidecar(int dirFd, const std::string& name, const std::function<bool(ino_t)>& accepted) {
+// Removes an owned plain file of the folder whose status the test
+// accepts, and its sidecar when it is an owned plain file; true when the
+// file went.
+bool removeFileWithSidecar(int dirFd, const std::string& name,
+                           const std::function<bool(const struct stat&)>& accepted) {
   struct stat info;
-  if (!ownedEntry(dirFd, name, S_IFREG, &info) || !accepted(info.st_ino)) return false;
+  if (!ownedEntry(dirFd, name, S_IFREG, &info) || !accepted(info)) return false;
   if (::unlinkat(dirFd, name.c_str(), 0) != 0) return false;
   std::string sidecar = std::string(kSidecarPrefix) + name;
   if (ownedEntry(dirFd, sidecar, S_IFREG, &info)) ::unlinkat(dirFd, sidecar.c_str(), 0);
@@ -119,18 +122,55 @@ bool removeContents(int dirFd, int depth, const std::string& kept) {
   return listed && emptied;
 }
 
-// Removes the temporary files a mark lists that are still there: owned
-// plain files, whoever of the run's temporaries was renamed over them (a
-// temporary filled by an atomic replacement).
-void removeMarkedTemporaries(const RunMark& mark) {
+// The process id a private folder's name carries ("Kesmara-<pid>-XXXXXX").
+std::string_view pidOfFolder(std::string_view name) {
+  if (!looksLikePrivateFolder(name)) return "";
+  std::string_view rest = name.substr(kFolderPrefix.size());
+  return rest.substr(0, rest.find('-'));
+}
+
+// True for ".Kesmara-<pid>-XXXXXX.tmp": a temporary's name that the
+// process pid gives (TemporaryFileName).
+bool isTemporaryNameOf(std::string_view name, std::string_view pid) {
+  std::string prefix = std::string(kFilePrefix) + std::string(pid) + "-";
+  if (pid.empty() || name.size() != prefix.size() + kRandomLetters + kFileSuffix.size() ||
+      name.substr(0, prefix.size()) != prefix || name.substr(prefix.size() + kRandomLetters) != kFileSuffix)
+    return false;
+  std::string_view letters = name.substr(prefix.size(), kRandomLetters);
+  return std::all_of(letters.begin(), letters.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Opens the folder at an absolute path one name at a time from the root,
+// never through a symbolic link, "." or ".." (nor an empty name); a
+// descriptor for looking at and removing its entries, or -1.
+int openFolderWithoutLinks(std::string_view folder) {
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (size_t at = 1; fd >= 0 && at < folder.size();) {
+    size_t slash = std::min(folder.find('/', at), folder.size());
+    std::string name(folder.substr(at, slash - at));
+    int inner = name.empty() || name == "." || name == ".."
+                    ? -1
+                    : ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = inner;
+    at = slash + 1;
+  }
+  return fd;
+}
+
+// Removes the temporary files a mark of the process pid lists that are
+// still there: names of that process's temporaries only, in their folders
+// reached without a link, owned plain files whichever of the run's
+// temporaries was renamed over them (a temporary filled by an atomic
+// replacement).
+void removeMarkedTemporaries(const RunMark& mark, std::string_view pid) {
   for (const std::string& path : mark.temporaries) {
     size_t slash = path.rfind('/');
-    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     std::string name = path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") continue;
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!isTemporaryNameOf(name, pid)) continue;
+    int dirFd = openFolderWithoutLinks(std::string_view(path).substr(0, slash));
     if (dirFd < 0) continue;
-    removeFileWithSidecar(dirFd, name, [](ino_t) { return true; });
+    removeFileWithSidecar(dirFd, name, [](const struct stat&) { return true; });
     ::close(dirFd);
   }
 }
@@ -156,7 +196,7 @@ bool removeMarkedFolder(int parentFd, const std::string& name, int folderFd, int
   struct stat folder;
   RunMark mark;
   if (::fstat(folderFd, &folder) != 0 || !ReadRunMark(markFd, &mark) || mark.folder != folder.st_ino) return false;
-  removeMarkedTemporaries(mark);
+  removeMarkedTemporaries(mark, pidOfFolder(name));
   return removeFolder(parentFd, name, folderFd, kRunMarkName);
 }
 
@@ -180,15 +220,16 @@ bool removeStalePrivateFolder(int parentFd, const std::string& name) {
 bool removeOldKeptItem(int dirFd, const std::string& recordName, time_t now) {
   int recordFd = openOwnedFile(dirFd, recordName);
   if (recordFd < 0) return false;
-  ino_t inode = 0;
-  std::string name;
+  KeptItem kept;
   bool removed = false;
-  if (::flock(recordFd, LOCK_EX | LOCK_NB) == 0 && ReadKeptRecord(recordFd, &inode, &name)) {
+  if (::flock(recordFd, LOCK_EX | LOCK_NB) == 0 && ReadKeptRecord(recordFd, &kept)) {
     struct stat item;
-    int lookup = ::fstatat(dirFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    bool same = lookup == 0 && S_ISREG(item.st_mode) && ownedBySelf(item) && item.st_ino == inode;
+    int lookup = ::fstatat(dirFd, kept.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    bool same = lookup == 0 && ownedBySelf(item) && IsKeptItem(kept, item);
     bool old = same && item.st_mtime <= now - kKeptItemLifeSeconds;
-    removed = old && removeFileWithSidecar(dirFd, name, [inode](ino_t found) { return found == inode; });
+    removed = old && removeFileWithSidecar(dirFd, kept.name, [&kept](const struct stat& found) {
+                return IsKeptItem(kept, found);
+              });
     if (removed || (!same && (lookup == 0 || lookup == ENOENT))) ::unlinkat(dirFd, recordName.c_str(), 0);
   }
   ::close(recordFd);

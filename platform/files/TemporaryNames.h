@@ -20,10 +20,15 @@
 // Every entry removed, and every folder looked into, is owned by this
 // user (the effective id); nothing is followed through a symbolic link
 // (entries are looked at and removed relative to descriptors of their
-// folders); a temporary is a path the run listed before it made the file
-// (whichever of its temporaries was renamed over it since), a kept item
-// must still have the inode its record names. A sweep looks at no more than kMostEntriesSwept entries of a
-// folder and goes no deeper than kMostFolderDepth folders.
+// folders). A temporary is a path the run listed before it made the file
+// (whichever of its temporaries was renamed over it since) that bears the
+// name of a temporary of the pid the private folder's name carries, in a
+// folder reached from the root one name at a time through no link, "." or
+// ".." (the run lists its folders so, links resolved); whatever else a mark
+// lists stays. A kept item must still be exactly the file its record
+// describes (device, inode, size and time of last change). A sweep looks
+// at no more than kMostEntriesSwept entries of a folder and goes no deeper
+// than kMostFolderDepth folders.
 #pragma once
 
 #include <sys/types.h>
