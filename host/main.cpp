@@ -25,8 +25,8 @@ namespace {
 // --screenshot) are checked before the render and refused with kExitUsage;
 // an input it names that is missing, unreadable, empty, not of its format or
 // more than its format or memory can hold, and a file that fails as it is
-// written, end with kExitFiles; Cancel, Ctrl-C and SIGTERM end the run with
-// kExitFailedOrCancelled at any moment, reads of inputs included.
+// written, end with kExitFiles; Cancel, Ctrl-C, SIGTERM and SIGHUP end the
+// run with kExitFailedOrCancelled at any moment, reads of inputs included.
 enum ExitCode { kExitOK = 0, kExitFailedOrCancelled = 1, kExitUsage = 2, kExitFiles = 3 };
 
 int fail(ExitCode code, const std::string& message) {
@@ -182,6 +182,9 @@ void keepFreedMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: a quit signal that comes at any later moment ends
+  // the run as Cancel ends it, never the process by the default action.
+  InstallInterruptHandler();
   keepFreedMemory();
   CommandLine line;
   std::string error;
@@ -197,7 +200,6 @@ int main(int argc, char** argv) {
   }
   std::string bundle = line.plugin.value_or(DefaultPluginBundle(programPath(argv[0])));
   if (line.command == CommandLine::Command::Version) return printVersion(bundle);
-  InstallInterruptHandler();
   PluginEntryProc entry = LoadPluginEntry(bundle, &error);
   if (!entry) return fail(kExitFiles, error);
   int exitCode = line.command == CommandLine::Command::About ? runAbout(line, entry) : runRender(line, entry);
