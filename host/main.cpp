@@ -156,6 +156,11 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
     options.playDescriptor = items;
   }
 
+  // A quit that came while a large image was made or read ends a run
+  // without the dialog here, before the plug-in reads anything: the host
+  // would copy the whole image first, for the plug-in to be cancelled at
+  // its first row. With the dialog, the dialog ends at once as Cancel.
+  if (!line.dialog && InterruptRequested()) return fail(kExitFailedOrCancelled, resultText(userCanceledErr));
   HostSession session(entry, document, options);
   int16 result = session.runFilter(line.dialog);
   if (line.play) warnOfPassedOverKeys(*line.play, session.descriptors().passedOver());
