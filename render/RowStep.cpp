@@ -143,6 +143,11 @@ bool CCTestAbort(Globals* globals) {
   return hostAborted || ProgressWindowCancelled(globals);
 }
 
+bool CCTestAbortBeforeTheRender(Globals* globals) {
+  globals->storage->abortPollCounter = 0;
+  return CCTestAbort(globals);
+}
+
 void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes) {
   switch (ParametersOf(globals)->renderMode) {
     case renderFinal: reportFinalProgress(globals, done, total); break;

@@ -50,5 +50,8 @@ void Postroll(Globals* globals);
 // first call and then at the cadence above, and a cancelled export
 // progress window counts as an abort.
 bool CCTestAbort(Globals* globals);
+// The abort poll before a render's preparation (long for a large image):
+// the host is asked now, and again at the render's first row.
+bool CCTestAbortBeforeTheRender(Globals* globals);
 // The progress report of the current render mode.
 void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes);

@@ -94,9 +94,9 @@ TEST_F(RenderDriving, OneRowAreaEndsAfterItsOnlyRow) {
   }
 }
 
-// The host is asked about abort after the first row, then once per
-// kAbortPollPixels of rows: a cancel stops the render at the next question,
-// however wide its rows.
+// The host is asked about abort before the render's preparation, after its
+// first row, then once per kAbortPollPixels of rows: a cancel stops the
+// render at the next question, however wide its rows.
 TEST_F(RenderDriving, AbortStopsTheRenderAtTheNextQuestion) {
   struct Case {
     int width, height;
@@ -104,10 +104,11 @@ TEST_F(RenderDriving, AbortStopsTheRenderAtTheNextQuestion) {
     int16 rows;      // the rows rendered
     const char* why;
   } cases[] = {
-      {10, 100, 1, 1, "the first row asks, in a render of any size"},
-      {10, 100, 2, 33, "rows of little work: every 32nd row asks"},
-      {4096, 20, 2, 9, "every 8th row of 4096 pixels asks"},
-      {20000, 4, 2, 2, "a row of more work than between two questions: every row asks"},
+      {10, 100, 1, 0, "the start asks, in a render of any size"},
+      {10, 100, 2, 1, "the first row asks"},
+      {10, 100, 3, 33, "rows of little work: every 32nd row asks"},
+      {4096, 20, 3, 9, "every 8th row of 4096 pixels asks"},
+      {20000, 4, 3, 2, "a row of more work than between two questions: every row asks"},
   };
   for (const Case& c : cases)
     for (bool advance : {true, false}) {
