@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include "platform/toolbox/Toolbox.h"
 
@@ -23,7 +24,8 @@ void InstallInterruptHandler() {
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP})
+    if (sigaction(number, &action, nullptr) != 0) std::perror("kesmara: a quit signal will end the program at once");
 }
 
 bool InterruptRequested() { return interrupted != 0; }

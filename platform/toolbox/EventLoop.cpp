@@ -11,8 +11,8 @@
 #include "platform/toolbox/InputDispatch.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/WindowObjects.h"
-#include "platform/toolbox/X11ConnectionWatch.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/toolbox/X11ConnectionWatch.h"
 
 struct OpaqueEventLoopRef {};
 

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <system_error>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
