@@ -1,6 +1,6 @@
 // Reading a whole input file named on the command line, bounded by what its
 // format can hold and by what memory can hold (host/InputMemory.h), and
-// ended by Ctrl-C or SIGTERM.
+// ended by Ctrl-C, SIGTERM or SIGHUP.
 //
 // The path may name a plain file, a pipe (process substitution, `<(...)`),
 // a FIFO, a terminal or a device: the open never waits, and every wait for
@@ -22,7 +22,7 @@ enum class InputFault {
   kNone,
   kUnreadable,   // the file could not be opened or read
   kRefused,      // more bytes than the format or memory can hold, or not the format
-  kInterrupted,  // Ctrl-C or SIGTERM came while the file was read
+  kInterrupted,  // Ctrl-C, SIGTERM or SIGHUP came while the file was read
 };
 
 // The most bytes a file of the format may hold, given its first bytes (all

@@ -174,8 +174,8 @@ const char* UsageText() {
          "The dialog ends as after OK when the script runs out.\n"
          "\n"
          "Exit codes: 0 done; 1 the plug-in failed or was cancelled (Cancel, Ctrl-C,\n"
-         "SIGTERM, also during a read); 2 bad command line, or an output (-o, --record,\n"
-         "--screenshot) that cannot be written, checked before the render; 3 a file\n"
-         "could not be read or written (an input that is missing, empty, not of its\n"
-         "format or too large, refused before the render).\n";
+         "SIGTERM, SIGHUP, also during a read); 2 bad command line, or an output (-o,\n"
+         "--record, --screenshot) that cannot be written, checked before the render;\n"
+         "3 a file could not be read or written (an input that is missing, empty, not\n"
+         "of its format or too large, refused before the render).\n";
 }

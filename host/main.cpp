@@ -26,8 +26,8 @@ namespace {
 // --screenshot) are checked before the render and refused with kExitUsage;
 // an input it names that is missing, unreadable, empty, not of its format or
 // more than its format or memory can hold, and a file that fails as it is
-// written, end with kExitFiles; Cancel, Ctrl-C and SIGTERM end the run with
-// kExitFailedOrCancelled at any moment, reads of inputs included.
+// written, end with kExitFiles; Cancel, Ctrl-C, SIGTERM and SIGHUP end the
+// run with kExitFailedOrCancelled at any moment, reads of inputs included.
 enum ExitCode { kExitOK = 0, kExitFailedOrCancelled = 1, kExitUsage = 2, kExitFiles = 3 };
 
 int fail(ExitCode code, const std::string& message) {
@@ -166,6 +166,11 @@ int runRender(const CommandLine& line, PluginEntryProc entry) {
     options.playDescriptor = items;
   }
 
+  // A quit that came while a large image was made or read ends a run
+  // without the dialog here, before the plug-in reads anything: the host
+  // would copy the whole image first, for the plug-in to be cancelled at
+  // its first row. With the dialog, the dialog ends at once as Cancel.
+  if (!line.dialog && InterruptRequested()) return fail(kExitFailedOrCancelled, resultText(userCanceledErr));
   HostSession session(entry, document, options);
   int16 result = session.runFilter(line.dialog);
   if (line.play) warnOfPassedOverKeys(*line.play, session.descriptors().passedOver());
@@ -205,7 +210,6 @@ int run(int argc, char** argv) {
   }
   std::string bundle = line.plugin.value_or(DefaultPluginBundle(programPath(argv[0])));
   if (line.command == CommandLine::Command::Version) return printVersion(bundle);
-  InstallInterruptHandler();
   PluginEntryProc entry = LoadPluginEntry(bundle, &error);
   if (!entry) return fail(kExitFiles, error);
   int exitCode = line.command == CommandLine::Command::About ? runAbout(line, entry) : runRender(line, entry);
@@ -220,6 +224,9 @@ int run(int argc, char** argv) {
 // is made, and the plug-in answers its own failures; an allocation that
 // fails all the same ends the run with a message instead of an abort.
 int main(int argc, char** argv) {
+  // Before anything else: a quit signal that comes at any later moment ends
+  // the run as Cancel ends it, never the process by the default action.
+  InstallInterruptHandler();
   keepFreedMemory();
   try {
     return run(argc, argv);

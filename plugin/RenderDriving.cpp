@@ -47,6 +47,10 @@ void finishRun(Globals* globals) {
 
 void CommenceLineByLine(Globals* globals) {
   FilterRecord* record = globals->filterRecord;
+  if (CCTestAbortBeforeTheRender(globals)) {
+    globals->result = resultUserCancelled;
+    return;
+  }
   UponFinalFiltrationTasks(globals);
   MaybeAllocatePyramids(globals);
   record->filterRect = globals->imageRect;

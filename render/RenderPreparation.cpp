@@ -90,6 +90,7 @@ void resetRowState(Globals* globals) {
   globals->progressTotal = globals->areaHeight + 1;
   globals->moreRows = 1;
   globals->rowLoopStarted = 1;
+  globals->storage->abortPollCounter = 0;  // the host is asked at the render's first poll
 }
 
 }  // namespace

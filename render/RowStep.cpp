@@ -20,6 +20,12 @@ bool maskWanted(const Globals* globals) { return globals->filterRecord->haveMask
 Rect emptyMaskRect(const Rect& area) { return Rect{area.top, area.left, area.top, area.left}; }
 
 
+// How many polls make about kAbortPollPixels of work (the final render
+// polls once a row).
+int32 pollsBetweenQuestions(const Globals* globals) {
+  return std::clamp(kAbortPollPixels / std::max(globals->areaWidth, 1), 1, kAbortPollInterval);
+}
+
 void reportFinalProgress(Globals* globals, int32 done, int32 total) {
   Storage* s = globals->storage;
   int32 counter = s->progressCallCounter % kProgressCallInterval;
@@ -126,13 +132,20 @@ void Postroll(Globals*) {}
 bool CCTestAbort(Globals* globals) {
   if (ParametersOf(globals)->renderMode == renderDialogPreview) return false;
   Storage* s = globals->storage;
-  s->abortPollCounter = (s->abortPollCounter + 1) % kAbortPollInterval;
-  if (s->abortPollCounter != 0) return false;
+  // The counter holds the polls since the host was last asked, 0 at first.
+  bool due = s->abortPollCounter == 0;
+  s->abortPollCounter = (s->abortPollCounter + 1) % pollsBetweenQuestions(globals);
+  if (!due) return false;
   TestAbortProc abort = globals->filterRecord->abortProc;
   // The host's poll also lets the progress window's events through; its
   // Cancel button then cancels the export.
   bool hostAborted = abort && abort();
   return hostAborted || ProgressWindowCancelled(globals);
+}
+
+bool CCTestAbortBeforeTheRender(Globals* globals) {
+  globals->storage->abortPollCounter = 0;
+  return CCTestAbort(globals);
 }
 
 void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes) {

@@ -4,14 +4,19 @@
 // A row-by-row render asks the host for one row of input and output and
 // for the mask rows from two above to one below it; whole-area renders ask
 // for the filter area. Request rows are relative to the filter area's top.
-// The host is asked about abort on every 32nd poll and told of progress on
-// row 0, every 32nd call and after jumps of more than 4 rows; the dialog
-// preview polls nothing and reports nothing.
+// The host is asked about abort on a render's first poll and then once per
+// kAbortPollPixels of rows of the working area's width (every 32nd poll at
+// most, every poll when a row is that wide), so a cancel comes as soon
+// in a wide render as in a narrow one; it is told of progress on row 0,
+// every 32nd call and after jumps of more than 4 rows; the dialog preview
+// polls nothing and reports nothing. How often the host is asked changes no
+// pixel.
 #pragma once
 
 #include "core/Globals.h"
 
 constexpr int32 kAbortPollInterval = 32;
+constexpr int32 kAbortPollPixels = 32 * 1024;
 constexpr int32 kProgressCallInterval = 32;
 constexpr int32 kProgressJumpRows = 4;
 
@@ -41,8 +46,12 @@ void UponFinalFiltrationTasks(Globals* globals);
 // End-of-render hook, after the last row.
 void Postroll(Globals* globals);
 
-// The abort poll: never in the dialog preview; the host is asked on every
-// 32nd call, and a cancelled export progress window counts as an abort.
+// The abort poll: never in the dialog preview; the host is asked on the
+// first call and then at the cadence above, and a cancelled export
+// progress window counts as an abort.
 bool CCTestAbort(Globals* globals);
+// The abort poll before a render's preparation (long for a large image):
+// the host is asked now, and again at the render's first row.
+bool CCTestAbortBeforeTheRender(Globals* globals);
 // The progress report of the current render mode.
 void CCUpdateProgressMulti(Globals* globals, int32 done, int32 total, int32 passes);

@@ -11,15 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "files/StateFileNames.h"
 #include "tests/support/BusSession.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/DialogOnDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/Python.h"
 #include "tests/support/ScratchFolder.h"
@@ -81,28 +79,16 @@ TEST(DeadDisplay, TheDialogSaysWhyAndEndsAsWithoutADisplay) {
   }
 }
 
-// A memory-dot map as a run other than this program's would leave it: a
-// version word the program never writes (99, it writes 40) and dot 2 kept.
-// Written again, the map says version 40 and keeps dot 2.
-std::string mapWithDotTwoKept(int32_t version) {
-  std::string bytes;
-  auto word = [&bytes](int32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((uint32_t(value) >> shift) & 0xFF);
-  };
-  word(version);
-  for (int dot = 0; dot < 25; ++dot) word(dot == 2 ? 1 : 0);
-  return bytes;
-}
-
 // How the display ends under the dialog: it stops answering (SIGSTOP) and
-// SIGTERM comes, or it dies (SIGKILL); or it lives on (signal 0) and SIGTERM
-// comes.
+// SIGTERM comes, or it dies (SIGKILL); or it lives on (signal 0) and a quit
+// signal comes.
 struct DisplayEnd {
   const char* what;
   int displaySignal;
-  bool terminate;
+  int quitSignal;  // 0: none
 };
-const DisplayEnd kDisplayEnds[] = {{"a stopped display, then SIGTERM", SIGSTOP, true}, {"a killed display", SIGKILL, false}};
+const DisplayEnd kDisplayEnds[] = {{"a stopped display, then SIGTERM", SIGSTOP, SIGTERM},
+                                   {"a killed display", SIGKILL, 0}};
 
 // The dialog runs on a display of its own with dot 2 kept in the map; once
 // its window is on the screen the hand does what the shell lines say
@@ -113,43 +99,20 @@ const DisplayEnd kDisplayEnds[] = {{"a stopped display, then SIGTERM", SIGSTOP, 
 void expectTheRunEndsAsCancelWithTheMapWritten(const DisplayEnd& end, const std::string& hand) {
   SCOPED_TRACE(end.what);
   ScratchFolder folder;
-  std::filesystem::create_directory(folder.pathOf("prefs"));
-  folder.write("prefs/" + std::string(kMemoryDotMapFileName), mapWithDotTwoKept(99));
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "no Xvfb could start";
-  std::vector<std::string> settings = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=",
-                                       "ASAN_OPTIONS=" + AsanOptionsWith("detect_leaks=0:verify_asan_link_order=0"),
-                                       "KESMARA_PREFS_DIR=" + folder.pathOf("prefs")};
-  pid_t pid = StartKesmara({"render", "--size", "32x32", "--dialog", "-o", folder.pathOf("out.png")}, settings,
-                           folder.pathOf("messages.txt"));
+  pid_t pid = StartKesmara({"render", "--size", "32x32", "--dialog", "-o", folder.pathOf("out.png")},
+                           DialogRunSettings(server.display(), folder), folder.pathOf("messages.txt"));
   ASSERT_GT(pid, 0);
-  // The search is made again until the window shows: one search alone
-  // fails with an X error when a window it looks at goes meanwhile.
-  std::string mapped = "export DISPLAY=" + server.display() +
-                       "\nfor i in $(seq 600); do\n"
-                       "  wid=$(xdotool search --onlyvisible --name '^Kesmara$' 2>/dev/null | head -n 1)\n"
-                       "  [ -n \"$wid\" ] && break; sleep 0.1\n"
-                       "done\n"
-                       "[ -n \"$wid\" ] || exit 1\n";
-  bool done = RunCommand(mapped + hand + " >/dev/null").has_value();
+  bool done = RunCommand(WaitForTheDialogLines(server.display()) + hand + " >/dev/null").has_value();
   if (!done) KillKesmara(pid);
   ASSERT_TRUE(done) << "the dialog never came on the screen, or the hand could not do its part\n"
                     << folder.read("messages.txt");
   ASSERT_TRUE(end.displaySignal == 0 || server.signal(end.displaySignal));
-  if (end.terminate) ::kill(pid, SIGTERM);
-  // A generous bound against the fault this guards: the program waiting
-  // for ever on a display that does not answer.
-  int status = WaitForKesmara(pid, 20);
-  std::string messages = folder.read("messages.txt");
-  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "still running 20 s later, or killed\n" << messages;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << "ended as Cancel\n" << messages;
+  if (end.quitSignal != 0) ::kill(pid, end.quitSignal);
+  std::string messages = ExpectTheRunEndsAsCancelWithTheMapWritten(pid, folder);
   EXPECT_EQ(messages.find("the connection to the display was lost") != std::string::npos, end.displaySignal != 0)
       << messages;
-  EXPECT_EQ(folder.read("prefs/" + std::string(kMemoryDotMapFileName)), mapWithDotTwoKept(40))
-      << "the map was not written\n" << messages;
-  for (const char* fault : {"XIO:", "AddressSanitizer", "runtime error"})
-    EXPECT_EQ(messages.find(fault), std::string::npos) << messages;
-  EXPECT_FALSE(folder.exists("out.png")) << messages;
 }
 
 TEST(DeadDisplay, ADisplayThatStopsOrDiesEndsTheRunAsCancelWithTheMapWritten) {
@@ -161,8 +124,8 @@ TEST(DeadDisplay, ADisplayThatStopsOrDiesEndsTheRunAsCancelWithTheMapWritten) {
 // The drag out of the dialog's PSD button on its own connection to the
 // display, held by a hand that glides out of the window below it and rests
 // there (the drag image at the pointer over the bare screen): the display
-// stops or dies under the held drag, or SIGTERM comes while it lives, and
-// the run ends as above.
+// stops or dies under the held drag, or SIGTERM or SIGHUP comes while it
+// lives, and the run ends as above.
 class DeadDisplayDragOut : public ToolboxTest {};
 
 TEST_F(DeadDisplayDragOut, ADisplayThatStopsOrDiesUnderAHeldDragOutEndsTheRunAsCancelWithTheMapWritten) {
@@ -190,7 +153,9 @@ TEST_F(DeadDisplayDragOut, ADisplayThatStopsOrDiesUnderAHeldDragOutEndsTheRunAsC
       "done\n"
       "exit 1\n";
   for (const DisplayEnd& end : kDisplayEnds) expectTheRunEndsAsCancelWithTheMapWritten(end, hand);
-  expectTheRunEndsAsCancelWithTheMapWritten({"a live display, SIGTERM", 0, true}, hand);
+  // A closed terminal or a dropped remote session (SIGHUP) as a logout.
+  const DisplayEnd liveDisplayQuits[] = {{"a live display, SIGTERM", 0, SIGTERM}, {"a live display, SIGHUP", 0, SIGHUP}};
+  for (const DisplayEnd& end : liveDisplayQuits) expectTheRunEndsAsCancelWithTheMapWritten(end, hand);
 }
 
 }  // namespace

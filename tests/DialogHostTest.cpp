@@ -565,7 +565,7 @@ TEST_F(DialogHost, ProgressBarCancellingAndCancel) {
   EXPECT_TRUE(ProgressWindowCancelled(globals()));
   int answeredTrue = 0;
   for (int poll = 0; poll < kAbortPollInterval; ++poll) answeredTrue += CCTestAbort(globals()) ? 1 : 0;
-  EXPECT_EQ(answeredTrue, 1) << "the 32nd poll asks, and the cancelled window answers";
+  EXPECT_EQ(answeredTrue, 1) << "one poll of 32 asks, and the cancelled window answers";
 
   DestroyMondoProgress(globals());
   DestroyMondoProgress(globals());

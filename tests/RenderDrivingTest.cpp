@@ -94,20 +94,37 @@ TEST_F(RenderDriving, OneRowAreaEndsAfterItsOnlyRow) {
   }
 }
 
-TEST_F(RenderDriving, AbortAtTheFirstPollStopsAfter32Rows) {
-  for (bool advance : {true, false}) {
-    SCOPED_TRACE(advance ? "with advanceState" : "without advanceState");
-    HostImage document = BlankImage(10, 100, 8, true, false);
-    HostOptions options;
-    options.offerAdvanceState = advance;
-    options.abortAnswer = [] { return true; };
-    size_t platformBlocks = MacMemoryLivePointers();
-    HostSession session(&PluginMain, document, options);
-    EXPECT_EQ(session.runFilter(), -128);
-    EXPECT_EQ(session.abortCalls(), 1) << "the host is asked on the 32nd row only";
-    EXPECT_EQ(requestedRows(session), rowRange(0, 32));
-    expectNothingHeld(session, platformBlocks);
-  }
+// The host is asked about abort before the render's preparation, after its
+// first row, then once per kAbortPollPixels of rows: a cancel stops the
+// render at the next question, however wide its rows.
+TEST_F(RenderDriving, AbortStopsTheRenderAtTheNextQuestion) {
+  struct Case {
+    int width, height;
+    int answeredAt;  // the question answered with abort
+    int16 rows;      // the rows rendered
+    const char* why;
+  } cases[] = {
+      {10, 100, 1, 0, "the start asks, in a render of any size"},
+      {10, 100, 2, 1, "the first row asks"},
+      {10, 100, 3, 33, "rows of little work: every 32nd row asks"},
+      {4096, 20, 3, 9, "every 8th row of 4096 pixels asks"},
+      {20000, 4, 3, 2, "a row of more work than between two questions: every row asks"},
+  };
+  for (const Case& c : cases)
+    for (bool advance : {true, false}) {
+      SCOPED_TRACE(std::string(c.why) + (advance ? ", with advanceState" : ", without advanceState"));
+      HostImage document = BlankImage(c.width, c.height, 8, true, false);
+      HostOptions options;
+      options.offerAdvanceState = advance;
+      int questions = 0;
+      options.abortAnswer = [&questions, &c] { return ++questions == c.answeredAt; };
+      size_t platformBlocks = MacMemoryLivePointers();
+      HostSession session(&PluginMain, document, options);
+      EXPECT_EQ(session.runFilter(), -128);
+      EXPECT_EQ(session.abortCalls(), c.answeredAt);
+      EXPECT_EQ(requestedRows(session), rowRange(0, c.rows));
+      expectNothingHeld(session, platformBlocks);
+    }
 }
 
 // Reports on row 0, on every 32nd call and after jumps of more than 4 rows;

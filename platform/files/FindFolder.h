@@ -10,8 +10,8 @@
 // (RunMarks.h), locked while the process lives: the proof the sweep of a
 // later start asks for before it removes the folder of a run that was
 // killed. The folder is removed, with what it holds, when the process
-// ends (exit or a return from main, which the program's Ctrl-C and SIGTERM
-// handling reach too). With kCreateFolder a missing folder is made;
+// ends (exit or a return from main, which the program's Ctrl-C, SIGTERM
+// and SIGHUP handling reach too). With kCreateFolder a missing folder is made;
 // without it the answer is fnfErr. Unknown folder types answer fnfErr.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
+#include "platform/toolbox/X11ConnectionWatch.h"
 
 struct OpaqueEventLoopRef {};
 
@@ -170,6 +171,10 @@ bool takeCloseWhenFree(RawInput* input) {
 }  // namespace
 
 void ToolboxRequestQuit() { quitRequested = 1; }
+void ToolboxQuitSignalled() {
+  ToolboxRequestQuit();
+  X11QuitSignalled();
+}
 bool ToolboxQuitRequested() { return quitRequested != 0; }
 void ForgetQuitRequest() { quitRequested = 0; }
 
@@ -189,6 +194,9 @@ bool TakeInput(EventTime deadline, bool mouseOnly, RawInput* input) {
       applyMouse(*input);
       return true;
     }
+    // A quit asked for while the back end was chosen or waited (a display
+    // that did not answer) closes the modal window first.
+    if (quitRequested) continue;
     if (backend.ended() || (deadline >= 0 && backend.now() >= deadline)) return false;
   }
 }

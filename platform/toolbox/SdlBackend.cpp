@@ -1,7 +1,5 @@
 #include "platform/toolbox/SdlBackend.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -95,34 +93,6 @@ UInt16 keyOf(const SDL_Keysym& pressed) {
   }
 }
 
-// SIGTERM (a logout, a window manager's kill) and SIGINT (Ctrl-C) ask the
-// toolkit to quit, within a bound however the display answers
-// (X11ConnectionWatch.h); whatever handled them before (the host's cancel)
-// still runs.
-struct sigaction previousInterrupt, previousTerminate;
-
-void onQuitSignal(int number) {
-  ToolboxRequestQuit();
-  X11QuitSignalled();
-  const struct sigaction& previous = number == SIGINT ? previousInterrupt : previousTerminate;
-  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
-    previous.sa_handler(number);
-}
-
-void watchQuitSignals() {
-  struct sigaction action {};
-  action.sa_handler = onQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &previousInterrupt);
-  sigaction(SIGTERM, &action, &previousTerminate);
-}
-
-void unwatchQuitSignals() {
-  sigaction(SIGINT, &previousInterrupt, nullptr);
-  sigaction(SIGTERM, &previousTerminate, nullptr);
-}
-
 // The window a new window opens over: a sheet's parent, else the front
 // window on the screen.
 WindowRef openedOver(WindowRef window, const std::map<WindowRef, ScreenWindow>& onScreen) {
@@ -137,11 +107,9 @@ class SdlBackend : public InputBackend {
   explicit SdlBackend(bool onX11) : start_(std::chrono::steady_clock::now()), onX11_(onX11) {
     shown = &windows_;
     sdl().StartTextInput();
-    watchQuitSignals();
   }
   // A lost display is left as it is: its connections end with the process.
   ~SdlBackend() override {
-    unwatchQuitSignals();
     X11DisplayCall call;
     if (!X11DisplayLost())
       for (auto& [window, screen] : windows_) destroy(screen);
@@ -483,9 +451,16 @@ std::unique_ptr<InputBackend> MakeSdlBackend(std::string* error) {
     return nullptr;
   }
   // The first press on a window that has not the focus reaches it, so a
-  // drag can start there; quit signals are the toolkit's (above), not SDL's.
+  // drag can start there; quit signals are the host's (Toolbox.h), not SDL's.
   sdl().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL's X11 driver waits for the display's answer to its connection
+  // without a bound: a display that gives none (a stopped server) is waited
+  // for first where a quit ends the wait.
+  if (std::getenv("DISPLAY") && !X11DisplayAnswersBeforeQuit()) {
+    *error = "no display for the dialog: the quit came before the desktop's display answered" + namedDisplay();
+    return nullptr;
+  }
   if (sdl().Init(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display for the dialog: ") + sdl().GetError();
     return nullptr;

@@ -10,8 +10,8 @@
 // its minimum size and follows the desktop's resizing; the first press on
 // a window without the focus goes through (a drag can start there); Shift
 // stands for the option key besides Alt, which desktops take for moving
-// windows; the desktop's quit, SIGTERM and SIGINT are a quit request
-// (Toolbox.h), and SIGINT's and SIGTERM's earlier handlers still run.
+// windows; the desktop's quit is a quit request (Toolbox.h), as SIGTERM,
+// SIGINT and SIGHUP are through the host's handler.
 #pragma once
 
 #include <memory>

@@ -37,7 +37,8 @@ void readEnvironment() {
 }
 
 // The back end the environment asks for; a bad script, or a display that
-// cannot be opened, is reported and gives no input.
+// cannot be opened, is reported and gives no input. After a quit request
+// the display is not opened: the dialog ends at once.
 std::unique_ptr<InputBackend> backendFromEnvironment() {
   std::string error;
   if (const char* script = environment("KESMARA_DIALOG_SCRIPT")) {
@@ -50,7 +51,7 @@ std::unique_ptr<InputBackend> backendFromEnvironment() {
     std::fprintf(stderr, "Kesmara: %s\n", PrintableText(error).c_str());
     return MakeHeadlessBackend("", &error);
   }
-  if (environment("DISPLAY") || environment("WAYLAND_DISPLAY")) {
+  if (!ToolboxQuitRequested() && (environment("DISPLAY") || environment("WAYLAND_DISPLAY"))) {
     if (auto screen = MakeSdlBackend(&error)) return screen;
     std::fprintf(stderr, "Kesmara: %s\n", PrintableText(error).c_str());
   }

@@ -32,9 +32,15 @@ bool ToolboxUseScreen(std::string* error);
 // then on each modal window, innermost first, is closed as its close box
 // closes it (its cancel button, else its default button), so the dialog
 // ends as Cancel ends it; a window still up after that ends its modal loop
-// as ended input does, and mouse tracking ends. Safe in a signal handler.
+// as ended input does, and mouse tracking ends. A request made before any
+// window shows keeps the screen closed: the dialog then ends at once, as
+// Cancel ends it. Safe in a signal handler.
 void ToolboxRequestQuit();
 bool ToolboxQuitRequested();
+// A quit request by a signal (SIGTERM, SIGINT, SIGHUP: the host's handler
+// calls it), which a display that stops answering does not hold up
+// (X11ConnectionWatch.h). Safe in a signal handler.
+void ToolboxQuitSignalled();
 
 // Asks for a picture of the window of the outermost modal loop when it ends.
 void ToolboxRequestScreenshot(const std::string& pngPath);

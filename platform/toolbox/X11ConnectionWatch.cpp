@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -20,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 // How often the watch looks at the main thread after a quit signal.
 constexpr auto kSupervisionStep = std::chrono::milliseconds(50);
+// How often the main thread looks for a quit while the display's answer to
+// a connection's set-up is awaited.
+constexpr auto kSetUpPollStep = std::chrono::milliseconds(10);
 
 // The connections watched, shared by the watch's thread and the main
 // thread. Made once and never destroyed: the thread may outlive the
@@ -128,6 +133,31 @@ bool WatchX11Connection(Display* display) {
 void UnwatchX11Connection(Display* display) {
   std::lock_guard<std::mutex> hold(watched().lock);
   std::erase_if(watched().connections, [display](const auto& entry) { return entry.first == display; });
+}
+
+bool X11DisplayAnswersBeforeQuit() {
+  const X11Library* x = X11Entries();
+  if (!x) return true;
+  // Shared with the thread, which may outlive this call.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  std::thread probe;
+  try {
+    probe = std::thread([x, answered] {
+      if (Display* display = x->OpenDisplay(nullptr)) x->CloseDisplay(display);
+      answered->store(true);
+    });
+  } catch (const std::system_error&) {
+    return true;
+  }
+  while (!answered->load()) {
+    if (ToolboxQuitRequested()) {
+      probe.detach();
+      return false;
+    }
+    std::this_thread::sleep_for(kSetUpPollStep);
+  }
+  probe.join();
+  return true;
 }
 
 bool X11DisplayLost() { return lost.load(); }

@@ -13,12 +13,15 @@
 // makes none once X11DisplayLost() and leaves the connections to the end
 // of the process (no X teardown on a lost connection).
 //
-// A quit asked for by a signal (SIGTERM, Ctrl-C: X11QuitSignalled) ends the
-// run even when the server stops answering (stopped, hung): a thread of the
-// watch gives the main thread kX11QuitBound to come out of its wait on the
-// display (a wait marked by an X11DisplayCall); one still inside that wait
-// then has the watched connections cut, which Xlib takes as the display
-// lost (above). A quit asked for otherwise waits for the display as before.
+// A quit asked for by a signal (SIGTERM, SIGHUP, Ctrl-C: X11QuitSignalled)
+// ends the run even when the server stops answering (stopped, hung): a
+// thread of the watch gives the main thread kX11QuitBound to come out of
+// its wait on the display (a wait marked by an X11DisplayCall); one still
+// inside that wait then has the watched connections cut, which Xlib takes
+// as the display lost (above). A quit asked for otherwise waits for the
+// display as before. Before any connection is made, a server that accepts
+// connections and never answers their set-up is found out on a thread of
+// its own (X11DisplayAnswersBeforeQuit), where any quit ends the wait.
 #pragma once
 
 #include <chrono>
@@ -34,6 +37,14 @@ constexpr auto kX11QuitBound = std::chrono::seconds(2);
 // goes when the first connection of a new one is watched.
 bool WatchX11Connection(Display* display);
 void UnwatchX11Connection(Display* display);
+
+// Whether the display $DISPLAY names answers the set-up of a connection
+// before a quit is asked for (Toolbox.h), asked on a thread of its own:
+// Xlib waits for that answer without a bound. True when it answers, also
+// with a refusal, or when it cannot be asked (no Xlib, no thread); false
+// once a quit came first, the thread then left to its wait for the rest of
+// the process. Called before the first connection a program opens.
+bool X11DisplayAnswersBeforeQuit();
 
 // Whether a watched display was lost (or cut for not answering).
 bool X11DisplayLost();

@@ -31,6 +31,10 @@ int WaitForKesmara(pid_t pid, int mostSeconds);
 // Kills the program and reaps it.
 void KillKesmara(pid_t pid);
 
+// A field of the process's status in /proc ("SigCgt", "Threads") as the
+// file gives it; empty when the process or the field is not there.
+std::string ProcessStatusField(pid_t pid, const std::string& name);
+
 // Polls condition every 10 ms until it holds (true) or mostSeconds passed.
 bool WaitUntil(const std::function<bool()>& condition, int mostSeconds);
 
