@@ -341,11 +341,11 @@ TEST_F(DragOutScreen, WindowsThatMeddleGetNothingAndADropNeverFinishedEnds) {
   expectEndedWithOk(dir);
 }
 
-// Drops where no file arrives say so: on a program that takes the direct
-// save but names no place for it and says it finished well (as a file
-// manager does over a file's icon), and on a folder that holds the preset's
+// Drops where no file arrives say so: on a folder that holds the preset's
 // name and its numbered names up to 999, where no 1000th is made (as files
-// made in a folder take none).
+// made in a folder take none), and on a program that takes the direct save
+// but names no place for it and says it finished well (as a file manager
+// does over a file's icon).
 TEST_F(DragOutScreen, DropsWhereNoFileArrivesSaySo) {
   const std::string& dir = folder();
   fs::create_directory(dir + "/d-folder");
@@ -353,19 +353,19 @@ TEST_F(DragOutScreen, DropsWhereNoFileArrivesSaySo) {
     std::ofstream(dir + "/d-folder/" + (n == 1 ? std::string("Kesmara settings.q1q")
                                                 : "Kesmara settings " + std::to_string(n) + ".q1q"));
   std::string actions = "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n" +
-                        dragOut(kMemoryWell, kOverDirectSave, "n", 1) + "dismiss_warning\ncp \"$dir/errors\" \"$dir/errors-n\"\n" +
-                        dragOut(kMemoryWell, kOverUriList, "d", 1) + "dismiss_warning\n" +
+                        dragOut(kMemoryWell, kOverUriList, "d", 1) + "dismiss_warning\ncp \"$dir/errors\" \"$dir/errors-d\"\n" +
+                        dragOut(kMemoryWell, kOverDirectSave, "n", 1) + "dismiss_warning\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
   ASSERT_TRUE(RunBusSession(server(), dir,
                             kSetupTargets + startTarget(python(), "noplace", "n", 150) +
                                 startTarget(python(), "directsave", "d", 700),
                             dialogRun(dir), actions))
       << FileText(dir + "/errors");
-  EXPECT_EQ(drops(dir + "/n")[0]["reply"], "E");
-  EXPECT_NE(FileText(dir + "/errors-n").find("named no place"), std::string::npos) << FileText(dir + "/errors-n");
   EXPECT_EQ(drops(dir + "/d")[0]["reply"], "E");
   EXPECT_FALSE(fs::exists(dir + "/d-folder/Kesmara settings 1000.q1q"));
-  EXPECT_NE(FileText(dir + "/errors").find("did not take the file"), std::string::npos) << FileText(dir + "/errors");
+  EXPECT_NE(FileText(dir + "/errors-d").find("did not take the file"), std::string::npos) << FileText(dir + "/errors-d");
+  EXPECT_EQ(drops(dir + "/n")[0]["reply"], "E");
+  EXPECT_NE(FileText(dir + "/errors").find("named no place"), std::string::npos) << FileText(dir + "/errors");
   expectEndedWithOk(dir);
 }
 
