@@ -6,9 +6,11 @@
 // each with xdotool; each target gets the preset and the layered PSD, and a
 // picture of the screen during a drag shows the drag image at the pointer.
 // The direct-save target hears the protocol only through its proxy window
-// (XdndProxy), as desktop windows do. The real file managers Thunar and
-// pcmanfm take the same drags into a folder window; and messages of the
-// protocol from a hostile client that cause X errors end nothing.
+// (XdndProxy), as desktop windows do. The real file managers of the
+// desktops (Thunar, pcmanfm, Nautilus, Dolphin, pcmanfm-qt, Nemo, Caja)
+// take the same drags into a folder window, each in a suite of its own;
+// and messages of the protocol from a hostile client that cause X errors
+// end nothing.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -79,11 +81,13 @@ std::string dragOut(int item, const WindowSpot& to, const std::string& log, int 
 }
 
 // A hand's glide from one point of the screen to another as a shell
-// function (glide X Y X2 Y2): four moves, each a moment after the last.
+// function (glide X Y X2 Y2 [MOVES]): four moves unless told, each a
+// moment after the last.
 const std::string kGlide =
     "glide() {\n"
-    "  for i in 1 2 3 4; do\n"
-    "    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4)); sleep 0.05\n"
+    "  local moves=${5:-4}\n"
+    "  for i in $(seq $moves); do\n"
+    "    xdotool mousemove $(($1 + ($3 - $1) * i / moves)) $(($2 + ($4 - $2) * i / moves)); sleep 0.05\n"
     "  done\n"
     "}\n";
 
@@ -427,14 +431,46 @@ std::vector<std::string> regularFilesUnder(const std::string& folder) {
   return files;
 }
 
+// A real file manager and how the hand drags into it. The moves of the
+// glide into the folder view and the rest there before the release differ
+// from case to case, so that together the cases cover 2 to 10 moves and
+// 0.2 to 3 s with one session each (a quick glide of the PSD into pcmanfm
+// once ended pcmanfm). Some file managers ask what to do with a drop in a
+// menu (Move, Copy, Link): the hand picks its first entry, Move. Those that
+// take the list of files rather than the direct save ask their own question
+// when a second drag brings a name their folder holds: the hand answers it
+// with Escape, which keeps what is there.
+struct FileManagerCase {
+  const char* program;   // as its package names it
+  int glideMoves;
+  const char* rest;      // seconds, as sleep takes them
+  bool menuAtDrop;       // shows a menu of what to do at a drop
+  const char* question;  // the title of its question about a name taken; empty: a numbered name, no question
+};
+
+void PrintTo(const FileManagerCase& manager, std::ostream* out) { *out << manager.program; }
+
+const FileManagerCase kFileManagers[] = {
+    {"thunar", 10, "0.2", false, ""},
+    {"pcmanfm", 2, "1", false, ""},
+    {"nautilus", 4, "3", false, "File conflict"},
+    {"dolphin", 3, "0.5", true, "File Already Exists"},
+    {"pcmanfm-qt", 6, "2", true, "Confirm to replace files"},
+    {"nemo", 8, "0.3", false, ""},
+    {"caja", 5, "1.5", false, ""},
+};
+
 // A drag from an item of the dialog into the file manager's folder view,
 // as a hand makes it: the mouse goes on over the bare desktop (where a
-// picture may be taken, and the cursor is looked at), glides in a few moves
-// into the view, rests there a second (and, when the cursor is looked at,
-// until it no longer shows what it showed over the desktop, 10 s at most)
-// and is released without another move; then the file is waited for in
-// the folder.
-std::string dragIntoFolder(int item, const std::string& name, const std::string& picture = "") {
+// picture may be taken, and the cursor is looked at), glides in the case's
+// moves into the view, rests there its time (and, when the cursor is
+// looked at, until it no longer shows what it showed over the desktop, 10 s
+// at most) and is released without another move; the file manager's menu
+// is answered where it shows one, and it must still run. Then what the
+// drop leads to is waited for: the file in the folder, or the file
+// manager's question.
+std::string dragIntoFolder(const FileManagerCase& manager, int item, const std::string& awaited,
+                           const std::string& picture = "") {
   WindowSpot from = MainWindowItemCentre(item);
   std::string imageCorner = "+" + std::to_string(kOverDesktop.x - 24) + "+" + std::to_string(kOverDesktop.y - 24);
   bool looks = !picture.empty();
@@ -444,9 +480,10 @@ std::string dragIntoFolder(int item, const std::string& name, const std::string&
          "xdotool mousemove " + kOverDesktop.text() + "\n" +
          (looks ? "wait_image_at " + imageCorner + "\nshot root \"$dir/" + picture + "\"\n"
                   "cursor >\"$dir/cursor-over-desktop\"\n" : "") +
-         "glide " + kOverDesktop.text() + " " + kOverFolderView.text() + "\nsleep 1\n" +
+         "glide " + kOverDesktop.text() + " " + kOverFolderView.text() + " " + std::to_string(manager.glideMoves) +
+         "\nsleep " + manager.rest + "\n" +
          (looks ? "cursor_leaves \"$dir/cursor-over-desktop\" >\"$dir/cursor-over-folder\"\n" : "") +
-         "xdotool mouseup 1\nwait_for \"$dir/drop/" + name + "\"\n";
+         "xdotool mouseup 1\n" + (manager.menuAtDrop ? "first_menu_entry\n" : "") + "alive\n" + awaited + "\nalive\n";
 }
 
 // Pixels of the 48 x 48 square centred on a point that are the bare
@@ -462,73 +499,121 @@ std::pair<int, int> blackAndMarked(const HostImage& screen, WindowSpot centre) {
   return {black, marked};
 }
 
-// The file managers, as their packages name their programs.
-class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterface<const char*> {};
+// The shell functions of a file manager's session: the file manager runs
+// with a home of its own (no settings of the machine's user), in the
+// background of the session's bus, as $manager.
+std::string fileManagerSetup(const std::string& program, const std::string& python) {
+  return "export HOME=\"$dir/home\" XDG_CONFIG_HOME=\"$dir/home/.config\" XDG_DATA_HOME=\"$dir/home/.local\"\n" +
+         program + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n" + kGlide +
+         "cursor() { " + ShellQuote(python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/cursor_image.py") +
+         "; }\n"
+         // The cursor now, once it differs from the one in the file.
+         "cursor_leaves() {\n"
+         "  for i in $(seq 100); do [ \"$(cursor)\" != \"$(cat \"$1\")\" ] && break; sleep 0.1; done\n"
+         "  cursor\n"
+         "}\n"
+         "alive() {\n"
+         "  kill -0 $manager 2>/dev/null || give_up \"the file manager ended: $(tail -n 5 \"$dir/manager.log\")\"\n"
+         "}\n"
+         // The file manager's dialogs on the screen (a question about a name is one).
+         "visible_dialogs() {\n"
+         "  for w in $(xdotool search --onlyvisible --pid $manager 2>/dev/null); do\n"
+         "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo $w\n"
+         "  done\n"
+         "}\n"
+         // Answers the file manager's question (a window of that title) with
+         // Escape, and waits until its dialogs (the work's progress) have gone.
+         "answer_question() {\n"
+         "  question=$(window_named \"^$1\") || give_up \"no question $1\"\n"
+         "  shot root \"$dir/question.png\"\n"
+         // A click amid its text gives it the keys.
+         "  eval $(xdotool getwindowgeometry --shell $question)\n"
+         "  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1 key Escape\n"
+         "  gone $question\n"
+         "  for i in $(seq 300); do [ -z \"$(visible_dialogs)\" ] && return 0; sleep 0.1; done\n"
+         "  give_up 'a dialog of the file manager stays up'\n"
+         "}\n"
+         // The first entry of the menu the file manager shows at a drop (a
+         // window of its own that the window manager does not frame), once it shows.
+         "first_menu_entry() {\n"
+         "  for i in $(seq 300); do\n"
+         "    for w in $(xdotool search --onlyvisible --pid $manager 2>/dev/null); do\n"
+         "      info=$(xwininfo -id $w)\n"
+         "      echo \"$info\" | grep -q 'Override Redirect State: yes' || continue\n"
+         "      [ \"$(echo \"$info\" | sed -n 's/.*Height: *//p')\" -gt 40 ] || continue\n"
+         "      shot root \"$dir/menu.png\"\n"
+         "      xdotool mousemove $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left X: *//p') + 40 ))"
+         " $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left Y: *//p') + 13 )) click 1\n"
+         "      return 0\n"
+         "    done\n"
+         "    sleep 0.1\n"
+         "  done\n"
+         "  give_up 'no menu at the drop'\n"
+         "}\n"
+         "wait_image_at() {\n"
+         "  for i in $(seq 300); do xwininfo -root -children | grep -q \"48x48$1 \" && return 0; sleep 0.1; done\n"
+         "  give_up \"no drag image at $1\"\n"
+         "}\n"
+         "wait_dot() {\n"
+         "  for i in $(seq 300); do ls \"$dir/prefs\" | grep -q 'memory dot' && return 0; sleep 0.1; done\n"
+         "  give_up 'no memory dot was stored'\n"
+         "}\n";
+}
+
+std::string awaitFile(const std::string& name) { return "wait_for \"$dir/drop/" + name + "\""; }
+
+class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterface<FileManagerCase> {};
 
 // The memory well (a stored dot) and the PSD button dragged onto the folder
 // window of a real file manager by a hand that rests there before the
 // release: the file manager takes the drop and the files land in its
 // folder, each with its "._" companion; nothing is left behind in the
-// temporary folder. The well dragged there once more lands under a
-// numbered name, with no question on the screen. The drag image over the
-// bare desktop is the icon alone, with no box around it; the cursor
-// refuses the drop there and, over the folder, does not.
-TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASecondIsNumbered) {
-  std::string manager = GetParam();
+// temporary folder, and the file manager runs on after every drop. The well
+// dragged there once more lands under a numbered name, with no question on
+// the screen, where the file manager takes the direct save; else the file
+// manager asks its own question. The drag image over the bare desktop is
+// the icon alone, with no box around it; the cursor refuses the drop there
+// and, over the folder, does not.
+TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASecondIsNumberedOrAsked) {
+  const FileManagerCase& manager = GetParam();
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
-  if (!RunCommand("command -v " + manager + " >/dev/null"))
-    GTEST_SKIP() << manager << " is not installed (tools/install-deps --tests installs it)";
+  for (const char* program : {manager.program, "openbox", "xmessage"})
+    if (!RunCommand(std::string("command -v ") + program + " >/dev/null"))
+      GTEST_SKIP() << program << " is not installed (tools/install-deps --tests installs it)";
   std::optional<std::string> python = FindPython("Xlib");
   if (!python) GTEST_SKIP() << "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  // A desktop's window manager: it gives the file manager's question the keys.
+  WindowManager windowManager(server.display());
+  ASSERT_TRUE(windowManager.running()) << windowManager.messages();
   ScratchFolder folder;
   std::string dir = folder.path();
   for (const char* made : {"/drop", "/home", "/tmp"}) fs::create_directory(dir + made);
-  // The file manager runs with a home of its own (no settings of the
-  // machine's user), in the background of the session's bus.
-  std::string setup =
-      "export HOME=\"$dir/home\" XDG_CONFIG_HOME=\"$dir/home/.config\" XDG_DATA_HOME=\"$dir/home/.local\"\n" +
-      manager + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n" +
-      kGlide + "cursor() { " + ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/cursor_image.py") + "; }\n"
-      // The cursor now, once it differs from the one in the file.
-      "cursor_leaves() {\n"
-      "  for i in $(seq 100); do [ \"$(cursor)\" != \"$(cat \"$1\")\" ] && break; sleep 0.1; done\n"
-      "  cursor\n"
-      "}\n"
-      // The dialogs on the screen (a question about replacing a file is one).
-      "visible_dialogs() {\n"
-      "  for w in $(xdotool search --onlyvisible --name .); do\n"
-      "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && xdotool getwindowname $w\n"
-      "  done\n"
-      "}\n"
-      "wait_image_at() {\n"
-      "  for i in $(seq 300); do xwininfo -root -children | grep -q \"48x48$1 \" && return 0; sleep 0.1; done\n"
-      "  give_up \"no drag image at $1\"\n"
-      "}\n"
-      "wait_dot() {\n"
-      "  for i in $(seq 300); do ls \"$dir/prefs\" | grep -q 'memory dot' && return 0; sleep 0.1; done\n"
-      "  give_up 'no memory dot was stored'\n"
-      "}\n";
+  bool asks = *manager.question != '\0';
+  std::string second = asks ? "answer_question " + ShellQuote(manager.question) : awaitFile("Kesmara settings 2.q1q");
   std::string actions =
       "wait_window '^drop'\nfm=$other\n"
       "xdotool windowmove --sync $wid 0 0\n"
       "xdotool windowsize --sync $fm 1280 " + std::to_string(kFileManagerHeight) +
       " windowmove --sync $fm 0 " + std::to_string(kFileManagerTop) + "\n" +
       onto(MainWindowItemCentre(kPresetLabel)) + "xdotool click 1\nwait_dot\n" +
-      dragIntoFolder(kMemoryWell, "Kesmara settings.q1q") +
-      dragIntoFolder(kPsdButton, "Kesmara image.psd", "over-desktop.png") +
-      "shot root \"$dir/dropped.png\"\n" + dragIntoFolder(kMemoryWell, "Kesmara settings 2.q1q") +
+      dragIntoFolder(manager, kMemoryWell, awaitFile("Kesmara settings.q1q")) +
+      dragIntoFolder(manager, kPsdButton, awaitFile("Kesmara image.psd"), "over-desktop.png") +
+      "shot root \"$dir/dropped.png\"\n" + dragIntoFolder(manager, kMemoryWell, second) +
       "shot root \"$dir/again.png\"\nvisible_dialogs >\"$dir/dialogs\"\n" +
-      onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server, dir, setup,
+      onto(MainWindowItemCentre(kOk)) + "xdotool click 1\nalive\n";
+  ASSERT_TRUE(RunBusSession(server, dir, fileManagerSetup(manager.program, *python),
                             "TMPDIR=\"$dir/tmp\" " + ShellQuote(KESMARA_PROGRAM) + " render --size 48x40 --dialog -o " +
                                 ShellQuote(dir + "/out.png"),
                             actions));
-  KeepTestPicture(dir + "/over-desktop.png", manager + "-drag-over-desktop.png");
-  KeepTestPicture(dir + "/dropped.png", manager + "-dropped.png");
-  KeepTestPicture(dir + "/again.png", manager + "-dropped-again.png");
+  std::string program = manager.program;
+  KeepTestPicture(dir + "/over-desktop.png", program + "-drag-over-desktop.png");
+  KeepTestPicture(dir + "/dropped.png", program + "-dropped.png");
+  KeepTestPicture(dir + "/again.png", program + "-dropped-again.png");
+  if (manager.menuAtDrop) KeepTestPicture(dir + "/menu.png", program + "-menu-at-drop.png");
+  if (asks) KeepTestPicture(dir + "/question.png", program + "-question.png");
 
   // The preset is the memory dot the well showed, byte for byte, and reads as a settings file.
   std::string preset = dir + "/drop/Kesmara settings.q1q";
@@ -541,16 +626,20 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASec
   expectLayeredPsd(dir + "/drop/Kesmara image.psd");
   // The second drag of the well lands beside the first under a numbered
   // name, with no question about replacing (nor about the companions the
-  // user does not see) on the screen.
-  EXPECT_EQ(FileText(dir + "/drop/Kesmara settings 2.q1q"), FileText(preset));
-  std::vector<std::string> listing;
+  // user does not see) on the screen; or the question answered kept what
+  // was there.
+  std::vector<std::string> listing, expected{"._Kesmara image.psd", "._Kesmara settings.q1q", "Kesmara image.psd",
+                                             "Kesmara settings.q1q"};
   for (const auto& entry : fs::directory_iterator(dir + "/drop")) listing.push_back(entry.path().filename().string());
   std::sort(listing.begin(), listing.end());
-  EXPECT_EQ(listing, (std::vector<std::string>{"._Kesmara image.psd", "._Kesmara settings 2.q1q",
-                                               "._Kesmara settings.q1q", "Kesmara image.psd",
-                                               "Kesmara settings 2.q1q", "Kesmara settings.q1q"}));
+  if (!asks) {
+    EXPECT_EQ(FileText(dir + "/drop/Kesmara settings 2.q1q"), FileText(preset));
+    expected.insert(expected.begin() + 1, "._Kesmara settings 2.q1q");
+    expected.insert(expected.end() - 1, "Kesmara settings 2.q1q");
+  }
+  EXPECT_EQ(listing, expected);
   EXPECT_TRUE(fs::exists(dir + "/dialogs"));
-  EXPECT_EQ(FileText(dir + "/dialogs"), "") << "a dialog came up";
+  EXPECT_EQ(FileText(dir + "/dialogs"), "") << "a dialog stays up";
   EXPECT_EQ(regularFilesUnder(dir + "/tmp"), std::vector<std::string>()) << "files left in the temporary folder";
 
   HostImage screen;
@@ -566,7 +655,23 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASec
   EXPECT_NE(FileText(dir + "/cursor-over-folder"), overDesktop) << "the cursor over the folder still refuses the drop";
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDragOut, ::testing::Values("thunar", "pcmanfm"));
+// One suite a file manager, so that ctest runs them side by side (each
+// session's cost is mostly the file manager's start).
+std::string programName(const ::testing::TestParamInfo<FileManagerCase>& info) {
+  std::string name = info.param.program;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+#define KESMARA_FILE_MANAGER_SUITE(Name, index) \
+  INSTANTIATE_TEST_SUITE_P(RealFileManagers##Name, FileManagerDragOut, ::testing::Values(kFileManagers[index]), programName)
+KESMARA_FILE_MANAGER_SUITE(Thunar, 0);
+KESMARA_FILE_MANAGER_SUITE(Pcmanfm, 1);
+KESMARA_FILE_MANAGER_SUITE(Nautilus, 2);
+KESMARA_FILE_MANAGER_SUITE(Dolphin, 3);
+KESMARA_FILE_MANAGER_SUITE(PcmanfmQt, 4);
+KESMARA_FILE_MANAGER_SUITE(Nemo, 5);
+KESMARA_FILE_MANAGER_SUITE(Caja, 6);
+#undef KESMARA_FILE_MANAGER_SUITE
 
 // Another client sends the dialog's window messages of the drag-and-drop
 // protocol naming a window that no longer exists, so that the answers

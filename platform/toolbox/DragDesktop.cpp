@@ -71,6 +71,9 @@ constexpr int kMostTemporaryEntries = 1000;
 // it, and the folder its files are made in (empty until they are).
 struct DesktopDrag {
   std::unique_ptr<XdndSource> source;
+  // The last drag's source once it ended, kept until the next drag begins
+  // for the target that still reads from it (XdndSource::ended).
+  std::unique_ptr<XdndSource> ended;
   std::string folder;
   OSErr makingError = noErr;  // the send procedure's, when the files were made
   bool overOwnWindow = true;  // the toolkit's windows show their own cursor
@@ -231,7 +234,8 @@ void endDesktopDrag(bool taken) {
   if (!desktop.source) return;
   releaseUnheard(desktop.source.get());
   if (!taken) desktop.source->cancel();
-  desktop.source.reset();
+  desktop.source->ended();
+  desktop.ended = std::move(desktop.source);
   if (desktop.cursorShown) SetThemeCursor(kThemeArrowCursor);
   desktop.cursorShown = false;
   desktop.overOwnWindow = true;
@@ -252,6 +256,7 @@ void DesktopDragBegins(DragRef drag) {
     image.offsetIsGlobal = false;
   }
   removeEmptiedDragFolders();
+  desktopDrag().ended.reset();
   desktopDrag().makingError = noErr;
   desktopDrag().source = XdndSource::Start(image, [drag] { return makeFilesForDesktop(drag); });
 }

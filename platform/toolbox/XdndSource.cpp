@@ -50,6 +50,7 @@ constexpr uint32_t kShownAlpha = 128;
 
 const X11Library& xlib() { return *X11Entries(); }
 
+
 }  // namespace
 
 struct XdndSource::State {
@@ -65,8 +66,10 @@ struct XdndSource::State {
   bool dropped = false;
   // Whether the target is offered the list of files besides the direct
   // save (after it refused the direct save alone), and whether the direct
-  // save alone was offered again once it took the list.
-  bool offersList = false, offeredAgain = false;
+  // save alone was offered again once it took the list; whether the list
+  // is offered alone (a second drop), and whether the target asked for the
+  // files since the drag last entered it.
+  bool offersList = false, offeredAgain = false, listAlone = false, askedForFiles = false;
   // Whether where the pointer is was told again after a read of the list,
   // since the target was last entered (once: a target that reads the list
   // at every move would else never settle).
@@ -203,8 +206,10 @@ void askWhereThePointerIs(State& s) {
 }
 
 void sendEnter(State& s) {
-  sendMessage(s, "XdndEnter", s.version << 24, long(s.atom("XdndDirectSave0")),
-              s.offersList ? long(s.atom("text/uri-list")) : 0, 0);
+  long list = s.offersList ? long(s.atom("text/uri-list")) : 0;
+  if (s.listAlone) sendMessage(s, "XdndEnter", s.version << 24, list, 0, 0);
+  else sendMessage(s, "XdndEnter", s.version << 24, long(s.atom("XdndDirectSave0")), list, 0);
+  s.askedForFiles = false;
 }
 
 void enterTarget(State& s, Window target, Window deliverTo, long version) {
@@ -212,7 +217,8 @@ void enterTarget(State& s, Window target, Window deliverTo, long version) {
   s.target = target;
   s.deliverTo = deliverTo;
   s.version = version;
-  s.accepted = s.awaitingStatus = s.positionPending = s.offersList = s.offeredAgain = s.toldAgain = false;
+  s.accepted = s.awaitingStatus = s.positionPending = s.offersList = s.offeredAgain = s.listAlone = s.toldAgain =
+      false;
   if (target) sendEnter(s);
 }
 
@@ -368,14 +374,15 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
   // and at the drop; the direct save goes only to the target dropped on (a
   // window the drag passed over that names a place gets nothing).
   bool directSave = request.target == s.atom("XdndDirectSave0");
+  bool forFiles = request.target == s.atom("text/uri-list") || directSave;
+  if (s.target && forFiles) s.askedForFiles = true;
   if (!s.target || request.selection != s.atom("XdndSelection") || (directSave && !fromDropTarget(s, request.requestor))) {
     reply.xselection.property = None;
   } else if (request.target == s.atom("TARGETS")) {
     Atom targets[] = {s.atom("TARGETS"), s.atom("text/uri-list"), s.atom("XdndDirectSave0")};
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(targets), 3);
-  } else if (s.making && s.deferred.size() < kMostWaitingRequests &&
-             (request.target == s.atom("text/uri-list") || directSave)) {
+  } else if (s.making && s.deferred.size() < kMostWaitingRequests && forFiles) {
     s.deferred.push_back(request);  // answered once the files are made
     return;
   } else if (s.making) {
@@ -641,6 +648,25 @@ XdndSource::Answer XdndSource::targetAccepts() {
   return s.accepted ? Answer::takes : Answer::refuses;
 }
 
+namespace {
+
+// Drops once more, offering the list of files alone, on a target that
+// finished a drop without asking for the files: the desktop's Qt file
+// managers accept a drag whatever it offers and take only the list, and
+// not while the direct save is offered beside it. The target hears a new
+// drag enter where the drop was, and a drop there once it takes it.
+void dropListAlone(State& s) {
+  s.finished = s.finishedWell = false;
+  s.offersList = s.offeredAgain = s.listAlone = true;
+  sendEnter(s);
+  sendPosition(s);
+  if (!pumpUntil(s, kStatusWait, [&s] { return !s.awaitingStatus; }) || !s.accepted) return;
+  sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
+  pumpUntil(s, kDropBound, [&s] { return s.finished; });
+}
+
+}  // namespace
+
 void XdndSource::released() {
   State& s = *state_;
   s.releasedAt = std::chrono::steady_clock::now();
@@ -666,8 +692,8 @@ XdndSource::Dropped XdndSource::drop() {
   sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
   s.dropped = true;
   pumpUntil(s, kDropBound, [&s] { return s.finished; });
+  if (s.finished && !s.askedForFiles && !dragGivenUp(s)) dropListAlone(s);
   s.dropped = false;
-  xlib().DeleteProperty(s.display, s.source, s.atom("XdndDirectSave0"));
   xlib().Flush(s.display);
   s.target = 0;
   // A target may say it finished well when the file never came to it (it
@@ -698,6 +724,18 @@ void XdndSource::releaseButtonIn(unsigned long window) {
   release.xbutton.button = Button1;
   release.xbutton.same_screen = True;
   xlib().SendEvent(s.display, window, False, ButtonReleaseMask, &release);
+  xlib().Flush(s.display);
+}
+
+void XdndSource::ended() {
+  if (X11DisplayLost()) return;
+  X11DisplayCall call;
+  State& s = *state_;
+  if (s.image) xlib().DestroyWindow(s.display, s.image);
+  if (s.picture) xlib().FreePixmap(s.display, s.picture);
+  s.image = 0;
+  s.picture = 0;
+  s.target = 0;
   xlib().Flush(s.display);
 }
 

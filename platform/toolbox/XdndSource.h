@@ -20,7 +20,15 @@
 // they take it only in answer to a later move, so once the list is given
 // the source tells them again where the pointer is), and are offered to be
 // moved (XdndActionMove), each followed by its "._" companion when it has
-// one, so that nothing stays behind where they were made. While the files
+// one, so that nothing stays behind where they were made. A target that
+// finishes a drop without having asked for the files since the drag last
+// entered it (the desktop's Qt file managers accept any type and take only
+// the list, and that only when the direct save is not offered beside it)
+// hears a new drag enter where the drop was, offering the list alone, and
+// a second drop. After the drag the source's window, the selection and
+// the direct save's property stay until the next drag begins (ended):
+// targets read them as they handle the drop, some after they finished it,
+// and some end on the X error of a window that went. While the files
 // are made the drag goes on following the pointer (follow) and further
 // requests wait. Any window may read the list; the direct save is served,
 // and XdndFinished heard, only from the target dropped on, after the drop.
@@ -84,7 +92,8 @@ class XdndSource {
   // Whether Escape, a quit or the display's loss ended a wait of the drag.
   bool givenUp() const;
   // Drops on the target, offering the drag's files (made now unless a
-  // target asked for them before). Arrived: a direct save succeeded, or
+  // target asked for them before), once more with the list alone when it
+  // finished without asking for them. Arrived: a direct save succeeded, or
   // the target said it finished well once the list was read; nothing
   // arrived: it said it finished well with no file given it (it named no
   // place for the direct save); else refused (or no answer in time).
@@ -92,6 +101,12 @@ class XdndSource {
   Dropped drop();
   // Tells the target that the drag ended elsewhere.
   void cancel();
+  // The drag ended: its image goes. The source's window, the selection and
+  // the direct save's property stay while the object lives, for a target
+  // that still reads them after the drop or after the drag left it (the
+  // desktop's file managers read them as they handle what came, and some
+  // end on an X error when they are gone).
+  void ended();
   // Tells a window of this program that the button came up: a release
   // over another program's window may have gone there, and the window's
   // own library would otherwise take the button as still down.
