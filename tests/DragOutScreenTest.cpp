@@ -61,15 +61,20 @@ std::string onto(const WindowSpot& spot) {
 // the release at once after it, as a quick hand makes them.
 WindowSpot releasedAt(const WindowSpot& to) { return WindowSpot{to.x + 12, to.y + 6}; }
 
+// The button pressed on an item of the dialog and the drag begun, to a
+// point of the dialog beside the item.
+std::string pressAndDrag(int item) {
+  WindowSpot from = MainWindowItemCentre(item);
+  return onto(from) + "xdotool mousedown 1\n"
+         "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
+         "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n";
+}
+
 // A drag from an item of the dialog to a point of the screen, released
 // once the target has heard the drag move over it (LOG.hoverN).
 std::string dragOut(int item, const WindowSpot& to, const std::string& log, int n, const std::string& picture = "") {
-  WindowSpot from = MainWindowItemCentre(item);
   std::string marker = "\"$dir/" + log + "." + std::to_string(n) + "\"";
-  return onto(from) + "xdotool mousedown 1\n"
-         "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
-         "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
-         "xdotool mousemove " + to.text() + " mousemove " + std::to_string(to.x + 8) + " " + std::to_string(to.y + 4) +
+  return pressAndDrag(item) + "xdotool mousemove " + to.text() + " mousemove " + std::to_string(to.x + 8) + " " + std::to_string(to.y + 4) +
          "\nwait_for \"$dir/" + log + ".hover" + std::to_string(n) + "\"\n" +
          (picture.empty() ? "" : "shot root \"$dir/" + picture + "\"\n") + "xdotool mousemove " + releasedAt(to).text() +
          " mouseup 1\nwait_for " + marker + "\n";
@@ -220,11 +225,7 @@ TEST_F(DragOutScreen, APsdLandsOnAProgramThatReadsTheListFirstAfterARest) {
   std::string setup = kGlide + ShellQuote(python()) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py") +
                       " readsfirst \"$dir/copied\" \"$dir/c\" 700 " + std::to_string(kTargetTop) +
                       " &\nc=$!\ntrap 'kill $c' EXIT\nwait_for \"$dir/c.ready\"\n";
-  WindowSpot from = MainWindowItemCentre(kPsdButton);
-  std::string actions = onto(from) + "xdotool mousedown 1\n"
-                        "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
-                        "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
-                        "xdotool mousemove " + std::to_string(kOverUriList.x) + " 700\n"
+  std::string actions = pressAndDrag(kPsdButton) + "xdotool mousemove " + std::to_string(kOverUriList.x) + " 700\n"
                         "glide " + std::to_string(kOverUriList.x) + " 700 " + kOverUriList.text() +
                         "\nsleep 1\nxdotool mouseup 1\nwait_for \"$dir/c.1\"\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
@@ -237,6 +238,161 @@ TEST_F(DragOutScreen, APsdLandsOnAProgramThatReadsTheListFirstAfterARest) {
   EXPECT_EQ(taken[0]["way"], "text/uri-list") << taken[0].dump();
   EXPECT_TRUE(fs::exists(dir + "/c.read1")) << "the program read the list before the drop";
   expectLayeredPsd(dir + "/copied/Kesmara image.psd");
+}
+
+// The test target (tests/tools/xdnd_target.py) in a way, with its window's
+// left edge at x below the dialog, logging to LOG and saving into
+// LOG-folder; killed with the session (setupTargets).
+std::string startTarget(const std::string& python, const std::string& way, const std::string& log, int x) {
+  return "mkdir -p \"$dir/" + log + "-folder\"\n" + ShellQuote(python) + " " +
+         ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py") + " " + way + " \"$dir/" + log + "-folder\" \"$dir/" +
+         log + "\" " + std::to_string(x) + " " + std::to_string(kTargetTop) + " &\ntargets=\"$targets $!\"\n"
+         "wait_for \"$dir/" + log + ".ready\"\n";
+}
+
+// The session's setup: the glide, a warning's dismissal (30 s at most for
+// it to come), and targets that end with the session.
+const std::string kSetupTargets = kGlide +
+                                  "dismiss_warning() {\n"
+                                  "  for i in $(seq 300); do\n"
+                                  "    w=$(xdotool search --onlyvisible --name '^Kesmara: Warning$' | head -n 1)\n"
+                                  "    [ -n \"$w\" ] && break; sleep 0.1\n"
+                                  "  done\n"
+                                  "  [ -n \"$w\" ] || give_up 'no warning came'\n"
+                                  "  shot root \"$dir/warning.png\"\n"
+                                  "  xdotool windowfocus --sync $w key Return\n"
+                                  "  for i in $(seq 100); do\n"
+                                  "    xdotool search --onlyvisible --name '^Kesmara: Warning$' >/dev/null || return 0\n"
+                                  "    sleep 0.1\n"
+                                  "  done\n"
+                                  "  give_up 'the warning stays up'\n"
+                                  "}\n"
+                                  "targets=\ntrap 'kill $targets' EXIT\n";
+
+// The dialog run of these tests, its errors kept, at a size.
+std::string dialogRun(const std::string& dir, const std::string& size = "48x40") {
+  return ShellQuote(KESMARA_PROGRAM) + " render --size " + size + " --dialog -o " + ShellQuote(dir + "/out.png") +
+         " 2>\"$dir/errors\"";
+}
+
+// The glide from a point above a target's window to a point over it.
+std::string glideOnto(const WindowSpot& to) {
+  return "xdotool mousemove " + std::to_string(to.x) + " 700\nglide " + std::to_string(to.x) + " 700 " + to.text() + "\n";
+}
+
+// OK ended the dialog as it ends it: the image is written and the settings
+// are cached for the next run.
+void expectEndedWithOk(const std::string& dir) {
+  EXPECT_TRUE(fs::exists(dir + "/out.png"));
+  EXPECT_TRUE(fs::exists(dir + "/prefs/Kesmara cached settings C"));
+}
+
+std::vector<std::string> lines(const std::string& file) {
+  std::vector<std::string> found;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) found.push_back(line);
+  return found;
+}
+
+// Escape pressed while the memory well is dragged over a program (a real
+// key press, to the dialog's window) ends the drag where it is: the program
+// hears it leave, the release over it drops nothing, and the key goes no
+// further: the dialog stays open, and OK renders and caches the settings.
+TEST_F(DragOutScreen, EscapeEndsTheDragWhereItIsAndTheDialogStaysOpen) {
+  const std::string& dir = folder();
+  std::string actions = "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n" +
+                        pressAndDrag(kMemoryWell) + glideOnto(kOverDirectSave) + "wait_for \"$dir/a.hover1\"\n"
+                        "xdotool key Escape\nwait_for \"$dir/a.leave1\"\n"
+                        "xdotool mousemove " + releasedAt(kOverDirectSave).text() + " mouseup 1\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(RunBusSession(server(), dir, kSetupTargets + startTarget(python(), "directsave", "a", 150), dialogRun(dir),
+                            actions))
+      << FileText(dir + "/errors");
+  EXPECT_FALSE(fs::exists(dir + "/a.dropped1")) << "the release after Escape dropped";
+  EXPECT_TRUE(fs::is_empty(dir + "/a-folder"));
+  expectEndedWithOk(dir);
+}
+
+// Windows that meddle (xdnd_target.py pest): each says it finished as soon
+// as the drag enters, and at each move names a place of its own for the
+// direct save, asks for it, and reads the list. The well dragged across
+// one onto another, where the hand rests, and released there: neither
+// window gets the file, the drag does not tell the one under the resting
+// pointer where it is over and over, and the drop, never finished while
+// the window keeps asking for the types, ends in its bound with a warning
+// that the file did not arrive; OK then ends the dialog.
+TEST_F(DragOutScreen, WindowsThatMeddleGetNothingAndADropNeverFinishedEnds) {
+  const std::string& dir = folder();
+  std::string actions = "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n" +
+                        pressAndDrag(kMemoryWell) + glideOnto(kOverDirectSave) + "wait_for \"$dir/a.hover1\"\n"
+                        "glide " + kOverDirectSave.text() + " " + kOverUriList.text() + "\nwait_for \"$dir/b.reads\"\n"
+                        "sleep 1\ncp \"$dir/b.reads\" \"$dir/b.rested\"\nsleep 1\ncp \"$dir/b.reads\" \"$dir/b.released\"\n"
+                        "xdotool mouseup 1\nwait_for \"$dir/b.dropped1\"\ndismiss_warning\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(RunBusSession(server(), dir,
+                            kSetupTargets + startTarget(python(), "pest", "a", 150) +
+                                startTarget(python(), "pest", "b", 700),
+                            dialogRun(dir), actions))
+      << FileText(dir + "/errors");
+  KeepTestPicture(dir + "/warning.png", "drag-out-never-finished.png");
+  for (const char* log : {"a", "b"}) {
+    std::string early = dir + "/" + log;
+    EXPECT_TRUE(fs::is_empty(early + "-folder")) << log << " got the file";
+    for (const std::string& reply : lines(early + ".early")) EXPECT_NE(reply, "S") << log << " was served a direct save";
+  }
+  EXPECT_EQ(FileText(dir + "/b.released"), FileText(dir + "/b.rested")) << "the drag kept telling where it is";
+  EXPECT_NE(FileText(dir + "/errors").find("did not finish in time"), std::string::npos) << FileText(dir + "/errors");
+  expectEndedWithOk(dir);
+}
+
+// Drops where no file arrives say so: on a program that takes the direct
+// save but names no place for it and says it finished well (as a file
+// manager does over a file's icon), and on a folder that holds the preset's
+// name and its numbered names up to 999, where no 1000th is made (as files
+// made in a folder take none).
+TEST_F(DragOutScreen, DropsWhereNoFileArrivesSaySo) {
+  const std::string& dir = folder();
+  fs::create_directory(dir + "/d-folder");
+  for (int n = 1; n <= 999; ++n)
+    std::ofstream(dir + "/d-folder/" + (n == 1 ? std::string("Kesmara settings.q1q")
+                                                : "Kesmara settings " + std::to_string(n) + ".q1q"));
+  std::string actions = "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n" +
+                        dragOut(kMemoryWell, kOverDirectSave, "n", 1) + "dismiss_warning\ncp \"$dir/errors\" \"$dir/errors-n\"\n" +
+                        dragOut(kMemoryWell, kOverUriList, "d", 1) + "dismiss_warning\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(RunBusSession(server(), dir,
+                            kSetupTargets + startTarget(python(), "noplace", "n", 150) +
+                                startTarget(python(), "directsave", "d", 700),
+                            dialogRun(dir), actions))
+      << FileText(dir + "/errors");
+  EXPECT_EQ(drops(dir + "/n")[0]["reply"], "E");
+  EXPECT_NE(FileText(dir + "/errors-n").find("named no place"), std::string::npos) << FileText(dir + "/errors-n");
+  EXPECT_EQ(drops(dir + "/d")[0]["reply"], "E");
+  EXPECT_FALSE(fs::exists(dir + "/d-folder/Kesmara settings 1000.q1q"));
+  EXPECT_NE(FileText(dir + "/errors").find("did not take the file"), std::string::npos) << FileText(dir + "/errors");
+  expectEndedWithOk(dir);
+}
+
+// The PSD button dragged onto a program that saves directly, at a size
+// whose layered file takes a moment to make (it is made at the release,
+// before the drop is sent): the progress window shows the work, the drag
+// image is gone from over the program in a picture taken then, and the
+// file arrives.
+TEST_F(DragOutScreen, TheDragImageGoesAtTheReleaseAndTheProgressWindowShowsTheWork) {
+  const std::string& dir = folder();
+  std::string actions = pressAndDrag(kPsdButton) + glideOnto(kOverDirectSave) + "wait_for \"$dir/a.hover1\"\n"
+                        "xdotool mouseup 1\nwait_window '^Kesmara: Progress$'\nshot root \"$dir/released.png\"\n"
+                        "wait_for \"$dir/a.1\"\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(RunBusSession(server(), dir, kSetupTargets + startTarget(python(), "directsave", "a", 150),
+                            dialogRun(dir, "384x384"), actions))
+      << FileText(dir + "/errors");
+  KeepTestPicture(dir + "/released.png", "drag-out-released.png");
+  HostImage screen;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir + "/released.png", &screen, &error)) << error;
+  EXPECT_EQ(markedPixels(screen, kOverDirectSave), 0) << "the drag image stays over the program after the release";
+  expectLayeredPsd(dir + "/a-folder/Kesmara image.psd");
 }
 
 // A preset dragged in from the desktop (a file manager's drag, by the

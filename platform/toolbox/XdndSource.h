@@ -30,7 +30,12 @@
 // targets read them as they handle the drop, some after they finished it,
 // and some end on the X error of a window that went. While the files
 // are made the drag goes on following the pointer (follow) and further
-// requests wait. Every wait is bounded; an X error on the source's
+// requests wait. Any window may read the list; the direct save is served,
+// and XdndFinished heard, only from the target dropped on, after the drop.
+// At the release the drag image goes; the drop as a whole is bounded from
+// the release on (the time the files take to be made aside), whatever the
+// target keeps asking, and Escape, a quit or the display's loss end its
+// waits (givenUp). Every wait is bounded; an X error on the source's
 // connection (a target that went away meanwhile) ends nothing
 // (X11Errors.h). The connection is watched as the windows' is
 // (X11ConnectionWatch.h): a display that dies during the drag ends no
@@ -82,11 +87,18 @@ class XdndSource {
   // is (an answer given before the target read the files may have changed).
   enum class Answer { noTarget, silent, refuses, takes };
   Answer targetAccepts();
+  // The button came up: the drag image goes, and the drop's bound starts.
+  void released();
+  // Whether Escape, a quit or the display's loss ended a wait of the drag.
+  bool givenUp() const;
   // Drops on the target, offering the drag's files (made now unless a
   // target asked for them before), once more with the list alone when it
-  // finished without asking for them; whether the target took them (it
-  // said it finished well, or a direct save succeeded).
-  bool drop();
+  // finished without asking for them. Arrived: a direct save succeeded, or
+  // the target said it finished well once the list was read; nothing
+  // arrived: it said it finished well with no file given it (it named no
+  // place for the direct save); else refused (or no answer in time).
+  enum class Dropped { arrived, nothingArrived, refused };
+  Dropped drop();
   // Tells the target that the drag ended elsewhere.
   void cancel();
   // The drag ended: its image goes. The source's window, the selection and
