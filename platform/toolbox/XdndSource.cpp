@@ -333,28 +333,15 @@ std::string uriList(const std::vector<std::string>& files) {
   return list;
 }
 
-// The top-level window a window lies in (the window manager's frame where
-// it has one); 0 when it cannot be told.
-Window topLevelOf(State& s, Window window) {
-  for (int depth = 0; window && depth < kDeepestWindow; ++depth) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!xlib().QueryTree(s.display, window, &root, &parent, &children, &count)) return 0;
-    if (children) xlib().Free(children);
-    if (parent == root) return window;
-    window = parent;
-  }
-  return 0;
-}
-
-// Whether a request comes from the target dropped on: its window, its
-// proxy, or a window within its top-level (toolkits ask from a window of
-// their own inside it).
+// Whether a request comes from the program dropped on: from a window of
+// the target's connection or of its proxy's. Toolkits ask from windows of
+// their own that need not lie in the target's top-level (GTK asks from a
+// hidden window of its own, Qt from its clipboard's); the server gives the
+// windows of one connection ids that agree outside its resource mask.
 bool fromDropTarget(State& s, Window requestor) {
   if (!s.dropped || !s.target) return false;
-  if (requestor == s.target || requestor == s.deliverTo) return true;
-  Window top = topLevelOf(s, s.target);
-  return top && topLevelOf(s, requestor) == top;
+  XID connection = ~s.display->resource_mask;
+  return (requestor & connection) == (s.target & connection) || (requestor & connection) == (s.deliverTo & connection);
 }
 
 void answerRequest(State& s, const XSelectionRequestEvent& request) {
