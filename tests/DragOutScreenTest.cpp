@@ -435,29 +435,28 @@ std::vector<std::string> regularFilesUnder(const std::string& folder) {
 // glide into the folder view and the rest there before the release differ
 // from case to case, so that together the cases cover 2 to 10 moves and
 // 0.2 to 3 s with one session each (a quick glide of the PSD into pcmanfm
-// once ended pcmanfm). Some file managers ask what to do with a drop in a
-// menu (Move, Copy, Link): the hand picks its first entry, Move. Those that
-// take the list of files rather than the direct save ask their own question
-// when a second drag brings a name their folder holds: the hand answers it
-// with Escape, which keeps what is there.
+// once ended pcmanfm). Where a file manager asks what to do with a drop in
+// a menu (Move, Copy, Link), the hand picks its first entry, Move. Where it
+// took the list of files rather than the direct save, a second drag brings
+// a name its folder holds, and it asks its own question: the hand answers
+// it with Escape, which keeps what is there.
 struct FileManagerCase {
   const char* program;   // as its package names it
   int glideMoves;
   const char* rest;      // seconds, as sleep takes them
-  bool menuAtDrop;       // shows a menu of what to do at a drop
-  const char* question;  // the title of its question about a name taken; empty: a numbered name, no question
+  const char* question;  // the title of its question about a name taken; empty: it asks none
 };
 
 void PrintTo(const FileManagerCase& manager, std::ostream* out) { *out << manager.program; }
 
 const FileManagerCase kFileManagers[] = {
-    {"thunar", 10, "0.2", false, ""},
-    {"pcmanfm", 2, "1", false, ""},
-    {"nautilus", 4, "3", false, "File conflict"},
-    {"dolphin", 3, "0.5", true, "File Already Exists"},
-    {"pcmanfm-qt", 6, "2", true, "Confirm to replace files"},
-    {"nemo", 8, "0.3", false, ""},
-    {"caja", 5, "1.5", false, ""},
+    {"thunar", 10, "0.2", ""},
+    {"pcmanfm", 2, "1", ""},
+    {"nautilus", 4, "3", "File conflict"},
+    {"dolphin", 3, "0.5", "File Already Exists"},
+    {"pcmanfm-qt", 6, "2", "Confirm to replace files"},
+    {"nemo", 8, "0.3", ""},
+    {"caja", 5, "1.5", ""},
 };
 
 // A drag from an item of the dialog into the file manager's folder view,
@@ -465,11 +464,10 @@ const FileManagerCase kFileManagers[] = {
 // picture may be taken, and the cursor is looked at), glides in the case's
 // moves into the view, rests there its time (and, when the cursor is
 // looked at, until it no longer shows what it showed over the desktop, 10 s
-// at most) and is released without another move; the file manager's menu
-// is answered where it shows one, and it must still run. Then what the
-// drop leads to is waited for: the file in the folder, or the file
-// manager's question.
-std::string dragIntoFolder(const FileManagerCase& manager, int item, const std::string& awaited,
+// at most) and is released without another move. Then what the drop
+// leads to is met (settle): the file named in the folder, or the file
+// manager's question; the file manager must still run.
+std::string dragIntoFolder(const FileManagerCase& manager, int item, const std::string& name,
                            const std::string& picture = "") {
   WindowSpot from = MainWindowItemCentre(item);
   std::string imageCorner = "+" + std::to_string(kOverDesktop.x - 24) + "+" + std::to_string(kOverDesktop.y - 24);
@@ -483,7 +481,7 @@ std::string dragIntoFolder(const FileManagerCase& manager, int item, const std::
          "glide " + kOverDesktop.text() + " " + kOverFolderView.text() + " " + std::to_string(manager.glideMoves) +
          "\nsleep " + manager.rest + "\n" +
          (looks ? "cursor_leaves \"$dir/cursor-over-desktop\" >\"$dir/cursor-over-folder\"\n" : "") +
-         "xdotool mouseup 1\n" + (manager.menuAtDrop ? "first_menu_entry\n" : "") + "alive\n" + awaited + "\nalive\n";
+         "xdotool mouseup 1\nalive\nsettle " + ShellQuote(name) + " " + ShellQuote(manager.question) + "\nalive\n";
 }
 
 // Pixels of the 48 x 48 square centred on a point that are the bare
@@ -521,34 +519,47 @@ std::string fileManagerSetup(const std::string& program, const std::string& pyth
          "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo $w\n"
          "  done\n"
          "}\n"
-         // Answers the file manager's question (a window of that title) with
-         // Escape, and waits until its dialogs (the work's progress) have gone.
-         "answer_question() {\n"
-         "  question=$(window_named \"^$1\") || give_up \"no question $1\"\n"
+         // The first entry of the menu the file manager shows at a drop: a
+         // window of its own that the window manager does not frame.
+         "click_menu() {\n"
+         "  local w info\n"
+         "  for w in $(xdotool search --onlyvisible --pid $manager 2>/dev/null); do\n"
+         "    info=$(xwininfo -id $w)\n"
+         "    echo \"$info\" | grep -q 'Override Redirect State: yes' || continue\n"
+         "    [ \"$(echo \"$info\" | sed -n 's/.*Height: *//p')\" -gt 40 ] || continue\n"
+         "    shot root \"$dir/menu.png\"\n"
+         "    xdotool mousemove $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left X: *//p') + 40 ))"
+         " $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left Y: *//p') + 13 )) click 1\n"
+         "    gone $w\n"
+         "    return 0\n"
+         "  done\n"
+         "  return 1\n"
+         "}\n"
+         // Answers the question (window $1) with Escape, once a click amid its
+         // text gave it the keys, and waits until the file manager's dialogs
+         // (the work's progress) have gone.
+         "answer() {\n"
          "  shot root \"$dir/question.png\"\n"
-         // A click amid its text gives it the keys.
-         "  eval $(xdotool getwindowgeometry --shell $question)\n"
+         "  eval $(xdotool getwindowgeometry --shell $1)\n"
          "  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1 key Escape\n"
-         "  gone $question\n"
+         "  gone $1\n"
          "  for i in $(seq 300); do [ -z \"$(visible_dialogs)\" ] && return 0; sleep 0.1; done\n"
          "  give_up 'a dialog of the file manager stays up'\n"
          "}\n"
-         // The first entry of the menu the file manager shows at a drop (a
-         // window of its own that the window manager does not frame), once it shows.
-         "first_menu_entry() {\n"
+         // What follows a drop, as a hand meets it (30 s at most): the file $1
+         // arriving in the folder ends it; a menu of what to do is answered
+         // with Move, the question titled $2 (when given) with Escape, and
+         // noted in $dir/asked.
+         "settle() {\n"
+         "  local i question\n"
          "  for i in $(seq 300); do\n"
-         "    for w in $(xdotool search --onlyvisible --pid $manager 2>/dev/null); do\n"
-         "      info=$(xwininfo -id $w)\n"
-         "      echo \"$info\" | grep -q 'Override Redirect State: yes' || continue\n"
-         "      [ \"$(echo \"$info\" | sed -n 's/.*Height: *//p')\" -gt 40 ] || continue\n"
-         "      shot root \"$dir/menu.png\"\n"
-         "      xdotool mousemove $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left X: *//p') + 40 ))"
-         " $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left Y: *//p') + 13 )) click 1\n"
-         "      return 0\n"
-         "    done\n"
+         "    [ -e \"$dir/drop/$1\" ] && return 0\n"
+         "    click_menu && continue\n"
+         "    question=$([ -n \"$2\" ] && xdotool search --onlyvisible --name \"^$2\" 2>/dev/null | head -n 1)\n"
+         "    [ -n \"$question\" ] && { echo \"$2\" >>\"$dir/asked\"; answer $question; return 0; }\n"
          "    sleep 0.1\n"
          "  done\n"
-         "  give_up 'no menu at the drop'\n"
+         "  give_up \"no $dir/drop/$1 and no question\"\n"
          "}\n"
          "wait_image_at() {\n"
          "  for i in $(seq 300); do xwininfo -root -children | grep -q \"48x48$1 \" && return 0; sleep 0.1; done\n"
@@ -559,8 +570,6 @@ std::string fileManagerSetup(const std::string& program, const std::string& pyth
          "  give_up 'no memory dot was stored'\n"
          "}\n";
 }
-
-std::string awaitFile(const std::string& name) { return "wait_for \"$dir/drop/" + name + "\""; }
 
 class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterface<FileManagerCase> {};
 
@@ -591,17 +600,15 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASec
   ScratchFolder folder;
   std::string dir = folder.path();
   for (const char* made : {"/drop", "/home", "/tmp"}) fs::create_directory(dir + made);
-  bool asks = *manager.question != '\0';
-  std::string second = asks ? "answer_question " + ShellQuote(manager.question) : awaitFile("Kesmara settings 2.q1q");
   std::string actions =
       "wait_window '^drop'\nfm=$other\n"
       "xdotool windowmove --sync $wid 0 0\n"
       "xdotool windowsize --sync $fm 1280 " + std::to_string(kFileManagerHeight) +
       " windowmove --sync $fm 0 " + std::to_string(kFileManagerTop) + "\n" +
       onto(MainWindowItemCentre(kPresetLabel)) + "xdotool click 1\nwait_dot\n" +
-      dragIntoFolder(manager, kMemoryWell, awaitFile("Kesmara settings.q1q")) +
-      dragIntoFolder(manager, kPsdButton, awaitFile("Kesmara image.psd"), "over-desktop.png") +
-      "shot root \"$dir/dropped.png\"\n" + dragIntoFolder(manager, kMemoryWell, second) +
+      dragIntoFolder(manager, kMemoryWell, "Kesmara settings.q1q") +
+      dragIntoFolder(manager, kPsdButton, "Kesmara image.psd", "over-desktop.png") +
+      "shot root \"$dir/dropped.png\"\n" + dragIntoFolder(manager, kMemoryWell, "Kesmara settings 2.q1q") +
       "shot root \"$dir/again.png\"\nvisible_dialogs >\"$dir/dialogs\"\n" +
       onto(MainWindowItemCentre(kOk)) + "xdotool click 1\nalive\n";
   ASSERT_TRUE(RunBusSession(server, dir, fileManagerSetup(manager.program, *python),
@@ -612,8 +619,8 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASec
   KeepTestPicture(dir + "/over-desktop.png", program + "-drag-over-desktop.png");
   KeepTestPicture(dir + "/dropped.png", program + "-dropped.png");
   KeepTestPicture(dir + "/again.png", program + "-dropped-again.png");
-  if (manager.menuAtDrop) KeepTestPicture(dir + "/menu.png", program + "-menu-at-drop.png");
-  if (asks) KeepTestPicture(dir + "/question.png", program + "-question.png");
+  KeepTestPicture(dir + "/menu.png", program + "-menu-at-drop.png");
+  KeepTestPicture(dir + "/question.png", program + "-question.png");
 
   // The preset is the memory dot the well showed, byte for byte, and reads as a settings file.
   std::string preset = dir + "/drop/Kesmara settings.q1q";
@@ -632,7 +639,8 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASec
                                              "Kesmara settings.q1q"};
   for (const auto& entry : fs::directory_iterator(dir + "/drop")) listing.push_back(entry.path().filename().string());
   std::sort(listing.begin(), listing.end());
-  if (!asks) {
+  bool asked = fs::exists(dir + "/asked");
+  if (!asked) {
     EXPECT_EQ(FileText(dir + "/drop/Kesmara settings 2.q1q"), FileText(preset));
     expected.insert(expected.begin() + 1, "._Kesmara settings 2.q1q");
     expected.insert(expected.end() - 1, "Kesmara settings 2.q1q");

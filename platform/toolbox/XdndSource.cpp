@@ -51,6 +51,7 @@ constexpr uint32_t kShownAlpha = 128;
 const X11Library& xlib() { return *X11Entries(); }
 
 
+
 }  // namespace
 
 struct XdndSource::State {
@@ -217,8 +218,7 @@ void enterTarget(State& s, Window target, Window deliverTo, long version) {
   s.target = target;
   s.deliverTo = deliverTo;
   s.version = version;
-  s.accepted = s.awaitingStatus = s.positionPending = s.offersList = s.offeredAgain = s.listAlone = s.toldAgain =
-      false;
+  s.accepted = s.awaitingStatus = s.positionPending = s.offersList = s.offeredAgain = s.listAlone = s.toldAgain = false;
   if (target) sendEnter(s);
 }
 
@@ -333,28 +333,15 @@ std::string uriList(const std::vector<std::string>& files) {
   return list;
 }
 
-// The top-level window a window lies in (the window manager's frame where
-// it has one); 0 when it cannot be told.
-Window topLevelOf(State& s, Window window) {
-  for (int depth = 0; window && depth < kDeepestWindow; ++depth) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!xlib().QueryTree(s.display, window, &root, &parent, &children, &count)) return 0;
-    if (children) xlib().Free(children);
-    if (parent == root) return window;
-    window = parent;
-  }
-  return 0;
-}
-
-// Whether a request comes from the target dropped on: its window, its
-// proxy, or a window within its top-level (toolkits ask from a window of
-// their own inside it).
+// Whether a request comes from the program dropped on: from a window of
+// the target's connection or of its proxy's. Toolkits ask from windows of
+// their own that need not lie in the target's top-level (GTK asks from a
+// hidden window of its own, Qt from its clipboard's); the server gives the
+// windows of one connection ids that agree outside its resource mask.
 bool fromDropTarget(State& s, Window requestor) {
   if (!s.dropped || !s.target) return false;
-  if (requestor == s.target || requestor == s.deliverTo) return true;
-  Window top = topLevelOf(s, s.target);
-  return top && topLevelOf(s, requestor) == top;
+  XID connection = ~s.display->resource_mask;
+  return (requestor & connection) == (s.target & connection) || (requestor & connection) == (s.deliverTo & connection);
 }
 
 void answerRequest(State& s, const XSelectionRequestEvent& request) {
@@ -374,7 +361,7 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
   // and at the drop; the direct save goes only to the target dropped on (a
   // window the drag passed over that names a place gets nothing).
   bool directSave = request.target == s.atom("XdndDirectSave0");
-  bool forFiles = request.target == s.atom("text/uri-list") || directSave;
+  bool forFiles = directSave || request.target == s.atom("text/uri-list");
   if (s.target && forFiles) s.askedForFiles = true;
   if (!s.target || request.selection != s.atom("XdndSelection") || (directSave && !fromDropTarget(s, request.requestor))) {
     reply.xselection.property = None;
@@ -654,7 +641,8 @@ namespace {
 // finished a drop without asking for the files: the desktop's Qt file
 // managers accept a drag whatever it offers and take only the list, and
 // not while the direct save is offered beside it. The target hears a new
-// drag enter where the drop was, and a drop there once it takes it.
+// drag enter where the drop was, and a drop there once it takes it, within
+// the drop's bound.
 void dropListAlone(State& s) {
   s.finished = s.finishedWell = false;
   s.offersList = s.offeredAgain = s.listAlone = true;
