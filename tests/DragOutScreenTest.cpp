@@ -269,10 +269,14 @@ const std::string kSetupTargets = kGlide +
                                   "}\n"
                                   "targets=\ntrap 'kill $targets' EXIT\n";
 
-// The dialog run of these tests, its errors kept, at a size.
-std::string dialogRun(const std::string& dir, const std::string& size = "48x40") {
-  return ShellQuote(KESMARA_PROGRAM) + " render --size " + size + " --dialog -o " + ShellQuote(dir + "/out.png") +
-         " 2>\"$dir/errors\"";
+// A dialog run at a size beside the targets the setup starts, its errors
+// kept in dir/errors and told with a failure.
+::testing::AssertionResult runBesideTargets(const XvfbServer& server, const std::string& dir, const std::string& targets,
+                                            const std::string& actions, const std::string& size = "48x40") {
+  std::string run = ShellQuote(KESMARA_PROGRAM) + " render --size " + size + " --dialog -o " +
+                    ShellQuote(dir + "/out.png") + " 2>\"$dir/errors\"";
+  ::testing::AssertionResult result = RunBusSession(server, dir, kSetupTargets + targets, run, actions);
+  return result ? result : result << "\nIts errors:\n" << FileText(dir + "/errors");
 }
 
 // The glide from a point above a target's window to a point over it.
@@ -305,9 +309,7 @@ TEST_F(DragOutScreen, EscapeEndsTheDragWhereItIsAndTheDialogStaysOpen) {
                         "xdotool key Escape\nwait_for \"$dir/a.leave1\"\n"
                         "xdotool mousemove " + releasedAt(kOverDirectSave).text() + " mouseup 1\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server(), dir, kSetupTargets + startTarget(python(), "directsave", "a", 150), dialogRun(dir),
-                            actions))
-      << FileText(dir + "/errors");
+  ASSERT_TRUE(runBesideTargets(server(), dir, startTarget(python(), "directsave", "a", 150), actions));
   EXPECT_FALSE(fs::exists(dir + "/a.dropped1")) << "the release after Escape dropped";
   EXPECT_TRUE(fs::is_empty(dir + "/a-folder"));
   expectEndedWithOk(dir);
@@ -329,11 +331,8 @@ TEST_F(DragOutScreen, WindowsThatMeddleGetNothingAndADropNeverFinishedEnds) {
                         "sleep 1\ncp \"$dir/b.reads\" \"$dir/b.rested\"\nsleep 1\ncp \"$dir/b.reads\" \"$dir/b.released\"\n"
                         "xdotool mouseup 1\nwait_for \"$dir/b.dropped1\"\ndismiss_warning\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server(), dir,
-                            kSetupTargets + startTarget(python(), "pest", "a", 150) +
-                                startTarget(python(), "pest", "b", 700),
-                            dialogRun(dir), actions))
-      << FileText(dir + "/errors");
+  ASSERT_TRUE(runBesideTargets(server(), dir,
+                               startTarget(python(), "pest", "a", 150) + startTarget(python(), "pest", "b", 700), actions));
   KeepTestPicture(dir + "/warning.png", "drag-out-never-finished.png");
   for (const char* log : {"a", "b"}) {
     std::string early = dir + "/" + log;
@@ -360,11 +359,9 @@ TEST_F(DragOutScreen, DropsWhereNoFileArrivesSaySo) {
                         dragOut(kMemoryWell, kOverUriList, "d", 1) + "dismiss_warning\ncp \"$dir/errors\" \"$dir/errors-d\"\n" +
                         dragOut(kMemoryWell, kOverDirectSave, "n", 1) + "dismiss_warning\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server(), dir,
-                            kSetupTargets + startTarget(python(), "noplace", "n", 150) +
-                                startTarget(python(), "directsave", "d", 700),
-                            dialogRun(dir), actions))
-      << FileText(dir + "/errors");
+  ASSERT_TRUE(runBesideTargets(server(), dir,
+                               startTarget(python(), "noplace", "n", 150) + startTarget(python(), "directsave", "d", 700),
+                               actions));
   EXPECT_EQ(drops(dir + "/d")[0]["reply"], "E");
   EXPECT_FALSE(fs::exists(dir + "/d-folder/Kesmara settings 1000.q1q"));
   EXPECT_NE(FileText(dir + "/errors-d").find("did not take the file"), std::string::npos) << FileText(dir + "/errors-d");
@@ -384,9 +381,7 @@ TEST_F(DragOutScreen, TheDragImageGoesAtTheReleaseAndTheProgressWindowShowsTheWo
                         "xdotool mouseup 1\nwait_window '^Kesmara: Progress$'\nshot root \"$dir/released.png\"\n"
                         "wait_for \"$dir/a.1\"\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server(), dir, kSetupTargets + startTarget(python(), "directsave", "a", 150),
-                            dialogRun(dir, "384x384"), actions))
-      << FileText(dir + "/errors");
+  ASSERT_TRUE(runBesideTargets(server(), dir, startTarget(python(), "directsave", "a", 150), actions, "384x384"));
   KeepTestPicture(dir + "/released.png", "drag-out-released.png");
   HostImage screen;
   std::string error;
