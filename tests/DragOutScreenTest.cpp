@@ -322,7 +322,8 @@ TEST_F(DragOutScreen, EscapeEndsTheDragWhereItIsAndTheDialogStaysOpen) {
 // window gets the file, the drag does not tell the one under the resting
 // pointer where it is over and over, and the drop, never finished while
 // the window keeps asking for the types, ends in its bound with a warning
-// that the file did not arrive; OK then ends the dialog.
+// that the file did not arrive. A second drop there ends at Escape, with
+// no warning; OK then ends the dialog.
 TEST_F(DragOutScreen, WindowsThatMeddleGetNothingAndADropNeverFinishedEnds) {
   const std::string& dir = folder();
   std::string actions = "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n" +
@@ -330,6 +331,8 @@ TEST_F(DragOutScreen, WindowsThatMeddleGetNothingAndADropNeverFinishedEnds) {
                         "glide " + kOverDirectSave.text() + " " + kOverUriList.text() + "\nwait_for \"$dir/b.reads\"\n"
                         "sleep 1\ncp \"$dir/b.reads\" \"$dir/b.rested\"\nsleep 1\ncp \"$dir/b.reads\" \"$dir/b.released\"\n"
                         "xdotool mouseup 1\nwait_for \"$dir/b.dropped1\"\ndismiss_warning\n" +
+                        pressAndDrag(kMemoryWell) + glideOnto(kOverUriList) + "wait_for \"$dir/b.hover2\"\n"
+                        "xdotool mouseup 1\nwait_for \"$dir/b.dropped2\"\nxdotool windowfocus --sync $wid key Escape\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
   ASSERT_TRUE(runBesideTargets(server(), dir,
                                startTarget(python(), "pest", "a", 150) + startTarget(python(), "pest", "b", 700), actions));
@@ -340,7 +343,9 @@ TEST_F(DragOutScreen, WindowsThatMeddleGetNothingAndADropNeverFinishedEnds) {
     for (const std::string& reply : lines(early + ".early")) EXPECT_NE(reply, "S") << log << " was served a direct save";
   }
   EXPECT_EQ(FileText(dir + "/b.released"), FileText(dir + "/b.rested")) << "the drag kept telling where it is";
-  EXPECT_NE(FileText(dir + "/errors").find("did not finish in time"), std::string::npos) << FileText(dir + "/errors");
+  std::string errors = FileText(dir + "/errors");
+  EXPECT_NE(errors.find("did not finish in time"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("did not arrive"), errors.rfind("did not arrive")) << "the drop given up by Escape warned";
   expectEndedWithOk(dir);
 }
 

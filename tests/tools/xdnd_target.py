@@ -83,10 +83,10 @@ class Target:
         source.send_event(message)
         self.d.flush()
 
-    def wait_selection(self, target, prop):
+    def wait_selection(self, target, prop, patience=20):
         self.window.convert_selection(self.atom("XdndSelection"), target, prop, X.CurrentTime)
         self.d.flush()
-        deadline = time.time() + 20
+        deadline = time.time() + patience
         while time.time() < deadline:
             if self.d.pending_events():
                 e = self.d.next_event()
@@ -151,6 +151,7 @@ class Target:
         record = {"types": self.types, "at": self.at}
         if self.mode == "pest":
             self.pestering = True
+            self.drops += 1
             return
         if self.mode == "noplace":
             record["reply"] = self.ask_direct_save()
@@ -202,7 +203,8 @@ class Target:
         while time.time() < deadline:
             if self.pestering and time.time() > pestered + 0.5:
                 pestered = time.time()
-                self.wait_selection(self.atom("TARGETS"), self.atom("KESMARA_TEST_TARGETS"))
+                # A drag that ended may leave the question unanswered.
+                self.wait_selection(self.atom("TARGETS"), self.atom("KESMARA_TEST_TARGETS"), 1)
             elif self.held:
                 self.message(self.held.pop(0))
             elif self.messages.pending_events():
