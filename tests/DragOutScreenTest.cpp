@@ -519,14 +519,13 @@ std::string fileManagerSetup(const std::string& program, const std::string& pyth
          "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo $w\n"
          "  done\n"
          "}\n"
-         // The first entry of the menu the file manager shows at a drop: a
-         // window of its own that the window manager does not frame.
+         // Clicks the first entry of the menu the file manager shows at a drop
+         // (a window of its own of the popup menu's type), when it shows one.
          "click_menu() {\n"
          "  local w info\n"
          "  for w in $(xdotool search --onlyvisible --pid $manager 2>/dev/null); do\n"
+         "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU || continue\n"
          "    info=$(xwininfo -id $w)\n"
-         "    echo \"$info\" | grep -q 'Override Redirect State: yes' || continue\n"
-         "    [ \"$(echo \"$info\" | sed -n 's/.*Height: *//p')\" -gt 40 ] || continue\n"
          "    shot root \"$dir/menu.png\"\n"
          "    xdotool mousemove $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left X: *//p') + 40 ))"
          " $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left Y: *//p') + 13 )) click 1\n"
