@@ -1,21 +1,18 @@
 #include "files/FileRefs.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "files/FileNameExtensions.h"
 #include "files/FileResultCodes.h"
 #include "files/FinderInfo.h"
-#include "files/StringHelpers.h"
 #include "platform/cf/MacRoman.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/FindFolder.h"
 #include "platform/files/Forks.h"
+#include "platform/files/NumberedNames.h"
 
 namespace {
 
-constexpr int32 kMostNumberedNames = 999;
 constexpr size_t kCNameCapacity = 256;
 
 struct KindLabel {
@@ -105,29 +102,26 @@ OSErr CreateNewFileRef_noncolliding(const FSRef* parent, const char* name, FSRef
   if (!parent || !name || !out) return kNullCreateArgumentErr;
   FSRef made;
   FSSpec madeSpec;
-  char candidate[kCNameCapacity];
-  for (int32 number = 1; number <= kMostNumberedNames; ++number) {
-    if (number == 1) std::snprintf(candidate, sizeof candidate, "%s", name);
-    else GenerateRenumbered_C_Filename(candidate, sizeof candidate, name, number);
+  OSErr err = dupFNErr;
+  SettleNumberedName(name, [&](const std::string& candidate) {
     int16 existed = false;
-    OSErr err = RefCreateCore(parent, candidate, &made, 0, &existed, fileSpec ? &madeSpec : nullptr, 1);
-    if (err) return err;
-    if (existed) continue;
-    *out = made;
-    if (fileSpec) *fileSpec = madeSpec;
-    return noErr;
-  }
-  return dupFNErr;
+    err = candidate.size() < kCNameCapacity
+              ? RefCreateCore(parent, candidate.c_str(), &made, 0, &existed, fileSpec ? &madeSpec : nullptr, 1)
+              : OSErr(bdNamErr);
+    if (!err && existed) err = dupFNErr;
+    return err != dupFNErr;
+  });
+  if (err) return err;
+  *out = made;
+  if (fileSpec) *fileSpec = madeSpec;
+  return noErr;
 }
 
 void GenerateRenumbered_C_Filename(char* out, size_t outSize, const char* name, int32 number) {
   if (!out || !name || outSize == 0) return;
-  std::string extension(size_t(qem_PIstrlen(name)) + 1, '\0');
-  get_extender_with_dot(extension.data(), name);
-  extension.resize(std::strlen(extension.c_str()));
-  std::string bare(name, size_t(qem_PIstrlen(name)) - extension.size());
-  int written = std::snprintf(out, outSize, "%s %d%s", bare.c_str(), int(number), extension.c_str());
-  if (written < 0 || size_t(written) >= outSize) out[0] = '\0';
+  std::string numbered = NumberedName(name, int(number));
+  if (numbered.size() >= outSize) out[0] = '\0';
+  else std::memcpy(out, numbered.c_str(), numbered.size() + 1);
 }
 
 OSErr GetPrefsFileRefC_for_reading(FSRef* out, const char* name) {

@@ -66,14 +66,13 @@ OSErr CreateNewFolderRefFromParentRefAndCName(const FSRef* parent, const char* n
 OSErr QemDirCreate(const FSRef* parent, const char* name, FSRef* out);
 
 // Creates a new empty file under the first free name of: name, then its
-// numbered variants 2 to 999. dupFNErr (-48) when all 999 are taken; out and
-// fileSpec (may be null) are set only on success.
+// numbered variants 2 to 999 (NumberedNames.h). dupFNErr (-48) when all 999
+// are taken; out and fileSpec (may be null) are set only on success.
 OSErr CreateNewFileRef_noncolliding(const FSRef* parent, const char* name, FSRef* out, FSSpec* fileSpec);
 
-// The numbered variant of a name: "planet.q1q" and 2 give "planet 2.q1q" (the
-// number goes before the last extension; a name without '.' or shorter than
-// 2 characters takes it at its end). out holds outSize bytes; a variant that
-// does not fit leaves out empty. Nothing when either string is null.
+// The numbered variant of a name (NumberedName): "planet.q1q" and 2 give
+// "planet 2.q1q". out holds outSize bytes; a variant that does not fit
+// leaves out empty. Nothing when either string is null.
 void GenerateRenumbered_C_Filename(char* out, size_t outSize, const char* name, int32 number);
 
 // The named file in the Preferences folder: for reading 0 when it exists,

@@ -6,9 +6,11 @@
 // each with xdotool; each target gets the preset and the layered PSD, and a
 // picture of the screen during a drag shows the drag image at the pointer.
 // The direct-save target hears the protocol only through its proxy window
-// (XdndProxy), as desktop windows do. The real file managers Thunar and
-// pcmanfm take the same drags into a folder window; and messages of the
-// protocol from a hostile client that cause X errors end nothing.
+// (XdndProxy), as desktop windows do. The real file managers of the
+// desktops (Thunar, pcmanfm, Nautilus, Dolphin, pcmanfm-qt, Nemo, Caja)
+// take the same drags into a folder window, each in a suite of its own;
+// and messages of the protocol from a hostile client that cause X errors
+// end nothing.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -59,26 +61,33 @@ std::string onto(const WindowSpot& spot) {
 // the release at once after it, as a quick hand makes them.
 WindowSpot releasedAt(const WindowSpot& to) { return WindowSpot{to.x + 12, to.y + 6}; }
 
+// The button pressed on an item of the dialog and the drag begun, to a
+// point of the dialog beside the item.
+std::string pressAndDrag(int item) {
+  WindowSpot from = MainWindowItemCentre(item);
+  return onto(from) + "xdotool mousedown 1\n"
+         "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
+         "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n";
+}
+
 // A drag from an item of the dialog to a point of the screen, released
 // once the target has heard the drag move over it (LOG.hoverN).
 std::string dragOut(int item, const WindowSpot& to, const std::string& log, int n, const std::string& picture = "") {
-  WindowSpot from = MainWindowItemCentre(item);
   std::string marker = "\"$dir/" + log + "." + std::to_string(n) + "\"";
-  return onto(from) + "xdotool mousedown 1\n"
-         "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
-         "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
-         "xdotool mousemove " + to.text() + " mousemove " + std::to_string(to.x + 8) + " " + std::to_string(to.y + 4) +
+  return pressAndDrag(item) + "xdotool mousemove " + to.text() + " mousemove " + std::to_string(to.x + 8) + " " + std::to_string(to.y + 4) +
          "\nwait_for \"$dir/" + log + ".hover" + std::to_string(n) + "\"\n" +
          (picture.empty() ? "" : "shot root \"$dir/" + picture + "\"\n") + "xdotool mousemove " + releasedAt(to).text() +
          " mouseup 1\nwait_for " + marker + "\n";
 }
 
 // A hand's glide from one point of the screen to another as a shell
-// function (glide X Y X2 Y2): four moves, each a moment after the last.
+// function (glide X Y X2 Y2 [MOVES]): four moves unless told, each a
+// moment after the last.
 const std::string kGlide =
     "glide() {\n"
-    "  for i in 1 2 3 4; do\n"
-    "    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4)); sleep 0.05\n"
+    "  local moves=${5:-4}\n"
+    "  for i in $(seq $moves); do\n"
+    "    xdotool mousemove $(($1 + ($3 - $1) * i / moves)) $(($2 + ($4 - $2) * i / moves)); sleep 0.05\n"
     "  done\n"
     "}\n";
 
@@ -216,11 +225,7 @@ TEST_F(DragOutScreen, APsdLandsOnAProgramThatReadsTheListFirstAfterARest) {
   std::string setup = kGlide + ShellQuote(python()) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py") +
                       " readsfirst \"$dir/copied\" \"$dir/c\" 700 " + std::to_string(kTargetTop) +
                       " &\nc=$!\ntrap 'kill $c' EXIT\nwait_for \"$dir/c.ready\"\n";
-  WindowSpot from = MainWindowItemCentre(kPsdButton);
-  std::string actions = onto(from) + "xdotool mousedown 1\n"
-                        "at " + std::to_string(from.x + 6) + " " + std::to_string(from.y + 6) + "\n"
-                        "at " + std::to_string(from.x + 40) + " " + std::to_string(from.y + 40) + "\n"
-                        "xdotool mousemove " + std::to_string(kOverUriList.x) + " 700\n"
+  std::string actions = pressAndDrag(kPsdButton) + "xdotool mousemove " + std::to_string(kOverUriList.x) + " 700\n"
                         "glide " + std::to_string(kOverUriList.x) + " 700 " + kOverUriList.text() +
                         "\nsleep 1\nxdotool mouseup 1\nwait_for \"$dir/c.1\"\n" +
                         onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
@@ -233,6 +238,161 @@ TEST_F(DragOutScreen, APsdLandsOnAProgramThatReadsTheListFirstAfterARest) {
   EXPECT_EQ(taken[0]["way"], "text/uri-list") << taken[0].dump();
   EXPECT_TRUE(fs::exists(dir + "/c.read1")) << "the program read the list before the drop";
   expectLayeredPsd(dir + "/copied/Kesmara image.psd");
+}
+
+// The test target (tests/tools/xdnd_target.py) in a way, with its window's
+// left edge at x below the dialog, logging to LOG and saving into
+// LOG-folder; killed with the session (setupTargets).
+std::string startTarget(const std::string& python, const std::string& way, const std::string& log, int x) {
+  return "mkdir -p \"$dir/" + log + "-folder\"\n" + ShellQuote(python) + " " +
+         ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/xdnd_target.py") + " " + way + " \"$dir/" + log + "-folder\" \"$dir/" +
+         log + "\" " + std::to_string(x) + " " + std::to_string(kTargetTop) + " &\ntargets=\"$targets $!\"\n"
+         "wait_for \"$dir/" + log + ".ready\"\n";
+}
+
+// The session's setup: the glide, a warning's dismissal (30 s at most for
+// it to come), and targets that end with the session.
+const std::string kSetupTargets = kGlide +
+                                  "dismiss_warning() {\n"
+                                  "  for i in $(seq 300); do\n"
+                                  "    w=$(xdotool search --onlyvisible --name '^Kesmara: Warning$' | head -n 1)\n"
+                                  "    [ -n \"$w\" ] && break; sleep 0.1\n"
+                                  "  done\n"
+                                  "  [ -n \"$w\" ] || give_up 'no warning came'\n"
+                                  "  shot root \"$dir/warning.png\"\n"
+                                  "  xdotool windowfocus --sync $w key Return\n"
+                                  "  for i in $(seq 100); do\n"
+                                  "    xdotool search --onlyvisible --name '^Kesmara: Warning$' >/dev/null || return 0\n"
+                                  "    sleep 0.1\n"
+                                  "  done\n"
+                                  "  give_up 'the warning stays up'\n"
+                                  "}\n"
+                                  "targets=\ntrap 'kill $targets' EXIT\n";
+
+// A dialog run at a size beside the targets the setup starts, its errors
+// kept in dir/errors and told with a failure.
+::testing::AssertionResult runBesideTargets(const XvfbServer& server, const std::string& dir, const std::string& targets,
+                                            const std::string& actions, const std::string& size = "48x40") {
+  std::string run = ShellQuote(KESMARA_PROGRAM) + " render --size " + size + " --dialog -o " +
+                    ShellQuote(dir + "/out.png") + " 2>\"$dir/errors\"";
+  ::testing::AssertionResult result = RunBusSession(server, dir, kSetupTargets + targets, run, actions);
+  return result ? result : result << "\nIts errors:\n" << FileText(dir + "/errors");
+}
+
+// The glide from a point above a target's window to a point over it.
+std::string glideOnto(const WindowSpot& to) {
+  return "xdotool mousemove " + std::to_string(to.x) + " 700\nglide " + std::to_string(to.x) + " 700 " + to.text() + "\n";
+}
+
+// OK ended the dialog as it ends it: the image is written and the settings
+// are cached for the next run.
+void expectEndedWithOk(const std::string& dir) {
+  EXPECT_TRUE(fs::exists(dir + "/out.png"));
+  EXPECT_TRUE(fs::exists(dir + "/prefs/Kesmara cached settings C"));
+}
+
+std::vector<std::string> lines(const std::string& file) {
+  std::vector<std::string> found;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) found.push_back(line);
+  return found;
+}
+
+// Escape pressed while the memory well is dragged over a program (a real
+// key press, to the dialog's window) ends the drag where it is: the program
+// hears it leave, the release over it drops nothing, and the key goes no
+// further: the dialog stays open, and OK renders and caches the settings.
+TEST_F(DragOutScreen, EscapeEndsTheDragWhereItIsAndTheDialogStaysOpen) {
+  const std::string& dir = folder();
+  std::string actions = "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n" +
+                        pressAndDrag(kMemoryWell) + glideOnto(kOverDirectSave) + "wait_for \"$dir/a.hover1\"\n"
+                        "xdotool key Escape\nwait_for \"$dir/a.leave1\"\n"
+                        "xdotool mousemove " + releasedAt(kOverDirectSave).text() + " mouseup 1\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(runBesideTargets(server(), dir, startTarget(python(), "directsave", "a", 150), actions));
+  EXPECT_FALSE(fs::exists(dir + "/a.dropped1")) << "the release after Escape dropped";
+  EXPECT_TRUE(fs::is_empty(dir + "/a-folder"));
+  expectEndedWithOk(dir);
+}
+
+// Windows that meddle (xdnd_target.py pest): each says it finished as soon
+// as the drag enters, and at each move names a place of its own for the
+// direct save, asks for it, and reads the list. The well dragged across
+// one onto another, where the hand rests, and released there: neither
+// window gets the file, the drag does not tell the one under the resting
+// pointer where it is over and over, and the drop, never finished while
+// the window keeps asking for the types, ends in its bound with a warning
+// that the file did not arrive. A second drop there ends at Escape, with
+// no warning; OK then ends the dialog.
+TEST_F(DragOutScreen, WindowsThatMeddleGetNothingAndADropNeverFinishedEnds) {
+  const std::string& dir = folder();
+  std::string actions = "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n" +
+                        pressAndDrag(kMemoryWell) + glideOnto(kOverDirectSave) + "wait_for \"$dir/a.hover1\"\n"
+                        "glide " + kOverDirectSave.text() + " " + kOverUriList.text() + "\nwait_for \"$dir/b.reads\"\n"
+                        "sleep 1\ncp \"$dir/b.reads\" \"$dir/b.rested\"\nsleep 1\ncp \"$dir/b.reads\" \"$dir/b.released\"\n"
+                        "xdotool mouseup 1\nwait_for \"$dir/b.dropped1\"\ndismiss_warning\n" +
+                        pressAndDrag(kMemoryWell) + glideOnto(kOverUriList) + "wait_for \"$dir/b.hover2\"\n"
+                        "xdotool mouseup 1\nwait_for \"$dir/b.dropped2\"\nxdotool windowfocus --sync $wid key Escape\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(runBesideTargets(server(), dir,
+                               startTarget(python(), "pest", "a", 150) + startTarget(python(), "pest", "b", 700), actions));
+  KeepTestPicture(dir + "/warning.png", "drag-out-never-finished.png");
+  for (const char* log : {"a", "b"}) {
+    std::string early = dir + "/" + log;
+    EXPECT_TRUE(fs::is_empty(early + "-folder")) << log << " got the file";
+    for (const std::string& reply : lines(early + ".early")) EXPECT_NE(reply, "S") << log << " was served a direct save";
+  }
+  EXPECT_EQ(FileText(dir + "/b.released"), FileText(dir + "/b.rested")) << "the drag kept telling where it is";
+  std::string errors = FileText(dir + "/errors");
+  EXPECT_NE(errors.find("did not finish in time"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("did not arrive"), errors.rfind("did not arrive")) << "the drop given up by Escape warned";
+  expectEndedWithOk(dir);
+}
+
+// Drops where no file arrives say so: on a folder that holds the preset's
+// name and its numbered names up to 999, where no 1000th is made (as files
+// made in a folder take none), and on a program that takes the direct save
+// but names no place for it and says it finished well (as a file manager
+// does over a file's icon).
+TEST_F(DragOutScreen, DropsWhereNoFileArrivesSaySo) {
+  const std::string& dir = folder();
+  fs::create_directory(dir + "/d-folder");
+  for (int n = 1; n <= 999; ++n)
+    std::ofstream(dir + "/d-folder/" + (n == 1 ? std::string("Kesmara settings.q1q")
+                                                : "Kesmara settings " + std::to_string(n) + ".q1q"));
+  std::string actions = "at " + MainWindowItemCentre(kPresetLabel).text() + "; xdotool click 1\n" +
+                        dragOut(kMemoryWell, kOverUriList, "d", 1) + "dismiss_warning\ncp \"$dir/errors\" \"$dir/errors-d\"\n" +
+                        dragOut(kMemoryWell, kOverDirectSave, "n", 1) + "dismiss_warning\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(runBesideTargets(server(), dir,
+                               startTarget(python(), "noplace", "n", 150) + startTarget(python(), "directsave", "d", 700),
+                               actions));
+  EXPECT_EQ(drops(dir + "/d")[0]["reply"], "E");
+  EXPECT_FALSE(fs::exists(dir + "/d-folder/Kesmara settings 1000.q1q"));
+  EXPECT_NE(FileText(dir + "/errors-d").find("did not take the file"), std::string::npos) << FileText(dir + "/errors-d");
+  EXPECT_EQ(drops(dir + "/n")[0]["reply"], "E");
+  EXPECT_NE(FileText(dir + "/errors").find("named no place"), std::string::npos) << FileText(dir + "/errors");
+  expectEndedWithOk(dir);
+}
+
+// The PSD button dragged onto a program that saves directly, at a size
+// whose layered file takes a moment to make (it is made at the release,
+// before the drop is sent): the progress window shows the work, the drag
+// image is gone from over the program in a picture taken then, and the
+// file arrives.
+TEST_F(DragOutScreen, TheDragImageGoesAtTheReleaseAndTheProgressWindowShowsTheWork) {
+  const std::string& dir = folder();
+  std::string actions = pressAndDrag(kPsdButton) + glideOnto(kOverDirectSave) + "wait_for \"$dir/a.hover1\"\n"
+                        "xdotool mouseup 1\nwait_window '^Kesmara: Progress$'\nshot root \"$dir/released.png\"\n"
+                        "wait_for \"$dir/a.1\"\n" +
+                        onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
+  ASSERT_TRUE(runBesideTargets(server(), dir, startTarget(python(), "directsave", "a", 150), actions, "384x384"));
+  KeepTestPicture(dir + "/released.png", "drag-out-released.png");
+  HostImage screen;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir + "/released.png", &screen, &error)) << error;
+  EXPECT_EQ(markedPixels(screen, kOverDirectSave), 0) << "the drag image stays over the program after the release";
+  expectLayeredPsd(dir + "/a-folder/Kesmara image.psd");
 }
 
 // A preset dragged in from the desktop (a file manager's drag, by the
@@ -271,14 +431,44 @@ std::vector<std::string> regularFilesUnder(const std::string& folder) {
   return files;
 }
 
+// A real file manager and how the hand drags into it. The moves of the
+// glide into the folder view and the rest there before the release differ
+// from case to case, so that together the cases cover 2 to 10 moves and
+// 0.2 to 3 s with one session each (a quick glide of the PSD into pcmanfm
+// once ended pcmanfm). Where a file manager asks what to do with a drop in
+// a menu (Move, Copy, Link), the hand picks its first entry, Move. Where it
+// took the list of files rather than the direct save, a second drag brings
+// a name its folder holds, and it asks its own question: the hand answers
+// it with Escape, which keeps what is there.
+struct FileManagerCase {
+  const char* program;   // as its package names it
+  int glideMoves;
+  const char* rest;      // seconds, as sleep takes them
+  const char* question;  // the title of its question about a name taken; empty: it asks none
+};
+
+void PrintTo(const FileManagerCase& manager, std::ostream* out) { *out << manager.program; }
+
+const FileManagerCase kFileManagers[] = {
+    {"thunar", 10, "0.2", ""},
+    {"pcmanfm", 2, "1", ""},
+    {"nautilus", 4, "3", "File conflict"},
+    {"dolphin", 3, "0.5", "File Already Exists"},
+    {"pcmanfm-qt", 6, "2", "Confirm to replace files"},
+    {"nemo", 8, "0.3", ""},
+    {"caja", 5, "1.5", ""},
+};
+
 // A drag from an item of the dialog into the file manager's folder view,
 // as a hand makes it: the mouse goes on over the bare desktop (where a
-// picture may be taken, and the cursor is looked at), glides in a few moves
-// into the view, rests there a second (and, when the cursor is looked at,
-// until it no longer shows what it showed over the desktop, 10 s at most)
-// and is released without another move; then the file is waited for in
-// the folder.
-std::string dragIntoFolder(int item, const std::string& name, const std::string& picture = "") {
+// picture may be taken, and the cursor is looked at), glides in the case's
+// moves into the view, rests there its time (and, when the cursor is
+// looked at, until it no longer shows what it showed over the desktop, 10 s
+// at most) and is released without another move. Then what the drop
+// leads to is met (settle): the file named in the folder, or the file
+// manager's question; the file manager must still run.
+std::string dragIntoFolder(const FileManagerCase& manager, int item, const std::string& name,
+                           const std::string& picture = "") {
   WindowSpot from = MainWindowItemCentre(item);
   std::string imageCorner = "+" + std::to_string(kOverDesktop.x - 24) + "+" + std::to_string(kOverDesktop.y - 24);
   bool looks = !picture.empty();
@@ -288,9 +478,10 @@ std::string dragIntoFolder(int item, const std::string& name, const std::string&
          "xdotool mousemove " + kOverDesktop.text() + "\n" +
          (looks ? "wait_image_at " + imageCorner + "\nshot root \"$dir/" + picture + "\"\n"
                   "cursor >\"$dir/cursor-over-desktop\"\n" : "") +
-         "glide " + kOverDesktop.text() + " " + kOverFolderView.text() + "\nsleep 1\n" +
+         "glide " + kOverDesktop.text() + " " + kOverFolderView.text() + " " + std::to_string(manager.glideMoves) +
+         "\nsleep " + manager.rest + "\n" +
          (looks ? "cursor_leaves \"$dir/cursor-over-desktop\" >\"$dir/cursor-over-folder\"\n" : "") +
-         "xdotool mouseup 1\nwait_for \"$dir/drop/" + name + "\"\n";
+         "xdotool mouseup 1\nalive\nsettle " + ShellQuote(name) + " " + ShellQuote(manager.question) + "\nalive\n";
 }
 
 // Pixels of the 48 x 48 square centred on a point that are the bare
@@ -306,73 +497,129 @@ std::pair<int, int> blackAndMarked(const HostImage& screen, WindowSpot centre) {
   return {black, marked};
 }
 
-// The file managers, as their packages name their programs.
-class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterface<const char*> {};
+// The shell functions of a file manager's session: the file manager runs
+// with a home of its own (no settings of the machine's user), in the
+// background of the session's bus, as $manager.
+std::string fileManagerSetup(const std::string& program, const std::string& python) {
+  return "export HOME=\"$dir/home\" XDG_CONFIG_HOME=\"$dir/home/.config\" XDG_DATA_HOME=\"$dir/home/.local\"\n" +
+         program + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n" + kGlide +
+         "cursor() { " + ShellQuote(python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/cursor_image.py") +
+         "; }\n"
+         // The cursor now, once it differs from the one in the file.
+         "cursor_leaves() {\n"
+         "  for i in $(seq 100); do [ \"$(cursor)\" != \"$(cat \"$1\")\" ] && break; sleep 0.1; done\n"
+         "  cursor\n"
+         "}\n"
+         "alive() {\n"
+         "  kill -0 $manager 2>/dev/null || give_up \"the file manager ended: $(tail -n 5 \"$dir/manager.log\")\"\n"
+         "}\n"
+         // The file manager's dialogs on the screen (a question about a name is one).
+         "visible_dialogs() {\n"
+         "  for w in $(xdotool search --onlyvisible --pid $manager 2>/dev/null); do\n"
+         "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo $w\n"
+         "  done\n"
+         "}\n"
+         // Clicks the first entry of the menu the file manager shows at a drop
+         // (a window of its own of the popup menu's type), when it shows one.
+         "click_menu() {\n"
+         "  local w info\n"
+         "  for w in $(xdotool search --onlyvisible --pid $manager 2>/dev/null); do\n"
+         "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU || continue\n"
+         "    info=$(xwininfo -id $w)\n"
+         "    shot root \"$dir/menu.png\"\n"
+         "    xdotool mousemove $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left X: *//p') + 40 ))"
+         " $(( $(echo \"$info\" | sed -n 's/.*Absolute upper-left Y: *//p') + 13 )) click 1\n"
+         "    gone $w\n"
+         "    return 0\n"
+         "  done\n"
+         "  return 1\n"
+         "}\n"
+         // Answers the question (window $1) with Escape, once a click amid its
+         // text gave it the keys, and waits until the file manager's dialogs
+         // (the work's progress) have gone.
+         "answer() {\n"
+         "  shot root \"$dir/question.png\"\n"
+         "  eval $(xdotool getwindowgeometry --shell $1)\n"
+         "  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1 key Escape\n"
+         "  gone $1\n"
+         "  for i in $(seq 300); do [ -z \"$(visible_dialogs)\" ] && return 0; sleep 0.1; done\n"
+         "  give_up 'a dialog of the file manager stays up'\n"
+         "}\n"
+         // What follows a drop, as a hand meets it (30 s at most): the file $1
+         // arriving in the folder ends it; a menu of what to do is answered
+         // with Move, the question titled $2 (when given) with Escape, and
+         // noted in $dir/asked.
+         "settle() {\n"
+         "  local i question\n"
+         "  for i in $(seq 300); do\n"
+         "    [ -e \"$dir/drop/$1\" ] && return 0\n"
+         "    click_menu && continue\n"
+         "    question=$([ -n \"$2\" ] && xdotool search --onlyvisible --name \"^$2\" 2>/dev/null | head -n 1)\n"
+         "    [ -n \"$question\" ] && { echo \"$2\" >>\"$dir/asked\"; answer $question; return 0; }\n"
+         "    sleep 0.1\n"
+         "  done\n"
+         "  give_up \"no $dir/drop/$1 and no question\"\n"
+         "}\n"
+         "wait_image_at() {\n"
+         "  for i in $(seq 300); do xwininfo -root -children | grep -q \"48x48$1 \" && return 0; sleep 0.1; done\n"
+         "  give_up \"no drag image at $1\"\n"
+         "}\n"
+         "wait_dot() {\n"
+         "  for i in $(seq 300); do ls \"$dir/prefs\" | grep -q 'memory dot' && return 0; sleep 0.1; done\n"
+         "  give_up 'no memory dot was stored'\n"
+         "}\n";
+}
+
+class FileManagerDragOut : public ToolboxTest, public ::testing::WithParamInterface<FileManagerCase> {};
 
 // The memory well (a stored dot) and the PSD button dragged onto the folder
 // window of a real file manager by a hand that rests there before the
 // release: the file manager takes the drop and the files land in its
 // folder, each with its "._" companion; nothing is left behind in the
-// temporary folder. The well dragged there once more lands under a
-// numbered name, with no question on the screen. The drag image over the
-// bare desktop is the icon alone, with no box around it; the cursor
-// refuses the drop there and, over the folder, does not.
-TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASecondIsNumbered) {
-  std::string manager = GetParam();
+// temporary folder, and the file manager runs on after every drop. The well
+// dragged there once more lands under a numbered name, with no question on
+// the screen, where the file manager takes the direct save; else the file
+// manager asks its own question. The drag image over the bare desktop is
+// the icon alone, with no box around it; the cursor refuses the drop there
+// and, over the folder, does not.
+TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASecondIsNumberedOrAsked) {
+  const FileManagerCase& manager = GetParam();
   std::string missing = DesktopSessionToolsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (tools/install-deps installs it)";
-  if (!RunCommand("command -v " + manager + " >/dev/null"))
-    GTEST_SKIP() << manager << " is not installed (tools/install-deps --tests installs it)";
+  for (const char* program : {manager.program, "openbox", "xmessage"})
+    if (!RunCommand(std::string("command -v ") + program + " >/dev/null"))
+      GTEST_SKIP() << program << " is not installed (tools/install-deps --tests installs it)";
   std::optional<std::string> python = FindPython("Xlib");
   if (!python) GTEST_SKIP() << "no python3 imports Xlib (tools/install-deps installs python3-xlib)";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  // A desktop's window manager: it gives the file manager's question the keys.
+  WindowManager windowManager(server.display());
+  ASSERT_TRUE(windowManager.running()) << windowManager.messages();
   ScratchFolder folder;
   std::string dir = folder.path();
   for (const char* made : {"/drop", "/home", "/tmp"}) fs::create_directory(dir + made);
-  // The file manager runs with a home of its own (no settings of the
-  // machine's user), in the background of the session's bus.
-  std::string setup =
-      "export HOME=\"$dir/home\" XDG_CONFIG_HOME=\"$dir/home/.config\" XDG_DATA_HOME=\"$dir/home/.local\"\n" +
-      manager + " \"$dir/drop\" >\"$dir/manager.log\" 2>&1 &\nmanager=$!\ntrap 'kill $manager' EXIT\n" +
-      kGlide + "cursor() { " + ShellQuote(*python) + " " + ShellQuote(KESMARA_SOURCE_DIR "/tests/tools/cursor_image.py") + "; }\n"
-      // The cursor now, once it differs from the one in the file.
-      "cursor_leaves() {\n"
-      "  for i in $(seq 100); do [ \"$(cursor)\" != \"$(cat \"$1\")\" ] && break; sleep 0.1; done\n"
-      "  cursor\n"
-      "}\n"
-      // The dialogs on the screen (a question about replacing a file is one).
-      "visible_dialogs() {\n"
-      "  for w in $(xdotool search --onlyvisible --name .); do\n"
-      "    xprop -id $w _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && xdotool getwindowname $w\n"
-      "  done\n"
-      "}\n"
-      "wait_image_at() {\n"
-      "  for i in $(seq 300); do xwininfo -root -children | grep -q \"48x48$1 \" && return 0; sleep 0.1; done\n"
-      "  give_up \"no drag image at $1\"\n"
-      "}\n"
-      "wait_dot() {\n"
-      "  for i in $(seq 300); do ls \"$dir/prefs\" | grep -q 'memory dot' && return 0; sleep 0.1; done\n"
-      "  give_up 'no memory dot was stored'\n"
-      "}\n";
   std::string actions =
       "wait_window '^drop'\nfm=$other\n"
       "xdotool windowmove --sync $wid 0 0\n"
       "xdotool windowsize --sync $fm 1280 " + std::to_string(kFileManagerHeight) +
       " windowmove --sync $fm 0 " + std::to_string(kFileManagerTop) + "\n" +
       onto(MainWindowItemCentre(kPresetLabel)) + "xdotool click 1\nwait_dot\n" +
-      dragIntoFolder(kMemoryWell, "Kesmara settings.q1q") +
-      dragIntoFolder(kPsdButton, "Kesmara image.psd", "over-desktop.png") +
-      "shot root \"$dir/dropped.png\"\n" + dragIntoFolder(kMemoryWell, "Kesmara settings 2.q1q") +
+      dragIntoFolder(manager, kMemoryWell, "Kesmara settings.q1q") +
+      dragIntoFolder(manager, kPsdButton, "Kesmara image.psd", "over-desktop.png") +
+      "shot root \"$dir/dropped.png\"\n" + dragIntoFolder(manager, kMemoryWell, "Kesmara settings 2.q1q") +
       "shot root \"$dir/again.png\"\nvisible_dialogs >\"$dir/dialogs\"\n" +
-      onto(MainWindowItemCentre(kOk)) + "xdotool click 1\n";
-  ASSERT_TRUE(RunBusSession(server, dir, setup,
+      onto(MainWindowItemCentre(kOk)) + "xdotool click 1\nalive\n";
+  ASSERT_TRUE(RunBusSession(server, dir, fileManagerSetup(manager.program, *python),
                             "TMPDIR=\"$dir/tmp\" " + ShellQuote(KESMARA_PROGRAM) + " render --size 48x40 --dialog -o " +
                                 ShellQuote(dir + "/out.png"),
                             actions));
-  KeepTestPicture(dir + "/over-desktop.png", manager + "-drag-over-desktop.png");
-  KeepTestPicture(dir + "/dropped.png", manager + "-dropped.png");
-  KeepTestPicture(dir + "/again.png", manager + "-dropped-again.png");
+  std::string program = manager.program;
+  KeepTestPicture(dir + "/over-desktop.png", program + "-drag-over-desktop.png");
+  KeepTestPicture(dir + "/dropped.png", program + "-dropped.png");
+  KeepTestPicture(dir + "/again.png", program + "-dropped-again.png");
+  KeepTestPicture(dir + "/menu.png", program + "-menu-at-drop.png");
+  KeepTestPicture(dir + "/question.png", program + "-question.png");
 
   // The preset is the memory dot the well showed, byte for byte, and reads as a settings file.
   std::string preset = dir + "/drop/Kesmara settings.q1q";
@@ -385,16 +632,21 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASec
   expectLayeredPsd(dir + "/drop/Kesmara image.psd");
   // The second drag of the well lands beside the first under a numbered
   // name, with no question about replacing (nor about the companions the
-  // user does not see) on the screen.
-  EXPECT_EQ(FileText(dir + "/drop/Kesmara settings 2.q1q"), FileText(preset));
-  std::vector<std::string> listing;
+  // user does not see) on the screen; or the question answered kept what
+  // was there.
+  std::vector<std::string> listing, expected{"._Kesmara image.psd", "._Kesmara settings.q1q", "Kesmara image.psd",
+                                             "Kesmara settings.q1q"};
   for (const auto& entry : fs::directory_iterator(dir + "/drop")) listing.push_back(entry.path().filename().string());
   std::sort(listing.begin(), listing.end());
-  EXPECT_EQ(listing, (std::vector<std::string>{"._Kesmara image.psd", "._Kesmara settings 2.q1q",
-                                               "._Kesmara settings.q1q", "Kesmara image.psd",
-                                               "Kesmara settings 2.q1q", "Kesmara settings.q1q"}));
+  bool asked = fs::exists(dir + "/asked");
+  if (!asked) {
+    EXPECT_EQ(FileText(dir + "/drop/Kesmara settings 2.q1q"), FileText(preset));
+    expected.insert(expected.begin() + 1, "._Kesmara settings 2.q1q");
+    expected.insert(expected.end() - 1, "Kesmara settings 2.q1q");
+  }
+  EXPECT_EQ(listing, expected);
   EXPECT_TRUE(fs::exists(dir + "/dialogs"));
-  EXPECT_EQ(FileText(dir + "/dialogs"), "") << "a dialog came up";
+  EXPECT_EQ(FileText(dir + "/dialogs"), "") << "a dialog stays up";
   EXPECT_EQ(regularFilesUnder(dir + "/tmp"), std::vector<std::string>()) << "files left in the temporary folder";
 
   HostImage screen;
@@ -410,7 +662,23 @@ TEST_P(FileManagerDragOut, DragsFromTheWellAndThePsdButtonLandInTheFolderAndASec
   EXPECT_NE(FileText(dir + "/cursor-over-folder"), overDesktop) << "the cursor over the folder still refuses the drop";
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFileManagers, FileManagerDragOut, ::testing::Values("thunar", "pcmanfm"));
+// One suite a file manager, so that ctest runs them side by side (each
+// session's cost is mostly the file manager's start).
+std::string programName(const ::testing::TestParamInfo<FileManagerCase>& info) {
+  std::string name = info.param.program;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+#define KESMARA_FILE_MANAGER_SUITE(Name, index) \
+  INSTANTIATE_TEST_SUITE_P(RealFileManagers##Name, FileManagerDragOut, ::testing::Values(kFileManagers[index]), programName)
+KESMARA_FILE_MANAGER_SUITE(Thunar, 0);
+KESMARA_FILE_MANAGER_SUITE(Pcmanfm, 1);
+KESMARA_FILE_MANAGER_SUITE(Nautilus, 2);
+KESMARA_FILE_MANAGER_SUITE(Dolphin, 3);
+KESMARA_FILE_MANAGER_SUITE(PcmanfmQt, 4);
+KESMARA_FILE_MANAGER_SUITE(Nemo, 5);
+KESMARA_FILE_MANAGER_SUITE(Caja, 6);
+#undef KESMARA_FILE_MANAGER_SUITE
 
 // Another client sends the dialog's window messages of the drag-and-drop
 // protocol naming a window that no longer exists, so that the answers

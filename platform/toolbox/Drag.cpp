@@ -7,6 +7,7 @@
 
 #include "platform/toolbox/CairoLibrary.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventCodes.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/Icons.h"
@@ -410,7 +411,8 @@ enum class DragStep { moved, released, cancelled };
 
 // The next step of a tracked drag: a move, the button's release, or the end
 // of the drag as cancelled once a quit was asked for (SIGTERM, the
-// desktop's quit, a lost display), whatever the button does. The desktop's
+// desktop's quit, a lost display) or Escape was pressed, whatever the
+// button does (the press is taken: it does not go on to the window). The desktop's
 // own view of the pointer counts too: over other programs' windows the
 // screen back end may not hear the release. While the pointer rests the
 // desktop's side goes on hearing the program under it.
@@ -418,7 +420,7 @@ DragStep nextDragStep(HIPoint* where) {
   HIPoint desktop = *where;
   bool buttonDown = true;
   for (RawInput input;;) {
-    if (ToolboxQuitRequested()) return DragStep::cancelled;
+    if (ToolboxQuitRequested() || TakeHeldKeyPress(kEscapeCharCode)) return DragStep::cancelled;
     bool polling = DesktopDragPointer(&desktop, &buttonDown);
     if (polling && !buttonDown) return DragStep::released;
     if (polling && (desktop.x != where->x || desktop.y != where->y)) {

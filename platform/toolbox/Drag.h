@@ -119,9 +119,11 @@ OSErr SetDragImageFromIcon(DragRef drag, IconRef icon, int side, Point offset, D
 // Follows the mouse until the button comes up, then drops. noErr when a
 // view or window took the drop or the desktop took every promised file;
 // userCanceledErr when nothing took it, or when a quit was asked for
-// (ToolboxRequestQuit: SIGTERM, a lost display) before the release, which
-// ends the drag where it is without a drop; the send procedure's error
-// when it failed to make a promised file.
+// (ToolboxRequestQuit: SIGTERM, a lost display) or Escape was pressed
+// before the release, which ends the drag where it is without a drop (the
+// press goes no further), or during the drop on another program, which
+// then ends unanswered; the send procedure's error when it failed to make
+// a promised file.
 OSErr TrackDrag(DragRef drag, const EventRecord* startEvent, RgnHandle dragRegion);
 // Where the mouse is during tracking, or was at the drop, in global
 // coordinates (both points: nothing pins the mouse here).

@@ -32,6 +32,7 @@
 #include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/FileChooser.h"
 #include "platform/toolbox/StandardAlert.h"
+#include "platform/toolbox/TerminalText.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/WindowObjects.h"
 #include "platform/toolbox/Windows.h"
@@ -70,6 +71,9 @@ constexpr int kMostTemporaryEntries = 1000;
 // it, and the folder its files are made in (empty until they are).
 struct DesktopDrag {
   std::unique_ptr<XdndSource> source;
+  // The last drag's source once it ended, kept until the next drag begins
+  // for the target that still reads from it (XdndSource::ended).
+  std::unique_ptr<XdndSource> ended;
   std::string folder;
   OSErr makingError = noErr;  // the send procedure's, when the files were made
   bool overOwnWindow = true;  // the toolkit's windows show their own cursor
@@ -188,16 +192,24 @@ void alertDropFailed(const char* why, OSErr error) {
   StandardCautionAlert("The dragged file did not arrive.", explanation.c_str());
 }
 
+// Why a drop the program under the pointer did not take did not complete.
+const char* whyNotArrived(XdndSource::Dropped dropped) {
+  return dropped == XdndSource::Dropped::nothingArrived
+             ? "The program under the pointer said it took the file but named no place for it, so no file arrived."
+             : "The program under the pointer did not take the file or did not finish in time.";
+}
+
 // The drop on the program under the mouse, once it has said it takes it;
 // the send procedure's error when the files could not be made. A drop that
 // does not complete says why, unless the place refused it as the cursor
 // showed, or nothing there takes drops.
 OSErr dropThroughProtocol(XdndSource& source) {
   releaseUnheard(&source);
+  source.released();
   XdndSource::Answer answer = source.targetAccepts();
-  // A run asked to end meanwhile (or whose display was lost) drops nothing
-  // and says nothing.
-  if (ToolboxQuitRequested()) return userCanceledErr;
+  // A run asked to end meanwhile (or whose display was lost), or a drop
+  // given up by Escape, drops nothing and says nothing.
+  if (ToolboxQuitRequested() || source.givenUp()) return userCanceledErr;
   OSErr makingError = desktopDrag().makingError;
   if (makingError != noErr && makingError != userCanceledErr) {
     alertDropFailed("Kesmara could not make the file.", makingError);
@@ -206,13 +218,12 @@ OSErr dropThroughProtocol(XdndSource& source) {
   if (answer == XdndSource::Answer::silent)
     alertDropFailed("The program under the pointer did not answer in time.", noErr);
   if (answer != XdndSource::Answer::takes) return userCanceledErr;
-  if (source.drop()) return noErr;
-  if (ToolboxQuitRequested()) return userCanceledErr;
+  XdndSource::Dropped dropped = source.drop();
+  if (dropped == XdndSource::Dropped::arrived) return noErr;
+  if (ToolboxQuitRequested() || source.givenUp()) return userCanceledErr;
   makingError = desktopDrag().makingError;
   if (makingError == userCanceledErr) return makingError;
-  alertDropFailed(makingError ? "Kesmara could not make the file."
-                              : "The program under the pointer did not take the file or did not finish in time.",
-                  makingError);
+  alertDropFailed(makingError ? "Kesmara could not make the file." : whyNotArrived(dropped), makingError);
   return makingError ? makingError : userCanceledErr;
 }
 
@@ -223,7 +234,8 @@ void endDesktopDrag(bool taken) {
   if (!desktop.source) return;
   releaseUnheard(desktop.source.get());
   if (!taken) desktop.source->cancel();
-  desktop.source.reset();
+  desktop.source->ended();
+  desktop.ended = std::move(desktop.source);
   if (desktop.cursorShown) SetThemeCursor(kThemeArrowCursor);
   desktop.cursorShown = false;
   desktop.overOwnWindow = true;
@@ -244,6 +256,7 @@ void DesktopDragBegins(DragRef drag) {
     image.offsetIsGlobal = false;
   }
   removeEmptiedDragFolders();
+  desktopDrag().ended.reset();
   desktopDrag().makingError = noErr;
   desktopDrag().source = XdndSource::Start(image, [drag] { return makeFilesForDesktop(drag); });
 }

@@ -28,6 +28,8 @@ struct OpaqueEventLoopTimerRef {
 namespace {
 
 constexpr CGFloat kDragThreshold = 3;
+// The most inputs one look for a key press holds back from the screen.
+constexpr int kMostInputsLookedAt = 256;
 
 OpaqueEventLoopRef mainLoop;
 std::vector<EventLoopTimerRef> timers;
@@ -216,6 +218,19 @@ void PutBackInput(const RawInput& input) {
 }
 
 bool InputEnded() { return heldInput.empty() && CurrentBackend().ended(); }
+
+bool TakeHeldKeyPress(UInt16 key) {
+  InputBackend& backend = CurrentBackend();
+  RawInput arrived;
+  for (int n = 0; backend.drawsContinuously() && n < kMostInputsLookedAt && backend.poll(&arrived); ++n)
+    heldInput.push_back(arrived);
+  auto found = std::find_if(heldInput.begin(), heldInput.end(), [&](const RawInput& held) {
+    return held.kind == RawInput::Kind::key && held.key == key;
+  });
+  if (found == heldInput.end()) return false;
+  heldInput.erase(found);
+  return true;
+}
 HIPoint CurrentGlobalMouse() { return mouse; }
 bool CurrentButtonDown() { return buttonDown; }
 

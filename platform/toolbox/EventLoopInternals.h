@@ -22,6 +22,10 @@ bool PollInput(RawInput* input);
 void PutBackInput(const RawInput& input);
 // Whether the input has ended with nothing left to take.
 bool InputEnded();
+// Takes a press of the key from the input held back while mouse input only
+// was taken (a drag, which ends on Escape); on a screen what has arrived
+// is held back first and looked at too. A script is not read ahead.
+bool TakeHeldKeyPress(UInt16 key);
 
 // Clears a quit request (toolkit teardown).
 void ForgetQuitRequest();

@@ -72,6 +72,7 @@
   X(SetSelectionOwner) \
   X(Sync) \
   X(TranslateCoordinates) \
+  X(UnmapWindow) \
   X(WithdrawWindow)
 
 struct X11Library {

@@ -14,8 +14,11 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileUris.h"
+#include "platform/files/NumberedNames.h"
 #include "platform/files/Sidecar.h"
 #include "platform/toolbox/Drag.h"
+#include "platform/toolbox/EventCodes.h"
+#include "platform/toolbox/EventLoopInternals.h"
 #include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/X11ConnectionWatch.h"
 #include "platform/toolbox/X11Errors.h"
@@ -27,9 +30,11 @@ namespace {
 
 constexpr long kXdndVersion = 5, kOldestXdndVersion = 3;
 // How long a target may take to answer a move (a file manager on a busy
-// machine takes seconds), and to take a drop.
+// machine takes seconds), and how long the drop may take as a whole from
+// the release on (the time the files take to be made aside): a target
+// that keeps asking holds it no longer.
 constexpr auto kStatusWait = std::chrono::milliseconds(3000);
-constexpr auto kDropWait = std::chrono::milliseconds(10000);
+constexpr auto kDropBound = std::chrono::milliseconds(12000);
 // The longest direct-save place a target may name.
 constexpr long kLongestPlace = 16384;
 // The most requests for the files kept waiting while they are made; more
@@ -45,6 +50,8 @@ constexpr uint32_t kShownAlpha = 128;
 
 const X11Library& xlib() { return *X11Entries(); }
 
+
+
 }  // namespace
 
 struct XdndSource::State {
@@ -55,22 +62,34 @@ struct XdndSource::State {
   Window target = 0, deliverTo = 0;  // deliverTo: the target's proxy, or the target itself
   long version = 0;
   bool accepted = false, awaitingStatus = false, positionPending = false, finished = false, finishedWell = false;
-  bool dropped = false;  // no move is sent once the drop was
+  // Once the drop was sent no move is; only the target dropped on is then
+  // served the direct save and heard finishing.
+  bool dropped = false;
   // Whether the target is offered the list of files besides the direct
   // save (after it refused the direct save alone), and whether the direct
-  // save alone was offered again once it took the list.
-  bool offersList = false, offeredAgain = false;
+  // save alone was offered again once it took the list; whether the list
+  // is offered alone (a second drop), and whether the target asked for the
+  // files since the drag last entered it.
+  bool offersList = false, offeredAgain = false, listAlone = false, askedForFiles = false;
+  // Whether where the pointer is was told again after a read of the list,
+  // since the target was last entered (once: a target that reads the list
+  // at every move would else never settle).
+  bool toldAgain = false;
   int x = 0, y = 0;
   XdndSource::FileMaker makeFiles;
   std::vector<std::string> files;  // once made
   bool made = false, savedDirectly = false;
+  bool listGiven = false;  // some window read the list of files
   // While the files are made (a render that keeps the drag following the
   // pointer), requests for them wait here and are answered once they are.
   bool making = false;
   std::vector<XSelectionRequestEvent> deferred;
-  // Requests answered so far: each gives the target something new to
-  // answer, so a wait for its status starts over.
-  long answers = 0;
+  // The drop's bound runs from the release; the time the files took to be
+  // made does not count against it.
+  std::chrono::steady_clock::time_point releasedAt{};
+  std::chrono::steady_clock::duration makingTime{}, makingTimeAtRelease{};
+  // Escape, a quit or the display's loss ended the drag's waits.
+  bool givenUp = false;
   // Errors of this connection (a target that went away meanwhile) are
   // expected and passed over.
   std::unique_ptr<X11ErrorTrap> errors;
@@ -188,8 +207,10 @@ void askWhereThePointerIs(State& s) {
 }
 
 void sendEnter(State& s) {
-  sendMessage(s, "XdndEnter", s.version << 24, long(s.atom("XdndDirectSave0")),
-              s.offersList ? long(s.atom("text/uri-list")) : 0, 0);
+  long list = s.offersList ? long(s.atom("text/uri-list")) : 0;
+  if (s.listAlone) sendMessage(s, "XdndEnter", s.version << 24, list, 0, 0);
+  else sendMessage(s, "XdndEnter", s.version << 24, long(s.atom("XdndDirectSave0")), list, 0);
+  s.askedForFiles = false;
 }
 
 void enterTarget(State& s, Window target, Window deliverTo, long version) {
@@ -197,7 +218,7 @@ void enterTarget(State& s, Window target, Window deliverTo, long version) {
   s.target = target;
   s.deliverTo = deliverTo;
   s.version = version;
-  s.accepted = s.awaitingStatus = s.positionPending = s.offersList = s.offeredAgain = false;
+  s.accepted = s.awaitingStatus = s.positionPending = s.offersList = s.offeredAgain = s.listAlone = s.toldAgain = false;
   if (target) sendEnter(s);
 }
 
@@ -206,6 +227,7 @@ void enterTarget(State& s, Window target, Window deliverTo, long version) {
 void offerAgain(State& s, bool list) {
   sendMessage(s, "XdndLeave", 0, 0, 0, 0);
   s.offersList = list;
+  s.toldAgain = false;
   sendEnter(s);
   sendPosition(s);
 }
@@ -259,22 +281,22 @@ bool isFree(const fs::path& place) {
          !fs::exists(fs::symlink_status(SidecarPath(place.string()), error));
 }
 
-// A free name in the folder: the name itself, else "name 2.ext", ...
+// A free place in the folder, under the first free numbered name
+// (NumberedNames.h); empty when there is none.
 std::string freePlace(const fs::path& wanted) {
-  if (isFree(wanted)) return wanted.string();
-  for (int n = 2; n < 10000; ++n) {
-    fs::path next = wanted.parent_path() / (wanted.stem().string() + " " + std::to_string(n) + wanted.extension().string());
-    if (isFree(next)) return next.string();
-  }
-  return "";
+  std::string name = SettleNumberedName(wanted.filename().string(),
+                                        [&](const std::string& candidate) { return isFree(wanted.parent_path() / candidate); });
+  return name.empty() ? "" : (wanted.parent_path() / name).string();
 }
 
 // Whether the drag's files are there, made at the first call.
 bool filesMade(State& s) {
   if (!s.made) {
     s.making = true;
+    auto began = std::chrono::steady_clock::now();
     X11DisplayCallPause work;
     s.files = s.makeFiles();
+    s.makingTime += std::chrono::steady_clock::now() - began;
     s.making = false;
   }
   s.made = true;
@@ -311,6 +333,17 @@ std::string uriList(const std::vector<std::string>& files) {
   return list;
 }
 
+// Whether a request comes from the program dropped on: from a window of
+// the target's connection or of its proxy's. Toolkits ask from windows of
+// their own that need not lie in the target's top-level (GTK asks from a
+// hidden window of its own, Qt from its clipboard's); the server gives the
+// windows of one connection ids that agree outside its resource mask.
+bool fromDropTarget(State& s, Window requestor) {
+  if (!s.dropped || !s.target) return false;
+  XID connection = ~s.display->resource_mask;
+  return (requestor & connection) == (s.target & connection) || (requestor & connection) == (s.deliverTo & connection);
+}
+
 void answerRequest(State& s, const XSelectionRequestEvent& request) {
   XEvent reply{};
   reply.xselection.type = SelectionNotify;
@@ -324,32 +357,39 @@ void answerRequest(State& s, const XSelectionRequestEvent& request) {
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, type, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
   };
-  // Targets may ask at any time from the drag's entering on, and at the drop.
-  if (!s.target || request.selection != s.atom("XdndSelection")) {
+  // Targets may ask for the list at any time from the drag's entering on,
+  // and at the drop; the direct save goes only to the target dropped on (a
+  // window the drag passed over that names a place gets nothing).
+  bool directSave = request.target == s.atom("XdndDirectSave0");
+  bool forFiles = directSave || request.target == s.atom("text/uri-list");
+  if (s.target && forFiles) s.askedForFiles = true;
+  if (!s.target || request.selection != s.atom("XdndSelection") || (directSave && !fromDropTarget(s, request.requestor))) {
     reply.xselection.property = None;
   } else if (request.target == s.atom("TARGETS")) {
     Atom targets[] = {s.atom("TARGETS"), s.atom("text/uri-list"), s.atom("XdndDirectSave0")};
     xlib().ChangeProperty(s.display, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(targets), 3);
-  } else if (s.making && s.deferred.size() < kMostWaitingRequests &&
-             (request.target == s.atom("text/uri-list") || request.target == s.atom("XdndDirectSave0"))) {
+  } else if (s.making && s.deferred.size() < kMostWaitingRequests && forFiles) {
     s.deferred.push_back(request);  // answered once the files are made
     return;
   } else if (s.making) {
     reply.xselection.property = None;
   } else if (request.target == s.atom("text/uri-list") && filesMade(s)) {
     put(s.atom("text/uri-list"), uriList(s.files));
-    askAgain = true;
-  } else if (request.target == s.atom("XdndDirectSave0")) {
+    s.listGiven = true;
+    askAgain = !s.toldAgain;
+  } else if (directSave) {
     put(XA_STRING, saveDirectly(s));
   } else {
     reply.xselection.property = None;
   }
   xlib().SendEvent(s.display, request.requestor, False, NoEventMask, &reply);
-  ++s.answers;
   // A target that read the files while the pointer rests answers whether it
-  // takes them only to a move: where the pointer is is sent again.
-  if (askAgain && !s.dropped) askWhereThePointerIs(s);
+  // takes them only to a move: where the pointer is is sent again, once.
+  if (askAgain && !s.dropped) {
+    s.toldAgain = true;
+    askWhereThePointerIs(s);
+  }
 }
 
 void takeMessage(State& s, const XClientMessageEvent& message) {
@@ -357,7 +397,7 @@ void takeMessage(State& s, const XClientMessageEvent& message) {
   if (!s.target || (from != s.target && from != s.deliverTo)) return;
   if (message.message_type == s.atom("XdndStatus")) {
     answerStatus(s, (message.data.l[1] & 1) != 0);
-  } else if (message.message_type == s.atom("XdndFinished")) {
+  } else if (message.message_type == s.atom("XdndFinished") && s.dropped) {
     s.finished = true;
     s.finishedWell = s.version < 5 || (message.data.l[1] & 1) != 0;
   }
@@ -391,25 +431,29 @@ void pumpAfterWaiting(State& s, std::chrono::milliseconds longest) {
   pump(s);
 }
 
-// Whether the drag ends as cancelled: the display was lost, or the run was
-// asked to end.
-bool dragGivenUp() { return X11DisplayLost() || ToolboxQuitRequested(); }
+// Whether the drag ends as cancelled: the display was lost, the run was
+// asked to end, or Escape was pressed (the press is taken).
+bool dragGivenUp(State& s) {
+  s.givenUp = s.givenUp || X11DisplayLost() || ToolboxQuitRequested() || TakeHeldKeyPress(kEscapeCharCode);
+  return s.givenUp;
+}
 
-// Handles the connection until done says so or the time is up; the time
-// starts over whenever a request was answered (the files may have been made
-// meanwhile, and the target then has something new to answer). False, as
-// for a target that did not answer, once the drag is given up.
+// Handles the connection until done says so or the time is up: the
+// patience from now on, and the drop's bound once the button was released,
+// each without the time the files took to be made meanwhile. False, as for
+// a target that did not answer, once the drag is given up.
 bool pumpUntil(State& s, std::chrono::milliseconds patience, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + patience;
-  long answers = s.answers;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point began = Clock::now();
+  Clock::duration madeBefore = s.makingTime;
   for (std::chrono::milliseconds wait(0);;) {
     pumpAfterWaiting(s, wait);
-    if (dragGivenUp()) return false;
+    if (dragGivenUp(s)) return false;
     if (done()) return true;
-    auto now = std::chrono::steady_clock::now();
-    if (s.answers != answers) deadline = now + patience;
-    answers = s.answers;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    Clock::time_point deadline = began + patience + (s.makingTime - madeBefore);
+    if (s.releasedAt != Clock::time_point{})
+      deadline = std::min(deadline, s.releasedAt + kDropBound + (s.makingTime - s.makingTimeAtRelease));
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     wait = std::min(left, std::chrono::milliseconds(50));
   }
@@ -591,11 +635,43 @@ XdndSource::Answer XdndSource::targetAccepts() {
   return s.accepted ? Answer::takes : Answer::refuses;
 }
 
-bool XdndSource::drop() {
-  if (X11DisplayLost()) return false;
+namespace {
+
+// Drops once more, offering the list of files alone, on a target that
+// finished a drop without asking for the files: the desktop's Qt file
+// managers accept a drag whatever it offers and take only the list, and
+// not while the direct save is offered beside it. The target hears a new
+// drag enter where the drop was, and a drop there once it takes it, within
+// the drop's bound.
+void dropListAlone(State& s) {
+  s.finished = s.finishedWell = false;
+  s.offersList = s.offeredAgain = s.listAlone = true;
+  sendEnter(s);
+  sendPosition(s);
+  if (!pumpUntil(s, kStatusWait, [&s] { return !s.awaitingStatus; }) || !s.accepted) return;
+  sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
+  pumpUntil(s, kDropBound, [&s] { return s.finished; });
+}
+
+}  // namespace
+
+void XdndSource::released() {
+  State& s = *state_;
+  s.releasedAt = std::chrono::steady_clock::now();
+  s.makingTimeAtRelease = s.makingTime;
+  if (X11DisplayLost() || !s.image) return;
+  X11DisplayCall call;
+  xlib().UnmapWindow(s.display, s.image);
+  xlib().Flush(s.display);
+}
+
+bool XdndSource::givenUp() const { return state_->givenUp; }
+
+XdndSource::Dropped XdndSource::drop() {
+  if (X11DisplayLost()) return Dropped::refused;
   X11DisplayCall call;
   State& s = *state_;
-  if (!s.target || !filesMade(s)) return false;
+  if (!s.target || !filesMade(s)) return Dropped::refused;
   // The name proposed for a direct save, with its NUL: some targets read
   // it as a C string.
   std::string name = fs::path(s.files.front()).filename().string();
@@ -603,13 +679,16 @@ bool XdndSource::drop() {
                         reinterpret_cast<const unsigned char*>(name.c_str()), int(name.size() + 1));
   sendMessage(s, "XdndDrop", 0, CurrentTime, 0, 0);
   s.dropped = true;
-  pumpUntil(s, kDropWait, [&s] { return s.finished; });
+  pumpUntil(s, kDropBound, [&s] { return s.finished; });
+  if (s.finished && !s.askedForFiles && !dragGivenUp(s)) dropListAlone(s);
   s.dropped = false;
-  xlib().DeleteProperty(s.display, s.source, s.atom("XdndDirectSave0"));
   xlib().Flush(s.display);
-  bool taken = s.savedDirectly || (s.finished && s.finishedWell);
   s.target = 0;
-  return taken;
+  // A target may say it finished well when the file never came to it (it
+  // named no place for the direct save, and read no list).
+  if (s.savedDirectly) return Dropped::arrived;
+  if (!s.finished || !s.finishedWell) return Dropped::refused;
+  return s.listGiven ? Dropped::arrived : Dropped::nothingArrived;
 }
 
 void XdndSource::releaseButtonIn(unsigned long window) {
@@ -633,6 +712,18 @@ void XdndSource::releaseButtonIn(unsigned long window) {
   release.xbutton.button = Button1;
   release.xbutton.same_screen = True;
   xlib().SendEvent(s.display, window, False, ButtonReleaseMask, &release);
+  xlib().Flush(s.display);
+}
+
+void XdndSource::ended() {
+  if (X11DisplayLost()) return;
+  X11DisplayCall call;
+  State& s = *state_;
+  if (s.image) xlib().DestroyWindow(s.display, s.image);
+  if (s.picture) xlib().FreePixmap(s.display, s.picture);
+  s.image = 0;
+  s.picture = 0;
+  s.target = 0;
   xlib().Flush(s.display);
 }
 

@@ -20,9 +20,22 @@
 // they take it only in answer to a later move, so once the list is given
 // the source tells them again where the pointer is), and are offered to be
 // moved (XdndActionMove), each followed by its "._" companion when it has
-// one, so that nothing stays behind where they were made. While the files
+// one, so that nothing stays behind where they were made. A target that
+// finishes a drop without having asked for the files since the drag last
+// entered it (the desktop's Qt file managers accept any type and take only
+// the list, and that only when the direct save is not offered beside it)
+// hears a new drag enter where the drop was, offering the list alone, and
+// a second drop. After the drag the source's window, the selection and
+// the direct save's property stay until the next drag begins (ended):
+// targets read them as they handle the drop, some after they finished it,
+// and some end on the X error of a window that went. While the files
 // are made the drag goes on following the pointer (follow) and further
-// requests wait. Every wait is bounded; an X error on the source's
+// requests wait. Any window may read the list; the direct save is served,
+// and XdndFinished heard, only from the target dropped on, after the drop.
+// At the release the drag image goes; the drop as a whole is bounded from
+// the release on (the time the files take to be made aside), whatever the
+// target keeps asking, and Escape, a quit or the display's loss end its
+// waits (givenUp). Every wait is bounded; an X error on the source's
 // connection (a target that went away meanwhile) ends nothing
 // (X11Errors.h). The connection is watched as the windows' is
 // (X11ConnectionWatch.h): a display that dies during the drag ends no
@@ -74,12 +87,26 @@ class XdndSource {
   // is (an answer given before the target read the files may have changed).
   enum class Answer { noTarget, silent, refuses, takes };
   Answer targetAccepts();
+  // The button came up: the drag image goes, and the drop's bound starts.
+  void released();
+  // Whether Escape, a quit or the display's loss ended a wait of the drag.
+  bool givenUp() const;
   // Drops on the target, offering the drag's files (made now unless a
-  // target asked for them before); whether the target took them (it said
-  // it finished well, or a direct save succeeded).
-  bool drop();
+  // target asked for them before), once more with the list alone when it
+  // finished without asking for them. Arrived: a direct save succeeded, or
+  // the target said it finished well once the list was read; nothing
+  // arrived: it said it finished well with no file given it (it named no
+  // place for the direct save); else refused (or no answer in time).
+  enum class Dropped { arrived, nothingArrived, refused };
+  Dropped drop();
   // Tells the target that the drag ended elsewhere.
   void cancel();
+  // The drag ended: its image goes. The source's window, the selection and
+  // the direct save's property stay while the object lives, for a target
+  // that still reads them after the drop or after the drag left it (the
+  // desktop's file managers read them as they handle what came, and some
+  // end on an X error when they are gone).
+  void ended();
   // Tells a window of this program that the button came up: a release
   // over another program's window may have gone there, and the window's
   // own library would otherwise take the button as still down.

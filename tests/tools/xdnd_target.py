@@ -16,11 +16,21 @@ only messages sent to that proxy are heard. The ways:
               not offer text/uri-list; asks for it at the first move over the
               window (refusing that move), and takes the drop at later moves
               once it has read it (LOG.readN then); copies as urilist
+  noplace     as a file manager dropped on a file's icon: takes the direct
+              save, and at the drop asks for it without naming a place, then
+              says it finished well (the reply goes to LOG)
+  pest        a window that meddles: says it finished as soon as a drag
+              enters; at its first move names FOLDER/pest.q1q for the direct
+              save and asks for it (the reply, "none" when refused, a line
+              of LOG.early); at every move takes the drop and reads the list
+              (LOG.reads holds the count); after a drop asks for TARGETS
+              every half second and never finishes
 Each drop is written to LOG as one JSON line (the offered types, the way
 taken, the proposed name, the direct save's reply, the URIs, the last
 position heard before the drop) and LOG.N is
 made for the Nth; LOG.hoverN once the Nth drag first moves over the
-window; LOG.ready once the window is up. Ends when killed, or
+window, LOG.leaveN when it leaves, LOG.droppedN once its drop came;
+LOG.ready once the window is up. Ends when killed, or
 after 60 s.
 """
 import json
@@ -58,6 +68,7 @@ class Target:
         self.d.sync()
         self.types, self.source, self.drops, self.at = [], None, 0, None
         self.read, self.held = None, []
+        self.reads, self.pestering = 0, False
 
     def atom(self, name):
         return self.d.intern_atom(name)
@@ -72,10 +83,10 @@ class Target:
         source.send_event(message)
         self.d.flush()
 
-    def wait_selection(self, target, prop):
+    def wait_selection(self, target, prop, patience=20):
         self.window.convert_selection(self.atom("XdndSelection"), target, prop, X.CurrentTime)
         self.d.flush()
-        deadline = time.time() + 20
+        deadline = time.time() + patience
         while time.time() < deadline:
             if self.d.pending_events():
                 e = self.d.next_event()
@@ -114,15 +125,44 @@ class Target:
             shutil.copy(path, os.path.join(self.folder, os.path.basename(path)))
         return bool(uris)
 
+    def finish(self, ok):
+        self.send("XdndFinished", [self.window.id, 1 if ok else 0, self.atom("XdndActionCopy") if ok else 0, 0, 0])
+
+    def ask_direct_save(self):
+        reply = self.wait_selection(self.atom("XdndDirectSave0"), self.atom("KESMARA_TEST_XDS"))
+        return reply.decode() if reply is not None else None
+
+    def meddle(self):
+        if self.read is None:
+            source = self.d.create_resource_object("window", self.source)
+            uri = "file://" + urllib.parse.quote(os.path.join(self.folder, "pest.q1q"))
+            source.change_property(self.atom("XdndDirectSave0"), self.atom("text/plain"), 8, uri.encode())
+            self.d.flush()
+            with open(self.log + ".early", "a") as early:
+                early.write((self.ask_direct_save() or "none") + "\n")
+            self.read = b""
+        self.wait_selection(self.atom("text/uri-list"), self.atom("KESMARA_TEST_URIS"))
+        self.reads += 1
+        with open(self.log + ".reads", "w") as reads:
+            reads.write(str(self.reads))
+
     def dropped(self):
+        open("%s.dropped%d" % (self.log, self.drops + 1), "w").close()
         record = {"types": self.types, "at": self.at}
-        if self.mode == "directsave" and "XdndDirectSave0" in self.types:
+        if self.mode == "pest":
+            self.pestering = True
+            self.drops += 1
+            return
+        if self.mode == "noplace":
+            record["reply"] = self.ask_direct_save()
+            ok = True
+        elif self.mode == "directsave" and "XdndDirectSave0" in self.types:
             record["way"] = "XdndDirectSave0"
             ok = self.direct_save(record)
         else:
             record["way"] = "text/uri-list"
             ok = self.uri_list(record)
-        self.send("XdndFinished", [self.window.id, 1 if ok else 0, self.atom("XdndActionCopy") if ok else 0, 0, 0])
+        self.finish(ok)
         self.drops += 1
         with open(self.log, "a") as log:
             log.write(json.dumps(record) + "\n")
@@ -134,11 +174,17 @@ class Target:
             self.source = data[0]
             self.types = [self.name_of(a) for a in data[2:5] if a]
             self.read = None
+            if self.mode == "pest":
+                self.finish(True)
+        elif kind == "XdndLeave":
+            open("%s.leave%d" % (self.log, self.drops + 1), "w").close()
         elif kind == "XdndPosition":
             self.at = [data[2] >> 16, data[2] & 0xFFFF]
             open("%s.hover%d" % (self.log, self.drops + 1), "w").close()
             takes = self.takes()
             self.send("XdndStatus", [self.window.id, takes, 0, 0, self.atom("XdndActionCopy") if takes else 0])
+            if self.mode == "pest":
+                self.meddle()
             if self.mode == "readsfirst" and "text/uri-list" in self.types and self.read is None:
                 self.read = self.wait_selection(self.atom("text/uri-list"), self.atom("KESMARA_TEST_URIS")) or b""
                 if self.read:
@@ -153,9 +199,13 @@ class Target:
 
     def run(self):
         open(self.log + ".ready", "w").close()
-        deadline = time.time() + 60
+        deadline, pestered = time.time() + 60, 0
         while time.time() < deadline:
-            if self.held:
+            if self.pestering and time.time() > pestered + 0.5:
+                pestered = time.time()
+                # A drag that ended may leave the question unanswered.
+                self.wait_selection(self.atom("TARGETS"), self.atom("KESMARA_TEST_TARGETS"), 1)
+            elif self.held:
                 self.message(self.held.pop(0))
             elif self.messages.pending_events():
                 e = self.messages.next_event()
