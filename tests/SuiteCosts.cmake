@@ -5,6 +5,23 @@
 set(KESMARA_SUITE_COSTS
   SettingExtremes/EveryKeyAtItsExtremes=125
   DesktopWindows=175
+  DragOutScreen=100
+  PortalAnswer=92
+  SafeWritesProgram=77
+  DesktopPortal=58
+  DragInScreen=57
+  PortalChooser=48
+  RealFileManagers/FileManagerDragIn=37
+  RealFileManagersNautilus/FileManagerDragOut=33
+  RealFileManagersPcmanfmQt/FileManagerDragOut=29
+  RealFileManagersDolphin/FileManagerDragOut=29
+  RealFileManagersNemo/FileManagerDragOut=28
+  RealFileManagersCaja/FileManagerDragOut=27
+  RealFileManagersThunar/FileManagerDragOut=27
+  RealFileManagersPcmanfm/FileManagerDragOut=26
+  HostileInputProgram=27
+  DeadDisplayDragOut=26
+  QuitSignals=25
   DialogPreviewProgram=115
   CloudWindow=98
   Depths/PsdExport=98
