@@ -50,8 +50,6 @@ constexpr uint32_t kShownAlpha = 128;
 
 const X11Library& xlib() { return *X11Entries(); }
 
-
-
 }  // namespace
 
 struct XdndSource::State {

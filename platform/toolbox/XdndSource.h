@@ -105,7 +105,9 @@ class XdndSource {
   // the direct save's property stay while the object lives, for a target
   // that still reads them after the drop or after the drag left it (the
   // desktop's file managers read them as they handle what came, and some
-  // end on an X error when they are gone).
+  // end on an X error when they are gone). Its connection is no longer
+  // read: a request made after the drop's bound waits for the asker's own
+  // timeout.
   void ended();
   // Tells a window of this program that the button came up: a release
   // over another program's window may have gone there, and the window's
